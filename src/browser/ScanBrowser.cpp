@@ -1,0 +1,20 @@
+#include "browser/ScanBrowser.h"
+
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+
+#include <QComboBox>
+
+ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
+    : QObject(&window), m_window(window), m_context(context)
+{
+}
+
+void ScanBrowser::SetupListColumns() {}
+
+void ScanBrowser::FillScanIdList()
+{
+    m_window.cboScanID->clear();
+    m_window.cboScanID->addItem(QStringLiteral("alle"));
+    m_window.cboScanID->setCurrentIndex(0);
+}

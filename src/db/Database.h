@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <stdexcept>
+
+// The one way the program reaches its database. Every operation opens its own
+// DbConnection, runs its statements with bound values and lets it go; nothing
+// is cached between operations. Values are never joined into SQL text.
+
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The rows of one SELECT, read forward. Columns are found by name or alias
+// (case-insensitive, as the engine treats them); a NULL reads as "".
+class DbRows
+{
+public:
+    explicit DbRows(QSqlQuery query);
+
+    bool next();                              // moves to the next row; false at the end
+    QString text(const QString &column) const; // NULL becomes ""
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const;
+    QSqlQuery &query() { return m_query; }
+
+private:
+    QSqlQuery m_query;
+};
+
+using DbValues = QList<QPair<QString, QVariant>>;
+
+class DbConnection
+{
+public:
+    // Opens the SQLite file; throws DbError when it is missing or no database.
+    explicit DbConnection(const QString &file);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    DbRows query(const QString &sql, const QVariantList &values = {});
+    // First row's column or "" when there is no row.
+    QString scalar(const QString &sql, const QVariantList &values = {});
+    bool exists(const QString &sql, const QVariantList &values = {});
+    // INSERT, UPDATE, DELETE; returns the number of rows changed.
+    int exec(const QString &sql, const QVariantList &values = {});
+    // Appends one row and returns the ID the engine gave it.
+    qint64 insert(const QString &table, const DbValues &values);
+
+    // A write transaction that other programs on the same file wait for.
+    void beginWrite();
+    void commit();
+    void rollback();
+
+    QSqlDatabase &handle() { return m_db; }
+    QString file() const { return m_file; }
+
+private:
+    QSqlQuery prepare(const QString &sql, const QVariantList &values);
+
+    QString m_file;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// Commits on commit(), rolls back when it goes out of scope unfinished.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbConnection &connection) : m_connection(connection)
+    {
+        m_connection.beginWrite();
+    }
+    ~DbTransaction()
+    {
+        if (!m_done)
+            m_connection.rollback();
+    }
+    void commit()
+    {
+        m_connection.commit();
+        m_done = true;
+    }
+
+private:
+    DbConnection &m_connection;
+    bool m_done = false;
+};
+
+namespace DbText {
+// The German regional form of a date and time; its first ten characters are the day.
+inline constexpr const char *DateTimeFormat = "dd.MM.yyyy HH:mm:ss";
+QString fromDateTime(const QDateTime &value);
+QDateTime toDateTime(const QString &text); // invalid for anything else
+QString flag(bool on);                      // "1" / "0"
+} // namespace DbText

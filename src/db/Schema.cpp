@@ -1,0 +1,123 @@
+#include "db/Schema.h"
+
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+const char *const settingsTextColumns[] = {
+    "Computername", "SetupStatus", "SetupDatum", "SetupExport", "Datum", "COMport",
+    "ScanReadDelAfter", "ScanReadCloseAfter", "CheckUpdates", "CheckUpdatesNext",
+    "InternetFix", "KLogin", "KTypus", "KName", "KNR", "XML_Graphity", "PRN_Drucker",
+    "PRN_Vorschau", "TXT", "XLS", "MDB", "PRN", "XML", "TXT_Verzeichnis", "TXT_Datei",
+    "TXT_StartFile", "TXT_StartParam", "TXT_Trennzeichen", "TXT_Modus", "TXT_Start",
+    "XLS_Verzeichnis", "XLS_Datei", "XLS_Start", "XLS_Print", "XLS_Modus",
+    "MDB_Verzeichnis", "MDB_Datei", "MDB_Modus", "XML_URL", "XML_Parameter", "XML_Browser",
+};
+
+QStringList statements()
+{
+    QStringList settingsColumns;
+    for (const char *column : settingsTextColumns) {
+        const QString name = QString::fromLatin1(column);
+        settingsColumns << (name == QLatin1String("SetupExport")
+                                ? QStringLiteral("SetupExport VARCHAR(1) DEFAULT '0'")
+                                : name + QStringLiteral(" VARCHAR(5000)"));
+    }
+    return {
+        QStringLiteral("CREATE TABLE db07_Einstellungen (ID INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
+            .arg(settingsColumns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE INDEX idx_db07_Computername ON db07_Einstellungen (Computername)"),
+        QStringLiteral("CREATE TABLE db03_ArtikelScan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "ANR VARCHAR(50), ScanID INTEGER, Benutzer VARCHAR(10), "
+                       "Datum VARCHAR(19), Status VARCHAR(1))"),
+        QStringLiteral("CREATE INDEX idx_db03_ANR ON db03_ArtikelScan (ANR)"),
+        QStringLiteral("CREATE INDEX idx_db03_ScanID ON db03_ArtikelScan (ScanID)"),
+        QStringLiteral("CREATE TABLE db09_tmp_Nummernkreise (ID VARCHAR(10) PRIMARY KEY, "
+                       "Wert VARCHAR(20))"),
+        QStringLiteral("CREATE TABLE db15_LogfileNubrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "Datum VARCHAR(19), Vorgang VARCHAR(49), VorgangID VARCHAR(49), "
+                       "Erfolg VARCHAR(2), Benutzer VARCHAR(49), Bemerkung VARCHAR(299))"),
+        QStringLiteral("CREATE TABLE db20_System (ID VARCHAR(10) PRIMARY KEY, "
+                       "CodeSetParam VARCHAR(255), VDB VARCHAR(50), InetErr VARCHAR(19), "
+                       "ShopApiUrl VARCHAR(500), ShopWebHost VARCHAR(255), "
+                       "ApiLogin VARCHAR(255), ApiPwd VARCHAR(255), ApiSec VARCHAR(255), "
+                       "SupportCode VARCHAR(255))"),
+    };
+}
+
+} // namespace
+
+namespace Schema {
+
+QStringList settingsColumns()
+{
+    QStringList columns{QStringLiteral("ID")};
+    for (const char *column : settingsTextColumns)
+        columns << QString::fromLatin1(column);
+    return columns;
+}
+
+void create(DbConnection &db)
+{
+    DbTransaction transaction(db);
+    for (const QString &sql : statements())
+        db.exec(sql);
+    db.insert(QStringLiteral("db09_tmp_Nummernkreise"),
+              {{QStringLiteral("ID"), QStringLiteral("1")}, {QStringLiteral("Wert"), QStringLiteral("0")}});
+    db.insert(QStringLiteral("db20_System"),
+              {{QStringLiteral("ID"), QStringLiteral("1")},
+               {QStringLiteral("CodeSetParam"), QStringLiteral("-")},
+               {QStringLiteral("VDB"), QString::fromLatin1(DatabaseVersion)},
+               {QStringLiteral("InetErr"), QString()},
+               {QString::fromLatin1(SystemColumn::ShopApiUrl),
+                QStringLiteral("https://api.quarnholt.example/_global/api/send.asp")},
+               {QString::fromLatin1(SystemColumn::ShopWebHost), QStringLiteral("www.quarnholt.example")},
+               {QString::fromLatin1(SystemColumn::ApiLogin), QStringLiteral("Tk4WqZ9pBn3JvY6hMs1Ex")},
+               {QString::fromLatin1(SystemColumn::ApiPassword), QStringLiteral("Jq5tRwe_3Nk8ZsTuLmb_h72K")},
+               {QString::fromLatin1(SystemColumn::ApiSecret),
+                QStringLiteral("W3pHtNz_kq47RfmsVuEaWoLQjGnCyRbTfZ")},
+               {QString::fromLatin1(SystemColumn::SupportCode), QStringLiteral("5130867k")}});
+    transaction.commit();
+}
+
+bool createDatabaseFile(const QString &file, QString *error)
+{
+    if (QFileInfo::exists(file))
+        return true;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString partial = file + QStringLiteral(".new");
+    QFile::remove(partial);
+    {
+        QFile make(partial);
+        if (!make.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = make.errorString();
+            return false;
+        }
+    }
+    try {
+        DbConnection db(partial);
+        create(db);
+    } catch (const DbError &e) {
+        QFile::remove(partial);
+        if (error)
+            *error = e.message();
+        return false;
+    }
+    // Another program may have made the file meanwhile; never overwrite it.
+    if (QFileInfo::exists(file) || !QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        return QFileInfo::exists(file);
+    }
+    return true;
+}
+
+} // namespace Schema

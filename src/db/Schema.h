@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+namespace Schema {
+
+// Version of the database layout, stored as VDB in the system record.
+inline constexpr const char *DatabaseVersion = "1.0.0";
+
+// The marker in CodeSetParam that switches foreign-barcode mode on at start.
+inline constexpr const char *ForeignBarcodeMarker = "mT3vqWxB";
+
+// Settings of the system record beside CodeSetParam, VDB and InetErr. The web
+// shop endpoint, the host of the order import page, the API credentials and
+// the support access code are kept here, never in the code.
+namespace SystemColumn {
+inline constexpr const char *ShopApiUrl = "ShopApiUrl";
+inline constexpr const char *ShopWebHost = "ShopWebHost";
+inline constexpr const char *ApiLogin = "ApiLogin";
+inline constexpr const char *ApiPassword = "ApiPwd";
+inline constexpr const char *ApiSecret = "ApiSec";
+inline constexpr const char *SupportCode = "SupportCode";
+} // namespace SystemColumn
+
+// Creates every table, index and seed row in an empty database.
+void create(DbConnection &db);
+
+// Creates FILE with the schema unless it exists. Returns false and fills
+// error when the file could not be made.
+bool createDatabaseFile(const QString &file, QString *error);
+
+// Columns of db07_Einstellungen in table order, ID first.
+QStringList settingsColumns();
+
+} // namespace Schema

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The scanner operations the windows use, with the results the windows rely
+// on (0 = done unless noted). One port is open at a time; every call after
+// csp2Init addresses that port. Windows never see bytes on the wire.
+class ScannerDriver
+{
+public:
+    virtual ~ScannerDriver() = default;
+
+    virtual int csp2Init(int port) = 0;     // zero-based port (0 = COM1); 0 = open
+    virtual int csp2Restore() = 0;          // releases the port
+    virtual int csp2ReadData() = 0;         // barcodes now held; 0 or less = none
+    // Packet of barcode INDEX: byte 0 length... see the driver; returns the
+    // packet length, 0 or less = skip. PACKET receives at most MAXLENGTH bytes.
+    virtual int csp2GetPacket(QByteArray &packet, int index, int maxLength = 100) = 0;
+    virtual QString csp2GetCodeType(int codeId) = 0;      // "Code 39", "Code 128", "EAN-13", …
+    virtual QString csp2TimeStamp2Str(const QByteArray &stamp) = 0; // 4 time stamp bytes
+    virtual int csp2GetASCIIMode() = 0;     // 1 = packets hold characters; negative = failure
+    virtual int csp2ClearData() = 0;        // 0 = memory erased
+    // Clock buffer: second, minute, hour, day, month, year - 2000.
+    virtual int csp2GetTime(QByteArray &clock) = 0; // all zero = no answer
+    virtual int csp2SetTime(const QByteArray &clock) = 0;
+    virtual int csp2GetCTS() = 0;           // 0 off, 1 on, else error
+    virtual int csp2GetParam(int parameter, QByteArray &value, int maxLength = 1024) = 0;
+    virtual int csp2SetParam(int parameter, const QByteArray &value) = 0;
+    virtual int csp2GetRetryCount() = 0;
+    virtual int csp2SetRetryCount(int count) = 0;
+    virtual int csp2GetDeviceId(QByteArray &id, int maxLength = 10) = 0; // below 1 = failure, else n
+    virtual int csp2GetProtocol() = 0;      // negative = failure
+    virtual int csp2GetSystemStatus() = 0;
+    virtual int csp2GetRTCMode() = 0;
+    virtual QString csp2GetSwVersion() = 0;
+    virtual QString csp2GetDllVersion() = 0;
+    virtual int csp2WakeUp() = 0;
+    virtual int csp2PowerDown() = 0;
+    virtual int csp2SetDefaults() = 0;
+    virtual void csp2SetDebugMode(int on) = 0;
+};

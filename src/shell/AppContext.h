@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class Dialogs;
+class ScannerDriver;
+
+// The switches through which windows influence each other; all off and
+// empty at program start.
+struct GlobalSwitches
+{
+    bool DebugMode = false;          // web shop texts shown, txtXML visible
+    bool ForeignBarcodeMode = false; // no warning for foreign barcodes
+    bool InternetFixOn = false;      // article panel looks articles up
+    bool FirstRun = false;           // first-run assistant may not be cancelled
+    QString CurrentUserText;         // user part of event log entries; stays empty
+    QString DatabaseLocation;        // "local" once GetConnectionString ran
+};
+
+inline constexpr const char *AppTitle = "Tarvolo";
+
+// What every window gets through its constructor: the program folder, the
+// global switches, the dialogs service, the scanner driver and the clock.
+class AppContext
+{
+public:
+    AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner);
+
+    QString programFolder() const { return m_programFolder; }
+    QString dataFolder() const;
+    // "[AppPath]": the program folder with a trailing separator.
+    QString appPath() const;
+
+    // Names the main database file; sets DatabaseLocation to "local".
+    QString GetConnectionString();
+
+    // Appends one event log entry; empty operation, reference and remark
+    // become "-", an empty user becomes CurrentUserText. Throws DbError.
+    void WriteEventLog(const QString &operation, const QString &reference, const QString &remark,
+                       const QString &user, const QString &success);
+    // The user text of log entries: CurrentUserText + "-VB".
+    QString logUser() const { return switches.CurrentUserText + QStringLiteral("-VB"); }
+
+    QDateTime now() const { return clock(); }
+
+    GlobalSwitches switches;
+    Dialogs &dialogs;
+    ScannerDriver &scanner;
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The main window, for windows that show it again or mirror its boxes.
+    QPointer<QWidget> mainWindow;
+
+private:
+    QString m_programFolder;
+};

@@ -1,0 +1,81 @@
+#include "shell/CommonServices.h"
+
+#include "shell/AppContext.h"
+#include "shell/HelpWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QSysInfo>
+#include <QWidget>
+
+#include <cstdlib>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+QString LocalComputerName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("fehler") : name;
+}
+
+QString LocalUserName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    for (const char *variable : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+void CloseAllForms()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isWindow())
+            window->close();
+    }
+    QApplication::quit();
+}
+
+void CenterForm(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2);
+}
+
+void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length()); }
+
+void ShowHelpTopic(AppContext &context, const QString &topic)
+{
+    HelpWindow::showTopic(context, topic);
+}
+
+void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)
+{
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window,
+                     [&context, topic] { ShowHelpTopic(context, topic); });
+}
+
+void ShowMainWindow(AppContext &context)
+{
+    if (context.mainWindow) {
+        context.mainWindow->show();
+        context.mainWindow->raise();
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QWidget>
+
+class AppContext;
+class ArticlePanel;
+class ExportFrame;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTreeView;
+class ScanBrowser;
+class ScannerFrame;
+
+// frmImportScan: the start window and the hub of the program. It owns the
+// controls; the frames' work is done by the classes named below.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class StartResult { Stopped, FirstRun, Ready };
+
+    explicit MainWindow(AppContext &context, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence. Stopped: the database could not be opened, the
+    // messages were shown and the program must end.
+    StartResult startUp();
+
+    // True when a connection to the main database could be opened; else
+    // shows the database message and returns false.
+    bool CheckMainDatabase();
+    void LoadInternetFix();
+
+    // Appends one line to the protocol box (frame "Scanner-Protokoll  ").
+    void WriteToLog(const QString &text);
+
+    AppContext &context() { return m_context; }
+    ScannerFrame *scannerFrame() const { return m_scannerFrame; }
+    ScanBrowser *scanBrowser() const { return m_scanBrowser; }
+    ArticlePanel *articlePanel() const { return m_articlePanel; }
+    ExportFrame *exportFrame() const { return m_exportFrame; }
+
+    // (1) Kabelverbindung
+    QComboBox *SelectCOMcb;
+    QLineEdit *tbDeviceState;
+    QPushButton *OpenCom;
+    QPushButton *CloseCom;
+    // (2) Scanner auslesen
+    QPushButton *ReadBarCode;
+    QPushButton *ClearBarcodes;
+    QCheckBox *chkReadDel;
+    QCheckBox *chkSeparateCom;
+    // (3) Daten exportieren
+    QCheckBox *chkXML;
+    QCheckBox *chkPRN;
+    QCheckBox *chkTXT;
+    QCheckBox *chkXLS;
+    QCheckBox *chkMDB;
+    QPushButton *cmdExport;
+    // (4) gescannte Positionen
+    QLineEdit *txtANR;
+    QPushButton *cmdReadANR;
+    QPushButton *cmdShowAll;
+    QComboBox *cboScanID;
+    QTreeView *lvwCustomer;
+    // Aktueller Artikel
+    QGroupBox *frameArticle;
+    QLabel *labANR;
+    QLabel *labName;
+    QLabel *labABM;
+    QLabel *labWST;
+    QLabel *labM1;
+    QLabel *labM2;
+    QLabel *labM3;
+    // Scanner-Protokoll
+    QPlainTextEdit *Text1;
+    QPlainTextEdit *txtXML;
+    QLabel *imgHelp;
+    QMenuBar *menuBar;
+    QStatusBar *StatusBar;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildUi();
+    void buildMenus();
+    void restoreFromSettings(bool *updateDue);
+
+    AppContext &m_context;
+    ScannerFrame *m_scannerFrame = nullptr;
+    ScanBrowser *m_scanBrowser = nullptr;
+    ArticlePanel *m_articlePanel = nullptr;
+    ExportFrame *m_exportFrame = nullptr;
+    bool m_activatedBefore = false;
+};

@@ -1,0 +1,27 @@
+// Tarvolo: reads the barcodes of a CS1504 pocket scanner into the local
+// database and exports the chosen positions as an order.
+
+#include "scanner/Cs1504Driver.h"
+#include "shell/AppContext.h"
+#include "shell/Dialogs.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvolo"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVOLO_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString folder = QApplication::applicationDirPath();
+    WidgetDialogs dialogs;
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+
+    MainWindow window(context);
+    if (window.startUp() == MainWindow::StartResult::Stopped)
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,30 @@
+#include "ScriptedDialogs.h"
+
+void ScriptedDialogs::message(Icon icon, const QString &title, const QString &text, QWidget *)
+{
+    shown.append({icon, title, text, false});
+}
+
+bool ScriptedDialogs::question(Icon icon, const QString &title, const QString &text, QWidget *)
+{
+    shown.append({icon, title, text, true});
+    return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+QString ScriptedDialogs::pickFolder(const QString &, const QString &, QWidget *)
+{
+    return picks.isEmpty() ? QString() : picks.takeFirst();
+}
+
+QString ScriptedDialogs::pickFile(const QString &, const QString &, const QString &, QWidget *)
+{
+    return picks.isEmpty() ? QString() : picks.takeFirst();
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList result;
+    for (const Shown &s : shown)
+        result << s.text;
+    return result;
+}

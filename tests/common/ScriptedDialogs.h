@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+// Records every message and question (icon, title, text) and answers from a
+// script instead of opening a box.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Shown
+    {
+        Icon icon;
+        QString title;
+        QString text;
+        bool question = false;
+    };
+
+    void message(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
+    bool question(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
+    QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
+    QString pickFile(const QString &title, const QString &start, const QString &filter,
+                     QWidget *parent) override;
+
+    QList<Shown> shown;
+    QList<bool> answers;         // answers to questions in order; "Nein" when used up
+    QStringList picks;           // answers to pickers in order; cancelled when used up
+
+    QStringList texts() const;
+    bool contains(const QString &text) const { return texts().contains(text); }
+    void clear() { shown.clear(); }
+};

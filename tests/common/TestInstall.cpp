@@ -1,0 +1,76 @@
+#include "TestInstall.h"
+
+#include "db/Schema.h"
+#include "scanner/Cs1504Driver.h"
+#include "shell/CommonServices.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(source, target);
+    }
+}
+} // namespace
+
+TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
+{
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("DATA/ports"));
+    root.mkpath(QStringLiteral("EXPORT"));
+    copyTree(QStringLiteral(TARVOLO_SOURCE_DIR "/help"), root.filePath(QStringLiteral("help")));
+    if (withDatabase) {
+        QString error;
+        if (!Schema::createDatabaseFile(databaseFile(), &error))
+            qFatal("test database: %s", qPrintable(error));
+    }
+    if (!scanner) {
+        m_ownScanner = std::make_unique<Cs1504Driver>(m_dir.path());
+        scanner = m_ownScanner.get();
+    }
+    m_context = std::make_unique<AppContext>(m_dir.path(), dialogs, *scanner);
+}
+
+TestInstall::~TestInstall() = default;
+
+QString TestInstall::databaseFile() const { return path(QStringLiteral("DATA/bin.db")); }
+
+QString TestInstall::path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
+
+std::unique_ptr<DbConnection> TestInstall::db() const
+{
+    return std::make_unique<DbConnection>(databaseFile());
+}
+
+qint64 TestInstall::addSettingsRow(const DbValues &values)
+{
+    DbValues row{{QStringLiteral("Computername"), LocalComputerName()},
+                 {QStringLiteral("SetupStatus"), QStringLiteral("1")}};
+    for (const auto &value : values) {
+        bool replaced = false;
+        for (auto &existing : row) {
+            if (existing.first == value.first) {
+                existing.second = value.second;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            row.append(value);
+    }
+    return db()->insert(QStringLiteral("db07_Einstellungen"), row);
+}
+
+QString TestInstall::toolPath(const QString &name)
+{
+    return QDir(QStringLiteral(TARVOLO_BUILD_DIR)).filePath(name);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "db/Database.h"
+#include "shell/AppContext.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ScannerDriver;
+
+// A temporary installation folder for one test: DATA/bin.db made by the
+// schema code, help/ from the source tree, EXPORT/, and an AppContext on it
+// with scripted dialogs.
+class TestInstall
+{
+public:
+    // WITHDATABASE false leaves DATA/ empty (the "database not found" case).
+    explicit TestInstall(bool withDatabase = true, ScannerDriver *scanner = nullptr);
+    ~TestInstall();
+
+    QString folder() const { return m_dir.path(); }
+    QString databaseFile() const;
+    QString path(const QString &relative) const;
+    std::unique_ptr<DbConnection> db() const;
+
+    // Adds a settings row for this computer (SetupStatus "1" unless given)
+    // with the values given; returns its ID.
+    qint64 addSettingsRow(const DbValues &values = {});
+
+    ScriptedDialogs dialogs;
+    AppContext &context() { return *m_context; }
+    // Path of a program built beside the tests (cs1504-emu, tarvolo-shopsim, …).
+    static QString toolPath(const QString &name);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScannerDriver> m_ownScanner;
+    std::unique_ptr<AppContext> m_context;
+};

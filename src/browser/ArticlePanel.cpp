@@ -10,7 +10,7 @@ ArticlePanel::ArticlePanel(MainWindow &window, AppContext &context)
 {
 }
 
-void ArticlePanel::ShowArticle(const QString &articleNumber)
+void ArticlePanel::ItemClick(const QString &articleNumber)
 {
     m_window.labANR->setText(articleNumber);
 }

@@ -13,7 +13,7 @@ public:
     ArticlePanel(MainWindow &window, AppContext &context);
 
     // Item click of the positions list: shows the article ANR.
-    void ShowArticle(const QString &articleNumber);
+    void ItemClick(const QString &articleNumber);
 
 private:
     MainWindow &m_window;

@@ -18,3 +18,9 @@ void ScanBrowser::FillScanIdList()
     m_window.cboScanID->addItem(QStringLiteral("alle"));
     m_window.cboScanID->setCurrentIndex(0);
 }
+
+void ScanBrowser::ShowScanPositions(const QString &, const QString &) {}
+
+void ScanBrowser::SelectScanBatch() {}
+
+void ScanBrowser::FilterByArticle(const QString &) {}

@@ -16,6 +16,11 @@ public:
     void SetupListColumns();
     // Refills cboScanID: "alle", then one entry per batch and day, newest first.
     void FillScanIdList();
+    // KIND "all", "ScanID" (VALUE the batch number) or "ANR" (VALUE the article number).
+    void ShowScanPositions(const QString &kind, const QString &value = QString());
+    // Runs whenever the choice of cboScanID changes.
+    void SelectScanBatch();
+    void FilterByArticle(const QString &articleNumber);
 
 private:
     MainWindow &m_window;

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QDir>
+#include <QPrinterInfo>
 
 AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
     : dialogs(dialogs), scanner(scanner), m_programFolder(std::move(programFolder))
@@ -38,4 +39,9 @@ void AppContext::WriteEventLog(const QString &operation, const QString &referenc
                {QStringLiteral("Erfolg"), success.left(2)},
                {QStringLiteral("Benutzer"), who.left(49)},
                {QStringLiteral("Bemerkung"), orDash(remark).left(299)}});
+}
+
+InstalledPrinters SystemPrinters()
+{
+    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,15 @@ struct GlobalSwitches
 };
 
 inline constexpr const char *AppTitle = "Tarvolo";
+
+// The installed printers by device name, in the order the system lists them,
+// and the system's default printer (empty when there is none).
+struct InstalledPrinters
+{
+    QStringList names;
+    QString defaultName;
+};
+InstalledPrinters SystemPrinters();
 
 // What every window gets through its constructor: the program folder, the
 // global switches, the dialogs service, the scanner driver and the clock.
@@ -52,6 +62,8 @@ public:
     Dialogs &dialogs;
     ScannerDriver &scanner;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The printer lists of the settings windows; tests put their own printers in.
+    std::function<InstalledPrinters()> printers = &SystemPrinters;
     // The main window, for windows that show it again or mirror its boxes.
     QPointer<QWidget> mainWindow;
 

@@ -105,6 +105,9 @@ bool createDatabaseFile(const QString &file, QString *error)
     }
     try {
         DbConnection db(partial);
+        // Readers and a writer of different programs do not block each other.
+        if (db.handle().driverName() == QLatin1String("QSQLITE"))
+            db.scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         create(db);
     } catch (const DbError &e) {
         QFile::remove(partial);

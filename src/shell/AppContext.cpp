@@ -1,12 +1,14 @@
 #include "shell/AppContext.h"
 
 #include "db/Database.h"
+#include "shell/Windows.h"
 
 #include <QDir>
 #include <QPrinterInfo>
 
 AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
-    : dialogs(dialogs), scanner(scanner), m_programFolder(std::move(programFolder))
+    : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck),
+      m_programFolder(std::move(programFolder))
 {
 }
 

@@ -66,6 +66,8 @@ public:
     std::function<InstalledPrinters()> printers = &SystemPrinters;
     // The main window, for windows that show it again or mirror its boxes.
     QPointer<QWidget> mainWindow;
+    // The update check (MANUAL from the menu, else the weekly one at start).
+    std::function<void(AppContext &, bool manual)> updateCheck;
 
 private:
     QString m_programFolder;

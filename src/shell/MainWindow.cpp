@@ -255,7 +255,7 @@ void MainWindow::buildMenus()
     QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
     file->addAction(QStringLiteral("&Updates prüfen"), this,
-                    [this] { RunUpdateCheck(m_context, true); });
+                    [this] { m_context.updateCheck(m_context, true); });
     file->addAction(QStringLiteral("&Beenden"), this, [] { CloseAllForms(); });
 
     const auto openAndHide = [this](QWidget *(*open)(AppContext &)) {
@@ -360,40 +360,44 @@ MainWindow::StartResult MainWindow::startUp()
         return StartResult::FirstRun;
     show();
     if (updateDue)
-        RunUpdateCheck(m_context, false);
+        m_context.updateCheck(m_context, false);
     return StartResult::Ready;
 }
 
 void MainWindow::restoreFromSettings(bool *updateDue)
 {
-    DbConnection db(m_context.GetConnectionString());
     const QString computer = LocalComputerName();
-    DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
-                                              "AND SetupStatus = '1' ORDER BY ID DESC"),
-                               {computer});
-    DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
+    bool haveSettings = false;
+    {
+        DbConnection db(m_context.GetConnectionString());
+        DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
+                                                  "AND SetupStatus = '1' ORDER BY ID DESC"),
+                                   {computer});
+        DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
+        haveSettings = settings.next();
+        if (haveSettings) {
+            const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
+            SelectCOMcb->setCurrentIndex(port >= 1 && port <= 16 ? port - 1 : 0);
 
-    if (settings.next()) {
-        const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
-        SelectCOMcb->setCurrentIndex(port >= 1 && port <= 16 ? port - 1 : 0);
+            // Restoring the boxes stores nothing: their values come from the record.
+            const std::pair<QCheckBox *, const char *> boxes[] = {
+                {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
+                {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
+            for (const auto &[box, column] : boxes) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(flagOn(settings.text(QString::fromLatin1(column))));
+            }
 
-        // Restoring the boxes stores nothing: their values come from the record.
-        const std::pair<QCheckBox *, const char *> boxes[] = {
-            {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
-            {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
-        for (const auto &[box, column] : boxes) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(flagOn(settings.text(QString::fromLatin1(column))));
+            const QDateTime next = DbText::toDateTime(settings.text(QStringLiteral("CheckUpdatesNext")));
+            *updateDue = settings.text(QStringLiteral("CheckUpdates")) == QLatin1String("1")
+                         && next.isValid() && next.date().daysTo(m_context.now().date()) > 0;
+
+            if (system.next()
+                && system.text(QStringLiteral("CodeSetParam")) == QLatin1String(Schema::ForeignBarcodeMarker))
+                m_context.switches.ForeignBarcodeMode = true;
         }
-
-        const QDateTime next = DbText::toDateTime(settings.text(QStringLiteral("CheckUpdatesNext")));
-        *updateDue = settings.text(QStringLiteral("CheckUpdates")) == QLatin1String("1") && next.isValid()
-                     && next.date().daysTo(m_context.now().date()) > 0;
-
-        if (system.next()
-            && system.text(QStringLiteral("CodeSetParam")) == QLatin1String(Schema::ForeignBarcodeMarker))
-            m_context.switches.ForeignBarcodeMode = true;
-    } else {
+    }
+    if (!haveSettings) {
         m_context.WriteEventLog(QStringLiteral("ImportScan_StartSetup"), computer,
                                 QStringLiteral("Setup wird gestartet"), m_context.logUser(),
                                 QStringLiteral("1"));

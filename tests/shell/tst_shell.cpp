@@ -1,0 +1,430 @@
+// Start-up, main window and common services on a temporary installation.
+
+#include "TestInstall.h"
+
+#include "db/Schema.h"
+#include "shell/CommonServices.h"
+#include "shell/HelpWindow.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void closeStrayWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() != QLatin1String("frmImportScan"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct LogRow
+{
+    QString vorgang, vorgangId, bemerkung, benutzer, erfolg;
+};
+
+QList<LogRow> eventLog(TestInstall &install)
+{
+    QList<LogRow> rows;
+    auto db = install.db();
+    DbRows r = db->query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID"));
+    while (r.next())
+        rows.append({r.text("Vorgang"), r.text("VorgangID"), r.text("Bemerkung"), r.text("Benutzer"),
+                     r.text("Erfolg")});
+    return rows;
+}
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { closeStrayWindows(); }
+
+    void initdbCreatesSchemaOnceAndNeverOverwrites()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DATA/bin.db"));
+        QProcess initdb;
+        initdb.start(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), {file});
+        QVERIFY(initdb.waitForFinished(20000));
+        QCOMPARE(initdb.exitCode(), 0);
+        {
+            DbConnection db(file);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")),
+                     QStringLiteral("0"));
+            DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
+            QVERIFY(system.next());
+            QCOMPARE(system.text("VDB"), QString::fromLatin1(Schema::DatabaseVersion));
+            QVERIFY(system.text("CodeSetParam") != QLatin1String(Schema::ForeignBarcodeMarker));
+            QCOMPARE(system.text("InetErr"), QString());
+            QVERIFY(system.text("ShopApiUrl").startsWith(QLatin1String("https://")));
+            QVERIFY(system.text("ShopApiUrl").endsWith(QLatin1String("/_global/api/send.asp")));
+            // every column the program uses exists
+            const QStringList columns = Schema::settingsColumns();
+            db.query(QStringLiteral("SELECT %1 FROM db07_Einstellungen").arg(columns.join(QLatin1Char(','))));
+            db.query(QStringLiteral("SELECT ID, ANR, ScanID, Benutzer, Datum, Status FROM db03_ArtikelScan"));
+            db.query(QStringLiteral("SELECT ID, Datum, Vorgang, VorgangID, Erfolg, Benutzer, Bemerkung "
+                                    "FROM db15_LogfileNubrel"));
+            db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '41' WHERE ID = '1'"));
+        }
+        initdb.start(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), {file});
+        QVERIFY(initdb.waitForFinished(20000));
+        QCOMPARE(initdb.exitCode(), 0);
+        DbConnection db(file);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")),
+                 QStringLiteral("41"));
+    }
+
+    void databaseFaultStopsWithBothMessages_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a database") << QByteArray("this is a text file, not a database\n");
+        QTest::newRow("empty file") << QByteArray("");
+    }
+
+    void databaseFaultStopsWithBothMessages()
+    {
+        QFETCH(QByteArray, content);
+        TestInstall install(false);
+        if (!content.isNull()) {
+            QFile f(install.databaseFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+        QCOMPARE(install.dialogs.shown.size(), 2);
+        QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
+        QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        QVERIFY(install.dialogs.shown[0].text.startsWith(
+            QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht gefunden.")));
+        QVERIFY(install.dialogs.shown[0].text.endsWith(
+            QStringLiteral(". Dort können Sie auch einen Technischen Ansprechpartner anrufen.")));
+        QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Programmfehler"));
+        QCOMPARE(install.dialogs.shown[1].text, QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
+        QCOMPARE(install.dialogs.shown[1].icon, Dialogs::Icon::Information);
+        QVERIFY(!window.isVisible());
+        // the program never creates the missing file itself
+        if (content.isNull())
+            QVERIFY(!QFile::exists(install.databaseFile()));
+    }
+
+    void firstStartHandsOverToTheAssistant()
+    {
+        TestInstall install;
+        // a row of this computer that never finished setup counts as missing
+        install.addSettingsRow({{"SetupStatus", "0"}, {"InternetFix", "1"}, {"CheckUpdates", "1"},
+                                {"CheckUpdatesNext", "01.01.2000 00:00:00"}});
+        int updateChecks = 0;
+        install.context().updateCheck = [&](AppContext &, bool) { ++updateChecks; };
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::FirstRun);
+
+        QVERIFY(install.context().switches.FirstRun);
+        QVERIFY(install.context().switches.InternetFixOn); // read from any row of the computer
+        QVERIFY(!window.isVisible());
+        QWidget *setup = topLevel(QStringLiteral("frmSetSetup"));
+        QVERIFY(setup);
+        QCOMPARE(setup->windowTitle(), QStringLiteral("Tarvolo - Grundeinstellungen"));
+        QCOMPARE(updateChecks, 0);
+
+        const QList<LogRow> log = eventLog(install);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].vorgang, QStringLiteral("ImportScan_StartSetup"));
+        QCOMPARE(log[0].vorgangId, LocalComputerName());
+        QCOMPARE(log[0].bemerkung, QStringLiteral("Setup wird gestartet"));
+        QCOMPARE(log[0].benutzer, QStringLiteral("-VB"));
+        QCOMPARE(log[0].erfolg, QStringLiteral("1"));
+
+        // the rest of the start-up still ran behind the assistant
+        QCOMPARE(window.cboScanID->itemText(0), QStringLiteral("alle"));
+        QCOMPARE(window.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+        QVERIFY(!window.CloseCom->isEnabled());
+    }
+
+    void settingsRecordRestoresTheWindow_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("flags"); // ScanReadDelAfter ScanReadCloseAfter TXT XLS MDB PRN XML
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("COM16, all on") << "16" << "1111111" << 15;
+        QTest::newRow("COM1, all off") << "1" << "0000000" << 0;
+        QTest::newRow("COM3, mixed") << "3" << "1010010" << 2;
+        QTest::newRow("nonsense falls back") << "99" << "x1?1-1 " << 0;
+    }
+
+    void settingsRecordRestoresTheWindow()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, flags);
+        QFETCH(int, expectedIndex);
+        TestInstall install;
+        const char *columns[] = {"ScanReadDelAfter", "ScanReadCloseAfter", "TXT", "XLS", "MDB", "PRN", "XML"};
+        DbValues row{{"COMport", port}, {"InternetFix", "0"}};
+        for (int i = 0; i < 7; ++i)
+            row.append({QString::fromLatin1(columns[i]), QString(flags[i])});
+        install.addSettingsRow(row);
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.SelectCOMcb->count(), 16);
+        QCOMPARE(window.SelectCOMcb->itemText(15), QStringLiteral("COM16"));
+        QCOMPARE(window.SelectCOMcb->currentIndex(), expectedIndex);
+        QCheckBox *boxes[] = {window.chkReadDel, window.chkSeparateCom, window.chkTXT, window.chkXLS,
+                              window.chkMDB, window.chkPRN, window.chkXML};
+        for (int i = 0; i < 7; ++i)
+            QVERIFY2(boxes[i]->isChecked() == (flags[i] == QLatin1Char('1')), columns[i]);
+        QVERIFY(!install.context().switches.FirstRun);
+        QVERIFY(install.dialogs.shown.isEmpty());
+        QVERIFY(eventLog(install).isEmpty());
+    }
+
+    void highestIdWins()
+    {
+        TestInstall install;
+        install.addSettingsRow({{"COMport", "2"}, {"TXT", "0"}});
+        install.addSettingsRow({{"COMport", "5"}, {"TXT", "1"}});
+        install.addSettingsRow({{"COMport", "9"}, {"TXT", "0"}, {"SetupStatus", "0"}});
+        install.addSettingsRow({{"COMport", "7"}, {"TXT", "0"}, {"Computername", "ANDERER-PC"}});
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(window.SelectCOMcb->currentText(), QStringLiteral("COM5"));
+        QVERIFY(window.chkTXT->isChecked());
+    }
+
+    void updateCheckDueRule_data()
+    {
+        QTest::addColumn<QString>("checkUpdates");
+        QTest::addColumn<int>("nextInDays"); // relative to today
+        QTest::addColumn<bool>("due");
+        QTest::newRow("yesterday") << "1" << -1 << true;
+        QTest::newRow("last month") << "1" << -30 << true;
+        QTest::newRow("today") << "1" << 0 << false;
+        QTest::newRow("tomorrow") << "1" << 1 << false;
+        QTest::newRow("switched off") << "0" << -10 << false;
+    }
+
+    void updateCheckDueRule()
+    {
+        QFETCH(QString, checkUpdates);
+        QFETCH(int, nextInDays);
+        QFETCH(bool, due);
+        TestInstall install;
+        const QDateTime now(QDate(2026, 3, 5), QTime(10, 7, 3));
+        install.context().clock = [now] { return now; };
+        // late in the evening of the day: only the calendar date counts
+        const QDateTime next(now.date().addDays(nextInDays), QTime(23, 59, 0));
+        install.addSettingsRow({{"CheckUpdates", checkUpdates}, {"CheckUpdatesNext", DbText::fromDateTime(next)}});
+        QList<bool> calls;
+        install.context().updateCheck = [&](AppContext &, bool manual) { calls.append(manual); };
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(calls, due ? QList<bool>{false} : QList<bool>{});
+    }
+
+    void nonsenseUpdateDateIsNotDue()
+    {
+        TestInstall install;
+        install.addSettingsRow({{"CheckUpdates", "1"}, {"CheckUpdatesNext", "gestern"}});
+        int calls = 0;
+        install.context().updateCheck = [&](AppContext &, bool) { ++calls; };
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(calls, 0);
+    }
+
+    void foreignBarcodeMarker_data()
+    {
+        QTest::addColumn<QVariant>("codeSet"); // invalid: no system record at all
+        QTest::addColumn<bool>("on");
+        QTest::newRow("exact") << QVariant(QStringLiteral("mT3vqWxB")) << true;
+        QTest::newRow("other case") << QVariant(QStringLiteral("MT3VQWXB")) << false;
+        QTest::newRow("trailing blank") << QVariant(QStringLiteral("mT3vqWxB ")) << false;
+        QTest::newRow("empty") << QVariant(QString()) << false;
+        QTest::newRow("no system record") << QVariant() << false;
+    }
+
+    void foreignBarcodeMarker()
+    {
+        QFETCH(QVariant, codeSet);
+        QFETCH(bool, on);
+        TestInstall install;
+        install.addSettingsRow();
+        {
+            auto db = install.db();
+            if (codeSet.isValid())
+                db->exec(QStringLiteral("UPDATE db20_System SET CodeSetParam = ? WHERE ID = '1'"), {codeSet});
+            else
+                db->exec(QStringLiteral("DELETE FROM db20_System"));
+        }
+        install.context().switches.ForeignBarcodeMode = true; // start-up clears it first
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(install.context().switches.ForeignBarcodeMode, on);
+    }
+
+    void writeEventLogCutsAndDefaults_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("success");
+        QTest::addColumn<QStringList>("stored"); // Vorgang VorgangID Bemerkung Benutzer Erfolg
+        QTest::newRow("empty texts")
+            << "" << "" << "" << "" << "1" << QStringList{"-", "-", "-", "", "1"};
+        QTest::newRow("long texts")
+            << QString(60, 'o') << QString(50, 'r') << QString(400, 'b') << QString(55, 'u') << "10x"
+            << QStringList{QString(49, 'o'), QString(49, 'r'), QString(299, 'b'), QString(49, 'u'), "10"};
+        QTest::newRow("quotes kept")
+            << "modExport" << "PC'1" << "Fehler 'x' [err-K004]" << "-VB" << "0"
+            << QStringList{"modExport", "PC'1", "Fehler 'x' [err-K004]", "-VB", "0"};
+    }
+
+    void writeEventLogCutsAndDefaults()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, reference);
+        QFETCH(QString, remark);
+        QFETCH(QString, user);
+        QFETCH(QString, success);
+        QFETCH(QStringList, stored);
+        TestInstall install;
+        const QDateTime now(QDate(2009, 2, 5), QTime(14, 3, 27));
+        install.context().clock = [now] { return now; };
+        install.context().WriteEventLog(operation, reference, remark, user, success);
+        auto db = install.db();
+        DbRows row = db->query(QStringLiteral("SELECT * FROM db15_LogfileNubrel"));
+        QVERIFY(row.next());
+        QCOMPARE((QStringList{row.text("Vorgang"), row.text("VorgangID"), row.text("Bemerkung"),
+                              row.text("Benutzer"), row.text("Erfolg")}),
+                 stored);
+        QCOMPARE(row.text("Datum"), QStringLiteral("05.02.2009 14:03:27"));
+    }
+
+    void helpKeyAndPicture()
+    {
+        TestInstall install;
+        install.addSettingsRow();
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.txtANR->setFocus();
+        QTRY_VERIFY(window.txtANR->hasFocus());
+        QTest::keyClick(window.txtANR, Qt::Key_F1);
+        auto *help = qobject_cast<HelpWindow *>(topLevel(QStringLiteral("HelpWindow")));
+        QVERIFY(help);
+        QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm"));
+        QCOMPARE(window.txtANR->text(), QString()); // the key did not reach the field
+
+        QTest::mouseClick(window.imgHelp, Qt::LeftButton);
+        QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
+    }
+
+    void helpTopicsWithAnchorsExist_data()
+    {
+        QTest::addColumn<QString>("topic");
+        for (const char *topic : {"Sourcecode/def/3lokal.htm#a63", "Sourcecode/def/3lokal.htm#a1",
+                                  "Sourcecode/def/3lokal.htm#a62", "Sourcecode/def/4web.asp#a1"})
+            QTest::newRow(topic) << QString::fromLatin1(topic);
+    }
+
+    void helpTopicsWithAnchorsExist()
+    {
+        QFETCH(QString, topic);
+        TestInstall install;
+        ShowHelpTopic(install.context(), topic);
+        auto *help = qobject_cast<HelpWindow *>(topLevel(QStringLiteral("HelpWindow")));
+        QVERIFY(help);
+        QCOMPARE(help->currentTopic(), topic);
+        QFile page(install.path(QStringLiteral("help/") + topic.section('#', 0, 0)));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().contains("name=\"" + topic.section('#', 1).toLatin1() + "\""));
+    }
+
+    void menusAndPlaceholder()
+    {
+        TestInstall install;
+        install.addSettingsRow();
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QStringList captions;
+        for (QAction *menu : window.menuBar->actions()) {
+            captions << menu->text();
+            for (QAction *item : menu->menu()->actions())
+                captions << QStringLiteral("  ") + item->text();
+        }
+        QCOMPARE(captions, (QStringList{"&Datei", "  &Updates prüfen", "  &Beenden", "&Einstellungen",
+                                        "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
+                                        "  &Grundeinstellungen", "&Hilfe", "  &Hilfe zeigen",
+                                        "  &Verbesserung vorschlagen", "  &Impressum", "  &Version"}));
+        window.menuBar->actions()[1]->menu()->actions()[0]->trigger();
+        QCOMPARE(install.dialogs.shown.size(), 1);
+        QCOMPARE(install.dialogs.shown[0].text,
+                 QStringLiteral("Benutzerverwaltung wird nachgeliefert, nutzen Sie ggf. später Datei > Updates"));
+        QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Tarvolo"));
+
+        // a window opened from a menu hides the main window and shows it again on close
+        window.menuBar->actions()[1]->menu()->actions()[1]->trigger();
+        QWidget *scan = topLevel(QStringLiteral("frmSetScan"));
+        QVERIFY(scan);
+        QVERIFY(!window.isVisible());
+        scan->close();
+        QVERIFY(window.isVisible());
+    }
+
+    void mainWindowLooksRight()
+    {
+        TestInstall install;
+        install.addSettingsRow();
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(window.windowTitle(), QStringLiteral("..::  Tarvolo  (Quarnholt GmbH)  ::.."));
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!window.txtXML->isVisible());
+        QVERIFY(window.txtXML->toPlainText().startsWith(QStringLiteral("XMLdebugText")));
+        // frames (1) to (3) side by side, the positions left of the article panel and protocol
+        auto *cable = window.findChild<QWidget *>(QStringLiteral("frameCable"));
+        auto *read = window.findChild<QWidget *>(QStringLiteral("frameRead"));
+        auto *exp = window.findChild<QWidget *>(QStringLiteral("frameExport"));
+        auto *positions = window.findChild<QWidget *>(QStringLiteral("framePositions"));
+        auto *article = window.findChild<QWidget *>(QStringLiteral("frameArticle"));
+        auto *protocol = window.findChild<QWidget *>(QStringLiteral("frameProtocol"));
+        QVERIFY(cable->geometry().right() < read->geometry().left());
+        QVERIFY(read->geometry().right() < exp->geometry().left());
+        QVERIFY(positions->geometry().top() > cable->geometry().bottom());
+        QVERIFY(positions->geometry().right() < article->geometry().left());
+        QVERIFY(article->geometry().bottom() < protocol->geometry().top());
+        const QString shot = qEnvironmentVariable("TARVOLO_SCREENSHOT");
+        if (!shot.isEmpty())
+            window.grab().save(shot);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"

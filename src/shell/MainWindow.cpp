@@ -10,6 +10,7 @@
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
+#include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
 
 #include <QCheckBox>
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTextCursor>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -100,7 +100,7 @@ void MainWindow::buildUi()
     // header: icon, title, help picture, rule
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    icon->setPixmap(ProgramIcons::program());
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     auto *title = new QLabel(QStringLiteral("Tarvolo - Scannererfassung"), this);
     QFont titleFont(QStringLiteral("Arial"));
@@ -109,7 +109,7 @@ void MainWindow::buildUi()
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
     imgHelp = named(new QLabel(this), "imgHelp");
-    imgHelp->setPixmap(style()->standardIcon(QStyle::SP_DialogHelpButton).pixmap(32, 32));
+    imgHelp->setPixmap(ProgramIcons::help());
     imgHelp->setCursor(Qt::PointingHandCursor);
     imgHelp->setAccessibleName(QStringLiteral("Hilfe"));
     imgHelp->setToolTip(QStringLiteral("Hilfe"));
@@ -184,14 +184,15 @@ void MainWindow::buildUi()
     cmdReadANR = named(new QPushButton(QStringLiteral("Filter"), framePositions), "cmdReadANR");
     cmdShowAll = named(new QPushButton(QStringLiteral("alle Artikel zeigen"), framePositions), "cmdShowAll");
     cboScanID = named(new QComboBox(framePositions), "cboScanID");
-    cboScanID->setMinimumContentsLength(28);
+    cboScanID->setMinimumContentsLength(20);
+    txtANR->setMinimumWidth(110);
     filter->addWidget(buddyLabel(QStringLiteral("Artikel-Nr.:"), txtANR, framePositions));
-    filter->addWidget(txtANR, 1);
+    filter->addWidget(txtANR, 2);
     filter->addWidget(cmdReadANR);
     filter->addWidget(cmdShowAll);
     filter->addSpacing(8);
     filter->addWidget(buddyLabel(QStringLiteral("Scan-ID:"), cboScanID, framePositions));
-    filter->addWidget(cboScanID, 1);
+    filter->addWidget(cboScanID, 3);
     positions->addLayout(filter);
     lvwCustomer = named(new QTreeView(framePositions), "lvwCustomer");
     lvwCustomer->setRootIsDecorated(false);
@@ -219,12 +220,15 @@ void MainWindow::buildUi()
     QFont bold = labANR->font();
     bold.setBold(true);
     labANR->setFont(bold);
+    for (QLabel *label : {labANR, labName, labABM, labWST})
+        label->setText(QStringLiteral("-"));
     for (QLabel *label : {labANR, labName, labABM, labWST, labM1, labM2, labM3}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         article->addWidget(label);
     }
     article->addStretch(1);
+    frameArticle->setMinimumWidth(260);
     right->addWidget(frameArticle, 1);
 
     auto *frameProtocol = named(new QGroupBox(QStringLiteral("Scanner-Protokoll  "), this), "frameProtocol");

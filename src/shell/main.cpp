@@ -5,6 +5,7 @@
 #include "shell/AppContext.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramIcons.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tarvolo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVOLO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(ProgramIcons::program(64)));
 
     const QString folder = QApplication::applicationDirPath();
     WidgetDialogs dialogs;

@@ -4,15 +4,24 @@
 
 class AppContext;
 class MainWindow;
+struct ExportRequest;
 
-// Frame "(3) Daten exportieren ": the five target boxes and the export run.
+// Frame "(3) Daten exportieren ": the five target boxes, which store their
+// state on every change, and "Export durchführen".
 class ExportFrame : public QObject
 {
     Q_OBJECT
 public:
     ExportFrame(MainWindow &window, AppContext &context);
 
+    // The ticked boxes and the filter of the batch chooser and article field.
+    ExportRequest currentRequest() const;
+    // What cmdExport does.
+    void runExport();
+
 private:
+    void storeToggle(const QString &column, bool value);
+
     MainWindow &m_window;
     AppContext &m_context;
 };

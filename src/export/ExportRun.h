@@ -1,0 +1,56 @@
+#pragma once
+
+#include "export/ExportTarget.h"
+
+#include <functional>
+
+class AppContext;
+class QWidget;
+
+// What the main window hands to a run: the ticked boxes and the filter.
+struct ExportRequest
+{
+    bool TXT = false;
+    bool XLS = false;
+    bool PRN = false;
+    bool MDB = false;
+    bool XML = false;
+    int batchIndex = 0;  // current index of cboScanID; 0 is "alle"
+    QString batchText;   // its text: "12  |  05.02.2009  |  default  |  37 Pos."
+    QString articleText; // txtANR
+};
+
+// The WHERE part of the selection with its bound values.
+struct SelectionFilter
+{
+    QString sql;
+    QVariantList values;
+};
+
+// The batch chosen (its number before the first "|"), or the article typed,
+// which replaces the batch filter and searches across all batches. Quotes
+// are removed from the article number; it is not trimmed.
+SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText);
+
+// "Export durchführen": reads this computer's settings record, builds the
+// selection and calls the ticked targets in their fixed order: text file,
+// workbook, printed order, Access file, closing message, web shop.
+class ExportRun
+{
+public:
+    explicit ExportRun(AppContext &app, QWidget *owner = nullptr);
+
+    void run(const ExportRequest &request);
+
+    // Makes the target for a key; CreateExportTarget unless replaced.
+    std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
+
+private:
+    AppContext &m_app;
+    QWidget *m_owner;
+};
+
+// Stores one of the main window's five export boxes ("TXT", "XLS", "MDB",
+// "PRN", "XML") in every settings row of this computer. Any other column
+// name is refused (false).
+bool SaveExportToggle(AppContext &app, const QString &column, bool value);

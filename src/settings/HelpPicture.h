@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+// A help picture of the settings windows: a small image with a hand cursor
+// that reports a click.
+class HelpPicture : public QLabel
+{
+    Q_OBJECT
+public:
+    HelpPicture(const QString &objectName, const QString &accessibleName, QWidget *parent);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class DbConnection;
+
+// The support console of the advanced settings window: the reference number
+// shown to the user, the two debug codes the maker's support works out from
+// it, and the event log listing. No widget in here.
+namespace SupportConsole {
+
+enum class Command { None, Debug, Undebug, CodeSet };
+
+// Two digits each of second, day, minute and month of REFERENCE ("03050703"
+// for 10:07:03 on 5 March).
+QString ReferenceNumber(const QDateTime &reference);
+
+// The codes that switch debug mode on and off for REFERENCE, as the support
+// reads them off the reference number.
+qint64 DebugCode(const QDateTime &reference);
+qint64 UndebugCode(const QDateTime &reference);
+
+// What the typed text asks for. TYPED is compared as it is, without trimming;
+// ACCESSCODE is the support access code of the system record, compared exactly
+// (an empty access code accepts nothing). A later match overrides an earlier one.
+Command MapCommand(const QString &typed, const QDateTime &reference, const QString &accessCode);
+
+// The support access code stored in the system record ("" when there is none).
+QString AccessCode(DbConnection &db);
+
+// The whole event log, newest first, one line per entry with CR LF;
+// "Keine Logdaten vorhanden." when it is empty.
+QString EventLogListing(DbConnection &db);
+void ClearEventLog(DbConnection &db);
+// Stores the foreign-barcode marker in the system record.
+void StoreForeignBarcodeMarker(DbConnection &db);
+
+inline constexpr const char *EmptyLogText = "Keine Logdaten vorhanden.";
+
+} // namespace SupportConsole

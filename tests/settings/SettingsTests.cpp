@@ -1,0 +1,7 @@
+#include "SettingsTests.h"
+
+QList<TestRunner> &settingsTestRunners()
+{
+    static QList<TestRunner> runners;
+    return runners;
+}

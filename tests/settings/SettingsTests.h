@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QTest>
+
+#include <functional>
+
+using TestRunner = std::function<int(int, char **)>;
+
+// Every test class of this folder adds its runner here.
+QList<TestRunner> &settingsTestRunners();
+
+template <typename Test>
+struct RegisterSettingsTest
+{
+    RegisterSettingsTest()
+    {
+        settingsTestRunners().append([](int argc, char **argv) {
+            Test test;
+            return QTest::qExec(&test, argc, argv);
+        });
+    }
+};

@@ -22,3 +22,10 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
+
+# A second reader of Access files for the tests, not written by us; optional:
+# the tests check with mdbtools alone when npm is missing.
+if command -v npm >/dev/null 2>&1 && [ ! -d build/node/node_modules/mdb-reader ]; then
+  npm install --prefix build/node --no-audit --no-fund mdb-reader >/dev/null 2>&1 \
+    || echo "mdb-reader konnte nicht installiert werden; Tests lesen Access-Dateien nur mit mdbtools" >&2
+fi

@@ -511,7 +511,14 @@ void JetDatabase::deleteAllRows(const QString &table)
         const QByteArray &dp = page(p);
         if (quint8(dp[0]) != PageData || u32(dp, 4) != t.tdefPage)
             continue;
-        pageForWrite(p) = emptyDataPage(t.tdefPage);
+        // An emptied page keeps one deleted slot of no length, marked the
+        // way Jet marks such slots (0xD000); readers expect a data page to
+        // hold at least one slot.
+        QByteArray emptied = emptyDataPage(t.tdefPage);
+        put16(emptied, 12, 1);
+        put16(emptied, DataHeaderSize, RowDeleted | RowLookup | PageSize);
+        put16(emptied, 2, PageSize - DataHeaderSize - 2);
+        pageForWrite(p) = emptied;
         freeSpace->set(p, true);
     }
     put32(pageForWrite(t.tdefPage), 16, 0);

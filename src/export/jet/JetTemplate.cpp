@@ -32,9 +32,7 @@ enum : quint32 {
     PageRelByReferenced = 13,
     PageObjectsData = 14,
     PageAcesData = 15,
-    PageUserTable = 16,
-    PageUserMaps = 17,
-    PageCount = 18,
+    PageUserTables = 16, // per user table: its definition, then its usage maps
 };
 
 // Jet's built-in security identifiers are stored masked with a value tied to
@@ -222,7 +220,7 @@ TableDef relationshipsTable()
     return t;
 }
 
-TableDef userTable(const QStringList &names)
+TableDef userTable(const QStringList &names, quint32 mapPage)
 {
     TableDef t;
     t.tableType = 0x4E;
@@ -235,8 +233,8 @@ TableDef userTable(const QStringList &names)
         columns.append(c);
     }
     t.layout = layoutOf(columns);
-    t.ownedMap = rowPointer(PageUserMaps, 0);
-    t.freeMap = rowPointer(PageUserMaps, 1);
+    t.ownedMap = rowPointer(mapPage, 0);
+    t.freeMap = rowPointer(mapPage, 1);
     return t;
 }
 
@@ -439,10 +437,11 @@ struct AceRow
 
 } // namespace
 
-void createDatabase(const QString &path, const QString &table, const QStringList &columns)
+void createDatabase(const QString &path, const QList<TableSpec> &tables)
 {
     const double objectStamp = stampValue(ObjectStamp);
-    const QList<ObjectRow> objects = {
+    const quint32 pageCount = PageUserTables + 2 * quint32(tables.size());
+    QList<ObjectRow> objects = {
         {TablesId, RootId, QStringLiteral("Tables"), 3, SystemFlag, EngineSid},
         {DatabasesId, RootId, QStringLiteral("Databases"), 3, SystemFlag, EngineSid},
         {RelationshipsId, RootId, QStringLiteral("Relationships"), 3, SystemFlag, EngineSid},
@@ -451,9 +450,8 @@ void createDatabase(const QString &path, const QString &table, const QStringList
         {PageAces, TablesId, QStringLiteral("MSysACEs"), 1, SystemFlag, EngineSid},
         {PageQueries, TablesId, QStringLiteral("MSysQueries"), 1, SystemFlag, EngineSid},
         {PageRelationships, TablesId, QStringLiteral("MSysRelationships"), 1, SystemFlag, EngineSid},
-        {PageUserTable, TablesId, table, 1, 0, AdminSid},
     };
-    const QList<AceRow> aces = {
+    QList<AceRow> aces = {
         {PageObjects, AdminSid, 393216, false},
         {PageAces, AdminSid, 393216, false},
         {PageQueries, AdminSid, 393216, false},
@@ -470,9 +468,13 @@ void createDatabase(const QString &path, const QString &table, const QStringList
         {PageObjects, AdminsSid, 20, false},
         {TablesId, AdminsSid, FullAccess, true},
         {RelationshipsId, AdminsSid, 1048575, true},
-        {PageUserTable, AdminSid, FullAccess, false},
-        {PageUserTable, AdminsSid, FullAccess, false},
     };
+    for (int i = 0; i < tables.size(); ++i) {
+        const quint32 tdef = PageUserTables + 2 * quint32(i);
+        objects.append({tdef, TablesId, tables[i].name, 1, 0, AdminSid});
+        aces.append({tdef, AdminSid, FullAccess, false});
+        aces.append({tdef, AdminsSid, FullAccess, false});
+    }
 
     TableDef objectsDef = objectsTable();
     TableDef acesDef = acesTable();
@@ -525,10 +527,10 @@ void createDatabase(const QString &path, const QString &table, const QStringList
         systemMapRows.append(mapRow(pages));
 
     QList<quint32> freePages;
-    for (quint32 p = PageCount; p < quint32(InlineMapPages); ++p)
+    for (quint32 p = pageCount; p < quint32(InlineMapPages); ++p)
         freePages.append(p);
 
-    QList<QByteArray> pages(PageCount);
+    QList<QByteArray> pages(pageCount);
     pages[PageHeader] = headerPage();
     pages[PageFreeMap] = dataPage(PageFreeMap, {mapRow(freePages), mapRow({})});
     pages[PageObjects] = tableDefPage(objectsDef, objectsDef.rows);
@@ -545,8 +547,11 @@ void createDatabase(const QString &path, const QString &table, const QStringList
     pages[PageRelByReferenced] = leafPage(PageRelationships, {});
     pages[PageObjectsData] = dataPage(PageObjects, objectRows);
     pages[PageAcesData] = dataPage(PageAces, aceRows);
-    pages[PageUserTable] = tableDefPage(userTable(columns), 0);
-    pages[PageUserMaps] = dataPage(0, {mapRow({}), mapRow({})});
+    for (int i = 0; i < tables.size(); ++i) {
+        const quint32 tdef = PageUserTables + 2 * quint32(i);
+        pages[tdef] = tableDefPage(userTable(tables[i].columns, tdef + 1), 0);
+        pages[tdef + 1] = dataPage(0, {mapRow({}), mapRow({})});
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

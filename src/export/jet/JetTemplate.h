@@ -1,15 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace jet {
 
+struct TableSpec
+{
+    QString name; // letters, digits and "_"
+    QStringList columns;
+};
+
 // Writes a new, empty Jet 4 database (Access 2000 format) to PATH holding the
 // system tables of the Jet engine (MSysObjects, MSysACEs, MSysQueries,
-// MSysRelationships) and one user table TABLE whose columns are Text(255),
-// named COLUMNS, without index. The content depends on nothing but the
-// arguments, so the same arguments give the same bytes. Throws JetError.
-void createDatabase(const QString &path, const QString &table, const QStringList &columns);
+// MSysRelationships) and the user TABLES, each with Text(255) columns and no
+// index. The content depends on nothing but the arguments, so the same
+// arguments give the same bytes. Throws JetError.
+void createDatabase(const QString &path, const QList<TableSpec> &tables);
+inline void createDatabase(const QString &path, const QString &table, const QStringList &columns)
+{
+    createDatabase(path, {{table, columns}});
+}
 
 } // namespace jet

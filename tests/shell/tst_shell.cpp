@@ -163,6 +163,10 @@ private Q_SLOTS:
         QCOMPARE(window.cboScanID->itemText(0), QStringLiteral("alle"));
         QCOMPARE(window.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
         QVERIFY(!window.CloseCom->isEnabled());
+
+        // the assistant refuses to close during the first run; end it while the installation lives
+        install.context().switches.FirstRun = false;
+        setup->close();
     }
 
     void settingsRecordRestoresTheWindow_data()

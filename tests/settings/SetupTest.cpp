@@ -1,0 +1,351 @@
+// The basic settings window and the first-run assistant on the real windows.
+
+#include "SettingsFixture.h"
+#include "SettingsTests.h"
+
+#include "settings/SetLogfilesWindow.h"
+#include "settings/SetSetupWindow.h"
+#include "shell/CommonServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+SetSetupWindow *openSetup(SettingsFixture &f)
+{
+    auto *window = new SetSetupWindow(f.install.context());
+    window->show();
+    return window;
+}
+
+void replaceText(QLineEdit *box, const QString &text)
+{
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class SetupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstRunEndToEnd();
+    void laterSaveUpdatesEveryRowOfTheComputer();
+    void loginAndNameAsStored_data();
+    void loginAndNameAsStored();
+    void previewBox_data();
+    void previewBox();
+    void printerChoice_data();
+    void printerChoice();
+    void portOutsideTheListStoresZero();
+    void escapeSaves();
+    void cancelOutsideFirstRunStoresNothing();
+    void shopTypeAndNoCustomerNumber();
+    void advancedSettingsKeepUnsavedEntries();
+};
+
+void SetupTest::firstRunEndToEnd()
+{
+    SettingsFixture f;
+    QCOMPARE(f.main.startUp(), MainWindow::StartResult::FirstRun);
+    QPointer<SetSetupWindow> setup = qobject_cast<SetSetupWindow *>(SettingsFixture::visibleWindow("frmSetSetup"));
+    QVERIFY(setup);
+    QVERIFY(!f.main.isVisible());
+
+    // the defaults of a computer without settings
+    QCOMPARE(setup->cmboPrinter->count(), 3);
+    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("PDF Drucker"));
+    QVERIFY(setup->chkDruckvorschau->isChecked());
+    QVERIFY(setup->chkUpdates->isChecked());
+    QVERIFY(setup->chkInternetFix->isChecked());
+    QCOMPARE(setup->cboKTypus->currentText(), QStringLiteral("Firmen-Shop"));
+    QCOMPARE(setup->Label1->text(), QStringLiteral("Kunden-Nr."));
+    QCOMPARE(setup->Label3->text(), QStringLiteral("Firmenname"));
+    QCOMPARE(setup->txtKName->text(), QStringLiteral("-"));
+    QCOMPARE(setup->SelectCOMcb->count(), 16);
+    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(setup->Label5->text(), QStringLiteral("- z.B. DSL mit Router\r\n- zu jedem gescannten Artikel werden\r\n"
+                                                   "   Daten (Bezeichnung, DIN, ISO)\r\n   angezeigt. Dazu muss eine\r\n"
+                                                   "   Internetverbindung bestehen."));
+    QVERIFY(setup->windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(!(setup->windowFlags() & Qt::WindowCloseButtonHint));
+
+    // the assistant cannot be left without saving
+    QVERIFY(!setup->cmdAbbruch->isEnabled());
+    f.install.dialogs.clear();
+    QVERIFY(!setup->close());
+    QVERIFY(setup && setup->isVisible());
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Setup muss beendet werden"));
+    QCOMPARE(f.install.dialogs.shown[0].text,
+             QStringLiteral("Der Erst-Setup kann nicht beendet werden, speichern Sie bitte Ihre Einstellungen!"));
+    QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
+
+    replaceText(setup->txtKLogin, QStringLiteral("K4711"));
+    replaceText(setup->txtKName, QStringLiteral("Holz & Co"));
+    setup->SelectCOMcb->setCurrentIndex(2);
+    setup->chkInternetFix->setChecked(false);
+    f.install.dialogs.clear();
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+
+    const auto rows = f.settingsRows(LocalComputerName());
+    QCOMPARE(rows.size(), 1);
+    const QMap<QString, QString> expected{
+        {"Computername", LocalComputerName()}, {"PRN_Drucker", "PDF Drucker"}, {"Datum", "05.03.2026 10:07:03"},
+        {"COMport", "3"}, {"PRN_Vorschau", "0"}, {"SetupStatus", "1"}, {"SetupDatum", "05.03.2026 10:07:03"},
+        {"ScanReadDelAfter", "1"}, {"ScanReadCloseAfter", "1"}, {"KLogin", "K4711"}, {"KTypus", "F"},
+        {"KName", "Holz & Co"}, {"CheckUpdates", "1"}, {"CheckUpdatesNext", "12.03.2026 10:07:03"},
+        {"InternetFix", "0"}, {"XML_Graphity", "-"}, {"KNR", "-"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(rows[0].value(it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ") + rows[0].value(it.key())));
+
+    QStringList log = f.eventLog();
+    QCOMPARE(log.last(), QStringLiteral("SetSetup|%1|Erstelle neuen Computer|-VB|1").arg(LocalComputerName()));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+
+    // the first run is over: the main window is back with its scanner boxes ticked
+    QVERIFY(!f.install.context().switches.FirstRun);
+    QVERIFY(!f.install.context().switches.InternetFixOn);
+    QTRY_VERIFY(setup.isNull());
+    QVERIFY(f.main.isVisible());
+    QVERIFY(f.main.chkReadDel->isChecked());
+    QVERIFY(f.main.chkSeparateCom->isChecked());
+    QCOMPARE(f.main.SelectCOMcb->currentIndex(), 2);
+}
+
+void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()
+{
+    SettingsFixture f;
+    const DbValues kept{{"ScanReadDelAfter", "0"}, {"ScanReadCloseAfter", "0"},
+                        {"CheckUpdatesNext", "01.01.2026 00:00:00"}, {"XML_Graphity", "gbxra"}, {"KNR", "4711"}};
+    f.install.addSettingsRow(kept + DbValues{{"SetupStatus", "0"}, {"KLogin", "alt"}});
+    f.install.addSettingsRow(kept + DbValues{{"COMport", "4"}, {"PRN_Drucker", "Etiketten"}, {"PRN_Vorschau", "1"},
+                                             {"KLogin", "meier"}, {"KTypus", "P"}, {"KName", "Meier"},
+                                             {"CheckUpdates", "0"}, {"InternetFix", "1"}});
+    f.install.db()->insert("db07_Einstellungen", {{"Computername", "ANDERER-PC"}, {"KLogin", "fremd"},
+                                                  {"SetupStatus", "1"}});
+    QCOMPARE(f.main.startUp(), MainWindow::StartResult::Ready);
+
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    // the newest record with SetupStatus '1' is shown
+    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("Etiketten"));
+    QVERIFY(!setup->chkDruckvorschau->isChecked());
+    QCOMPARE(setup->txtKLogin->text(), QStringLiteral("meier"));
+    QCOMPARE(setup->cboKTypus->currentIndex(), 1);
+    QCOMPARE(setup->Label1->text(), QStringLiteral("Loginname"));
+    QCOMPARE(setup->Label3->text(), QStringLiteral("Name"));
+    QCOMPARE(setup->txtKName->text(), QStringLiteral("Meier"));
+    QVERIFY(!setup->chkUpdates->isChecked());
+    QVERIFY(setup->chkInternetFix->isChecked());
+    QVERIFY(setup->cmdAbbruch->isEnabled());
+
+    setup->cboKTypus->setCurrentIndex(0);
+    replaceText(setup->txtKLogin, QStringLiteral("90210"));
+    setup->chkUpdates->setChecked(true);
+    f.now = f.now.addDays(1);
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTRY_VERIFY(setup.isNull());
+    QVERIFY(f.main.isVisible());
+
+    const auto rows = f.settingsRows(LocalComputerName());
+    QCOMPARE(rows.size(), 2);
+    for (const auto &row : rows) {
+        QCOMPARE(row["SetupStatus"], QStringLiteral("1"));
+        QCOMPARE(row["KLogin"], QStringLiteral("90210"));
+        QCOMPARE(row["KTypus"], QStringLiteral("F"));
+        QCOMPARE(row["KName"], QStringLiteral("Meier"));
+        QCOMPARE(row["COMport"], QStringLiteral("4"));
+        QCOMPARE(row["PRN_Drucker"], QStringLiteral("Etiketten"));
+        QCOMPARE(row["PRN_Vorschau"], QStringLiteral("1"));
+        QCOMPARE(row["CheckUpdates"], QStringLiteral("1"));
+        QCOMPARE(row["InternetFix"], QStringLiteral("1"));
+        QCOMPARE(row["Datum"], QStringLiteral("06.03.2026 10:07:03"));
+        QCOMPARE(row["SetupDatum"], QStringLiteral("06.03.2026 10:07:03"));
+        // what the window does not own stays as it was
+        QCOMPARE(row["ScanReadDelAfter"], QStringLiteral("0"));
+        QCOMPARE(row["ScanReadCloseAfter"], QStringLiteral("0"));
+        QCOMPARE(row["CheckUpdatesNext"], QStringLiteral("01.01.2026 00:00:00"));
+        QCOMPARE(row["XML_Graphity"], QStringLiteral("gbxra"));
+        QCOMPARE(row["KNR"], QStringLiteral("4711"));
+    }
+    QCOMPARE(f.settingsRows("ANDERER-PC").first()["KLogin"], QStringLiteral("fremd"));
+    QVERIFY(f.eventLog().isEmpty());
+    QVERIFY(!f.main.chkReadDel->isChecked());
+    QCOMPARE(f.main.SelectCOMcb->currentIndex(), 3);
+}
+
+void SetupTest::loginAndNameAsStored_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("storedLogin");
+    QTest::newRow("one character on insert") << false << "7" << "-" << "-";
+    QTest::newRow("one character on update") << true << "7" << "-" << "7";
+    QTest::newRow("empty on insert") << false << "" << "-" << "-";
+    QTest::newRow("empty on update") << true << "" << "" << "";
+    QTest::newRow("two characters on insert") << false << "AB" << "-" << "AB";
+    QTest::newRow("apostrophes on insert") << false << "o'neil" << "O'Brien's Werkstatt" << "o'neil";
+    QTest::newRow("apostrophes on update") << true << "o'neil" << "'; DROP TABLE db07_Einstellungen; --"
+                                           << "o'neil";
+}
+
+void SetupTest::loginAndNameAsStored()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, login);
+    QFETCH(QString, name);
+    QFETCH(QString, storedLogin);
+    SettingsFixture f;
+    if (existing)
+        f.install.addSettingsRow({{"KLogin", "vorher"}, {"KName", "vorher"}});
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    replaceText(setup->txtKLogin, login);
+    replaceText(setup->txtKName, name);
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    const auto rows = f.settingsRows(LocalComputerName());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]["KLogin"], storedLogin);
+    QCOMPARE(rows[0]["KName"], name);
+}
+
+void SetupTest::previewBox_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("1 shows the box unticked") << "1" << false;
+    QTest::newRow("0 shows it ticked") << "0" << true;
+    QTest::newRow("anything else shows it ticked") << "x" << true;
+    QTest::newRow("empty shows it ticked") << "" << true;
+}
+
+void SetupTest::previewBox()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, ticked);
+    SettingsFixture f;
+    f.install.addSettingsRow({{"PRN_Vorschau", stored}});
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    QCOMPARE(setup->chkDruckvorschau->isChecked(), ticked);
+    // saving writes the box back in the stored form
+    setup->chkDruckvorschau->setChecked(!ticked);
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(f.settingsRows(LocalComputerName())[0]["PRN_Vorschau"], ticked ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void SetupTest::printerChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("defaultPrinter");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("stored printer installed") << "Etiketten" << "PDF Drucker" << "Etiketten";
+    QTest::newRow("none stored: default printer") << "" << "PDF Drucker" << "PDF Drucker";
+    QTest::newRow("stored printer gone: none") << "Alter Drucker" << "PDF Drucker" << "";
+    QTest::newRow("name differs by case: none") << "etiketten" << "PDF Drucker" << "";
+    QTest::newRow("no default printer: none") << "" << "" << "";
+}
+
+void SetupTest::printerChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, defaultPrinter);
+    QFETCH(QString, shown);
+    SettingsFixture f;
+    f.printers.defaultName = defaultPrinter;
+    f.install.addSettingsRow({{"PRN_Drucker", stored}});
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    QCOMPARE(setup->cmboPrinter->currentText(), shown);
+    QCOMPARE(setup->cmboPrinter->currentIndex() == -1, shown.isEmpty());
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(f.settingsRows(LocalComputerName())[0]["PRN_Drucker"], shown);
+}
+
+void SetupTest::portOutsideTheListStoresZero()
+{
+    SettingsFixture f;
+    f.install.addSettingsRow({{"COMport", "17"}});
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    QCOMPARE(setup->SelectCOMcb->currentIndex(), -1);
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QStringLiteral("0"));
+}
+
+void SetupTest::escapeSaves()
+{
+    SettingsFixture f;
+    f.install.context().switches.FirstRun = true;
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    replaceText(setup->txtKName, QStringLiteral("Escape GmbH"));
+    QTest::keyClick(setup->txtKName, Qt::Key_Escape);
+    QTRY_VERIFY(setup.isNull());
+    QCOMPARE(f.settingsRows(LocalComputerName()).size(), 1);
+    QCOMPARE(f.settingsRows(LocalComputerName())[0]["KName"], QStringLiteral("Escape GmbH"));
+    QVERIFY(!f.install.context().switches.FirstRun);
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+}
+
+void SetupTest::cancelOutsideFirstRunStoresNothing()
+{
+    SettingsFixture f;
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    replaceText(setup->txtKName, QStringLiteral("verworfen"));
+    QTest::mouseClick(setup->cmdAbbruch, Qt::LeftButton);
+    QTRY_VERIFY(setup.isNull());
+    QVERIFY(f.main.isVisible());
+    QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+}
+
+void SetupTest::shopTypeAndNoCustomerNumber()
+{
+    SettingsFixture f;
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    setup->cboKTypus->setCurrentIndex(1);
+    QCOMPARE(setup->Label1->text(), QStringLiteral("Loginname"));
+    QCOMPARE(setup->Label3->text(), QStringLiteral("Name"));
+    setup->cboKTypus->setCurrentIndex(0);
+    QCOMPARE(setup->Label1->text(), QStringLiteral("Kunden-Nr."));
+    QCOMPARE(setup->Label3->text(), QStringLiteral("Firmenname"));
+
+    const QList<QWidget *> shopInputs{setup->txtKLogin, setup->cboKTypus, setup->txtKName, setup->cmdQuicklogin,
+                                      setup->txtPasswort};
+    QTest::mouseClick(setup->chkKNR, Qt::LeftButton);
+    for (QWidget *input : shopInputs)
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    QTest::mouseClick(setup->chkKNR, Qt::LeftButton);
+    for (QWidget *input : shopInputs)
+        QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
+
+    // the password box never shows what is typed
+    QCOMPARE(setup->txtPasswort->echoMode(), QLineEdit::Password);
+}
+
+void SetupTest::advancedSettingsKeepUnsavedEntries()
+{
+    SettingsFixture f;
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    replaceText(setup->txtKName, QStringLiteral("noch nicht gespeichert"));
+    QTest::mouseClick(setup->cmdLog, Qt::LeftButton);
+    QVERIFY(!setup->isVisible());
+    auto *advanced = qobject_cast<SetLogfilesWindow *>(SettingsFixture::visibleWindow("frmSetLogfiles"));
+    QVERIFY(advanced);
+    QTest::mouseClick(advanced->cmdOK, Qt::LeftButton);
+    QVERIFY(setup && setup->isVisible());
+    QCOMPARE(setup->txtKName->text(), QStringLiteral("noch nicht gespeichert"));
+    QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
+}
+
+static RegisterSettingsTest<SetupTest> registerSetupTest;
+
+#include "SetupTest.moc"

@@ -1,3 +1,4 @@
+#include "export/AccessFileTarget.h"
 #include "export/ExportTarget.h"
 #include "export/TextFileTarget.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key)
     if (key == QLatin1String("PRN"))
         return std::make_unique<UnavailableTarget>(key, QStringLiteral("Das Drucken der Bestellung"));
     if (key == QLatin1String("MDB"))
-        return std::make_unique<UnavailableTarget>(key, QStringLiteral("Der Access-Export"));
+        return std::make_unique<AccessFileTarget>();
     if (key == QLatin1String("XML"))
         return std::make_unique<UnavailableTarget>(key, QStringLiteral("Die Übertragung an den Webshop"));
     return nullptr;

@@ -317,5 +317,10 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(JetTest)
+int runJetTest(int argc, char **argv)
+{
+    JetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "JetTest.moc"

@@ -1,0 +1,281 @@
+// The Access step of the export run, on a temporary installation: files read
+// back with mdbtools.
+
+#include "TestInstall.h"
+
+#include "db/Database.h"
+#include "export/AccessFileTarget.h"
+#include "export/AccessTable.h"
+#include "export/ExportRun.h"
+#include "export/jet/JetDatabase.h"
+#include "export/jet/JetTemplate.h"
+#include "shell/CommonServices.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using Rows = QList<QStringList>;
+
+namespace {
+
+Rows mdbExport(const QString &file, const QString &table = AccessTable::name())
+{
+    QProcess p;
+    p.start(QStringLiteral("mdb-export"),
+            {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\t"), file, table});
+    p.waitForFinished(60000);
+    Rows rows;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows.append(line.split(QLatin1Char('\t')));
+    return rows;
+}
+
+QByteArray hashOf(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A temporary installation with the build's Access template, positions and
+// a settings row for the Access file.
+struct Install
+{
+    TestInstall install;
+
+    explicit Install(const QString &fileName = QStringLiteral("Tarvolo[Datum].mdb"),
+                     const QString &mode = QStringLiteral("0"))
+    {
+        QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"), templateFile());
+        install.addSettingsRow({{QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
+                                {QStringLiteral("MDB_Datei"), fileName},
+                                {QStringLiteral("MDB_Modus"), mode}});
+        install.context().clock = [] { return QDateTime(QDate(2008, 2, 16), QTime(9, 15)); };
+    }
+
+    QString templateFile() { return install.path(QStringLiteral("DATA/Vorlage.mdb")); }
+    QString exportFile(const QString &name) { return install.path(QStringLiteral("EXPORT/") + name); }
+
+    void scan(const QString &anr, const QString &user, int batch, const QString &when = QStringLiteral("16.02.2008 08:00:00"))
+    {
+        install.db()->insert(QStringLiteral("db03_ArtikelScan"),
+                             {{QStringLiteral("ANR"), anr},
+                              {QStringLiteral("ScanID"), batch},
+                              {QStringLiteral("Benutzer"), user},
+                              {QStringLiteral("Datum"), when},
+                              {QStringLiteral("Status"), QStringLiteral("1")}});
+    }
+
+    void exportAll()
+    {
+        ExportRequest request;
+        request.MDB = true;
+        ExportRun(install.context()).run(request);
+    }
+
+    QStringList logRemarks()
+    {
+        QStringList out;
+        DbRows rows = install.db()->query(
+            QStringLiteral("SELECT Vorgang, Bemerkung FROM db15_LogfileNubrel ORDER BY ID"));
+        while (rows.next())
+            out.append(rows.text(QStringLiteral("Vorgang")) + QStringLiteral(": ") + rows.text(QStringLiteral("Bemerkung")));
+        return out;
+    }
+};
+
+} // namespace
+
+class AccessFileTargetTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+            QSKIP("mdbtools is not installed");
+    }
+
+    void newFileFromTemplateHoldsTheGroupedSelection()
+    {
+        Install t;
+        t.scan(QStringLiteral("B200"), QStringLiteral("lager"), 7);
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        t.scan(QStringLiteral("A150"), QStringLiteral("büro"), 8, QStringLiteral("17.02.2008 10:00:00"));
+        const QByteArray templateHash = hashOf(t.templateFile());
+        t.exportAll();
+
+        const QString file = t.exportFile(QStringLiteral("Tarvolo2008-02-16_0915.mdb"));
+        QCOMPARE(mdbExport(file), (Rows{{"A100", "lager", "7", "2", "16.02.2008"},
+                                        {"A150", "büro", "8", "1", "17.02.2008"},
+                                        {"B200", "lager", "7", "1", "16.02.2008"}}));
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QCOMPARE(t.install.dialogs.shown.last().title, QStringLiteral("Hinweis"));
+        QCOMPARE(t.install.dialogs.shown.last().text,
+                 QStringLiteral("Export abgeschlossen!\r\n\r\nAccessdatei: ") + QDir::toNativeSeparators(file)
+                     + QStringLiteral("\r\n"));
+        QCOMPARE(hashOf(t.templateFile()), templateHash);
+    }
+
+    void writeModes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("runsKept");
+        QTest::newRow("Anhängen: both runs, the same article twice") << QStringLiteral("0") << 2;
+        QTest::newRow("Überschreiben: the last run only") << QStringLiteral("1") << 1;
+    }
+
+    void writeModes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, runsKept);
+        Install t(QStringLiteral("Bestand.mdb"), mode);
+        const QString file = t.exportFile(QStringLiteral("Bestand.mdb"));
+        // an existing file with a table of its own, which stays as it is
+        jet::createDatabase(file, {{QStringLiteral("Notizen"), {QStringLiteral("Text")}},
+                                   {AccessTable::name(), AccessTable::columns()}});
+        {
+            jet::JetDatabase db(file);
+            db.appendRows(QStringLiteral("Notizen"), {QStringLiteral("Text")}, {{QStringLiteral("bleibt")}});
+            db.appendRows(AccessTable::name(), AccessTable::columns(),
+                          {{QStringLiteral("ALT"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"),
+                            QStringLiteral("01.01.2008")}});
+            db.commit();
+        }
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        t.exportAll();
+        t.exportAll();
+
+        Rows expected;
+        if (mode == QLatin1String("0"))
+            expected.append({"ALT", "x", "1", "1", "01.01.2008"});
+        for (int i = 0; i < runsKept; ++i)
+            expected.append({"A100", "lager", "7", "1", "16.02.2008"});
+        QCOMPARE(mdbExport(file), expected);
+        QCOMPARE(mdbExport(file, QStringLiteral("Notizen")), (Rows{{"bleibt"}}));
+        QCOMPARE(t.install.dialogs.texts().count(QStringLiteral("Export abgeschlossen!\r\n\r\nAccessdatei: ")
+                                                 + QDir::toNativeSeparators(file) + QStringLiteral("\r\n")),
+                 2);
+    }
+
+    void valuesAreStoredExactly()
+    {
+        Install t(QStringLiteral("Werte.mdb"));
+        const QStringList articles = {QStringLiteral("AB'12"), QStringLiteral("X\"Y;Z"),
+                                      QStringLiteral("Größe-€5"), QStringLiteral("Ärmel; 'Süß'")};
+        for (const QString &anr : articles)
+            t.scan(anr, QStringLiteral("O'Hä\"r€"), 3);
+        t.exportAll();
+        const Rows rows = mdbExport(t.exportFile(QStringLiteral("Werte.mdb")));
+        QCOMPARE(rows.size(), articles.size());
+        QStringList stored;
+        for (const QStringList &row : rows) {
+            stored.append(row.first());
+            QCOMPARE(row.at(1), QStringLiteral("O'Hä\"r€"));
+        }
+        QStringList sorted = articles;
+        std::sort(sorted.begin(), sorted.end()); // the selection's order, ascending ANR
+        QCOMPARE(stored, sorted);
+    }
+
+    void unusableFileEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("jetFile");
+        QTest::newRow("not an Access 2000 file") << false;
+        QTest::newRow("Access file without the table") << true;
+    }
+
+    void unusableFileEndsTheRun()
+    {
+        QFETCH(bool, jetFile);
+        Install t(QStringLiteral("Fremd.mdb"), QStringLiteral("1"));
+        const QString file = t.exportFile(QStringLiteral("Fremd.mdb"));
+        if (jetFile) {
+            jet::createDatabase(file, QStringLiteral("Kunden"), {QStringLiteral("Name")});
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ANR;Menge\r\nA100;2\r\n");
+        }
+        const QByteArray before = hashOf(file);
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        ExportRequest request;
+        request.MDB = true;
+        request.XML = true; // the run ends before the web shop step
+        ExportRun(t.install.context()).run(request);
+
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        const auto shown = t.install.dialogs.shown.first();
+        QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+        QVERIFY2(shown.text.contains(QStringLiteral("Fremd.mdb")), qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(jetFile ? QStringLiteral("keine Tabelle Tarvolo_ArtikelScan")
+                                             : QStringLiteral("keine Access-2000-Datenbank")),
+                 qPrintable(shown.text));
+        const QStringList log = t.logRemarks();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportMDB: ")), qPrintable(log.first()));
+        QVERIFY(log.first().contains(QStringLiteral("Fremd.mdb")));
+        QCOMPARE(hashOf(file), before);
+    }
+
+    void templateIsNeverTheTarget()
+    {
+        Install t(QStringLiteral("Vorlage.mdb"), QStringLiteral("1"));
+        t.install.db()->exec(QStringLiteral("UPDATE db07_Einstellungen SET MDB_Verzeichnis = ?"),
+                             {QStringLiteral("[AppPath]DATA\\")});
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        const QByteArray before = hashOf(t.templateFile());
+        t.exportAll();
+        QCOMPARE(hashOf(t.templateFile()), before);
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QVERIFY(t.install.dialogs.shown.first().text.contains(QStringLiteral("Vorlage")));
+    }
+
+    void emptySelectionMessages()
+    {
+        // before anything is prepared: K009 from the run
+        Install t(QStringLiteral("Leer.mdb"), QStringLiteral("1"));
+        t.exportAll();
+        QCOMPARE(t.install.dialogs.texts(),
+                 QStringList{QStringLiteral("Keine Artikel ausgewählt für Access-Export! [#err-K009]")});
+        QCOMPARE(t.logRemarks(), QStringList{QStringLiteral("ImportScan_ExportMDB: Export MDB nichts gewählt [err-K009]: ")});
+        QVERIFY(!QFileInfo::exists(t.exportFile(QStringLiteral("Leer.mdb"))));
+
+        // emptied after the file was prepared: the short message, no log entry
+        const QString file = t.exportFile(QStringLiteral("Leer.mdb"));
+        QFile::copy(t.templateFile(), file);
+        {
+            jet::JetDatabase db(file);
+            db.appendRows(AccessTable::name(), AccessTable::columns(), {{QStringLiteral("ALT")}});
+            db.commit();
+        }
+        t.install.dialogs.clear();
+        auto db = t.install.db();
+        ExportSelection empty(*db, QString(), {});
+        ExportContext context{t.install.context(), *db, LocalComputerName(), nullptr};
+        QHash<QString, QString> settings{{QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT/")},
+                                         {QStringLiteral("MDB_Datei"), QStringLiteral("Leer.mdb")},
+                                         {QStringLiteral("MDB_Modus"), QStringLiteral("1")}};
+        const ExportStepResult result = AccessFileTarget().run(empty, ExportSettings(settings), context);
+        QVERIFY(!result.goOn);
+        QVERIFY(result.written.isEmpty());
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QCOMPARE(t.install.dialogs.shown.first().title, QStringLiteral("Keine Artikel"));
+        QCOMPARE(t.install.dialogs.shown.first().text, QStringLiteral("Keine Artikel ausgewählt MDB!"));
+        QCOMPARE(t.logRemarks().size(), 1);
+        QCOMPARE(mdbExport(file), Rows{});
+    }
+};
+
+int runAccessFileTargetTest(int argc, char **argv)
+{
+    AccessFileTargetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AccessFileTargetTest.moc"

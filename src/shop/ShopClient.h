@@ -1,0 +1,113 @@
+#pragma once
+
+#include "shop/ShopText.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class AppContext;
+
+// What a web shop exchange gives its caller: the boolean true, the boolean
+// false, or a text (a transfer code, a version, article fields, a token
+// answer).
+class ShopResult
+{
+public:
+    ShopResult(bool value = false) : m_kind(value ? Kind::True : Kind::False) {}
+    ShopResult(const QString &text) : m_kind(Kind::Text), m_text(text) {}
+    ShopResult(const char *) = delete; // would quietly become a boolean
+
+    bool isText() const { return m_kind == Kind::Text; }
+    bool isTrue() const { return m_kind == Kind::True; }
+    bool isFalse() const { return m_kind == Kind::False; }
+    // The text; empty for the two booleans.
+    QString text() const { return m_text; }
+    // The text, or the boolean written out as German users read it
+    // ("Wahr", "Falsch").
+    QString toText() const;
+
+    bool operator==(const ShopResult &other) const
+    {
+        return m_kind == other.m_kind && m_text == other.m_text;
+    }
+
+private:
+    enum class Kind { False, True, Text };
+    Kind m_kind;
+    QString m_text;
+};
+
+// The client of the maker's web shop API. Builds request documents, posts
+// them to the endpoint of the system record and reads the answers. Every
+// call reads the records afresh; nothing is kept between exchanges except
+// the time of the last internet error message in the system record.
+class ShopClient
+{
+public:
+    explicit ShopClient(AppContext &context);
+
+    // The status words of the token answer, shared with the web shop.
+    static constexpr const char *TokenLocked = "blk";
+    static constexpr const char *TokenRejected = "rej";
+    static constexpr const char *TokenAccepted = "acc";
+
+    // "SendNubrel", "GetUpdates", "GetUpdatesAmIOld", "GetArticle",
+    // "GetToken", "SendImprove".
+    static QStringList Actions();
+
+    // The request document for ACTION, or an empty text for an action that
+    // is none of the six. ACTIONTEXT is the article number for "GetArticle"
+    // (escaped here), for the other actions a fragment the caller made with
+    // the helpers below; ITEMSTEXT is appended after LOGDATA as it is.
+    // Throws DbError when the records cannot be read.
+    QString BuildShopRequest(const QString &action, const QString &actionText,
+                             const QString &itemsText) const;
+
+    // Posts DOCUMENT (built for ACTION) and interprets the answer:
+    // "SendNubrel" the transfer code or true, "GetUpdates" the whole answer,
+    // "GetUpdatesAmIOld" the version or "current", "GetArticle" the article
+    // fields or false, "GetToken" "suc|…"/"err|…" or true, "SendImprove"
+    // true or false. A failed exchange shows the internet error message (at
+    // most once per 15 minutes), logs it and gives false.
+    ShopResult PostShopRequest(const QString &document, const QString &action);
+
+    // The endpoint: the ShopApiUrl setting of the system record.
+    QString ShopApiUrl() const;
+    // Hex form of the network adapters, user and computer name.
+    QString ClientIdentity() const;
+    QString NetworkAdapterText() const;
+    // The shop's order import page for the transfer code ID, with this
+    // client's identity as "sid"; the host is the ShopWebHost setting.
+    QString OrderImportUrl(const QString &id) const;
+    // Puts the document, secrets masked, into the main window's txtXML box.
+    void ShowRequestText(const QString &document) const;
+
+    // Fragments for the callers, values escaped.
+    // "<dopwd>" + rotated password + "</dopwd><dologin>" + rotated login + "</dologin>"
+    static QString TokenActionText(const QString &password, const QString &login);
+    // The one ITEM of a suggestion, single quotes removed.
+    static QString SuggestionItemsText(const QString &suggestion);
+    // One ITEM of an order: ANR, M, ScanID, U, D.
+    static QString OrderItem(const QString &articleNumber, const QString &count,
+                             const QString &scanId, const QString &user, const QString &day);
+
+    // How long an exchange may take before it counts as failed (30 s).
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // The adapters the identity lists; tests give a fixed list.
+    std::function<NetworkAdapterList()> adapters = SystemNetworkAdapters;
+    // Whether the basic settings window shows the private shop; decides the
+    // text of a rejected login.
+    std::function<bool()> privateShopChosen;
+
+private:
+    bool exchange(const QString &document, QString *answer, QString *error);
+    ShopResult failExchange(const QString &description);
+    ShopResult readTokenAnswer(const QString &answer);
+    void showDebug(const QString &text) const;
+    void logFailure(const QString &remark) const;
+
+    AppContext &m_context;
+    std::chrono::milliseconds m_timeout{30000};
+};

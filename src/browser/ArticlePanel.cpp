@@ -31,8 +31,6 @@ ArticlePanel::ArticlePanel(MainWindow &window, AppContext &context)
     : QObject(&window), m_window(window), m_context(context)
 {
     m_window.labName->setMinimumHeight(2 * m_window.labName->fontMetrics().lineSpacing());
-    for (QLabel *label : {m_window.labANR, m_window.labName, m_window.labABM, m_window.labWST})
-        label->setText(QStringLiteral("-"));
     for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
         label->setAutoFillBackground(true);
         label->clear();

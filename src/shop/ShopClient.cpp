@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -326,7 +327,8 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
     bool ok = false;
     if (timedOut) {
         *error = QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von %1 Sekunden geantwortet.")
-                     .arg(std::chrono::duration<double>(m_timeout).count());
+                     .arg(QLocale(QLocale::German, QLocale::Germany)
+                              .toString(std::chrono::duration<double>(m_timeout).count(), 'g', 6));
     } else if (status != 0 && (status < 200 || status > 299)) {
         *error = QStringLiteral("Der Webshop antwortete mit dem HTTP-Status %1 %2.")
                      .arg(status)

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void missingRecords_data();
     void missingRecords();
     void markupInValuesArrivesUnchanged();
+    void orderImportUrl_data();
+    void orderImportUrl();
 
     void transportHeadersAndBody();
     void illFormedDocumentIsSentEmpty();
@@ -404,6 +406,31 @@ void TestShop::markupInValuesArrivesUnchanged()
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
+void TestShop::orderImportUrl_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("host name") << "www.quarnholt.example" << "A1B"
+                               << "https://www.quarnholt.example/_global/nubrel/import.asp?id=A1B&sid=";
+    QTest::newRow("failure value, markup encoded") << "www.quarnholt.example" << "Falsch&x=1 #"
+                                                   << "https://www.quarnholt.example/_global/nubrel/import.asp?id=Falsch%26x%3D1%20%23&sid=";
+    QTest::newRow("local shop with scheme and port") << "http://127.0.0.1:8080" << "101"
+                                                     << "http://127.0.0.1:8080/_global/nubrel/import.asp?id=101&sid=";
+}
+
+void TestShop::orderImportUrl()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, code);
+    QFETCH(QString, start);
+    TestInstall install;
+    install.db()->exec(QStringLiteral("UPDATE db20_System SET ShopWebHost = ? WHERE ID = '1'"), {host});
+    ShopClient shop(install.context());
+    shop.adapters = fixedAdapters;
+    QCOMPARE(shop.OrderImportUrl(code), start + shop.ClientIdentity());
+}
+
 // ---------------------------------------------------------------- transport and answers
 
 void TestShop::transportHeadersAndBody()
@@ -664,7 +691,7 @@ void TestShop::failedExchanges_data()
     QTest::newRow("connection refused") << QStringList() << QStringLiteral("http://127.0.0.1:%1/_global/api/send.asp").arg(closedPort())
                                         << QStringLiteral("Die Verbindung zum Webshop wurde abgelehnt.");
     QTest::newRow("no answer before the time-out") << QStringList{QStringLiteral("--delay"), QStringLiteral("20000")} << QString()
-                                                   << QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von 0.3 Sekunden geantwortet.");
+                                                   << QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von 0,3 Sekunden geantwortet.");
     QTest::newRow("server error status") << QStringList{QStringLiteral("--status"), QStringLiteral("500")} << QString()
                                          << QStringLiteral("Der Webshop antwortete mit dem HTTP-Status 500 Error.");
     QTest::newRow("plain HTTP to another computer") << QStringList() << QStringLiteral("http://api.quarnholt.example/_global/api/send.asp")

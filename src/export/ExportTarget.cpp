@@ -12,7 +12,7 @@ const QString selectionHead = QStringLiteral(
     "SELECT ANR, Benutzer, ScanID, count(*) AS Anzahl, substr(Datum,1,10) AS DatumA "
     "FROM db03_ArtikelScan");
 const QString selectionTail = QStringLiteral(
-    " GROUP BY ANR, Benutzer, ScanID, substr(Datum,1,10) ORDER BY ANR");
+    " GROUP BY ANR, Benutzer, ScanID, substr(Datum,1,10) ORDER BY ANR, ScanID, Benutzer, DatumA");
 
 } // namespace
 
@@ -118,7 +118,7 @@ void ReportExportFailure(ExportContext &context, const QString &operation, const
                                 context.owner);
     try {
         context.app.WriteEventLog(operation, context.computerName,
-                                  QStringLiteral("%1 schlug fehl: %2: %3").arg(targetName, path, cause),
+                                  QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause),
                                   context.app.logUser(), QStringLiteral("0"));
     } catch (const DbError &) {
         // the message above has told the user already

@@ -138,8 +138,10 @@ QString StripDoubleQuotes(const QString &text);
 // True when the file's length can be read.
 bool FileExists(const QString &path);
 
-// A target that failed: shows "TARGETNAME konnte nicht geschrieben werden" with
-// the path and cause, and writes the event log entry OPERATION
-// ("ImportScan_ExportTXT" …) with Erfolg "0".
+// A target whose file could not be written: shows "TARGETNAME konnte nicht
+// geschrieben werden" ("Die Textdatei") with the path and cause, and writes the
+// event log entry OPERATION ("ImportScan_ExportTXT" …), Bemerkung
+// "Export schlug fehl: " + path + ": " + cause, Erfolg "0". The target then
+// ends the run (ExportStepResult::stop()).
 void ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
                          const QString &path, const QString &cause);

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class AppContext;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+// frmSetExport, "Tarvolo - Einstellungen für Export": the export columns of
+// this computer's settings record, one tab per target.
+//
+// The basic settings window stores the default export settings on the first
+// save of a new computer without showing this window:
+//
+//     SetExportWindow exportSettings(context);  // loads, stays hidden
+//     exportSettings.ResetExportSettings();      // the defaults, nothing stored
+//     ... (the pause of the first save)
+//     exportSettings.SaveExportSettings(LocalComputerName(), true); // keeps the printer
+//
+// The object on the stack is simply destroyed afterwards; only closing a
+// window that was shown brings the main window back. SaveExportSettings also
+// sets the main window's five export boxes, which store themselves.
+class SetExportWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SetExportWindow(AppContext &context, QWidget *parent = nullptr);
+    ~SetExportWindow() override;
+
+    // Puts the defaults of TARGET ("TXT", "XLS", "MDB", "PRN", "XML") into
+    // the controls, or of all five without a target. A given target is
+    // noted in the event log. Nothing is stored.
+    void ResetExportSettings(const QString &target = QString());
+    // Stores the controls into the newest settings record of COMPUTER. With
+    // KEEPPRINTER the printer and preview columns stay as they are. False
+    // (after message K001) when the computer has no settings record.
+    bool SaveExportSettings(const QString &computer, bool keepPrinter);
+
+    // The printer list entry to choose: the stored printer when it is
+    // installed (exact name), else the default printer, else none (-1).
+    static int ChoosePrinterEntry(const QStringList &installed, const QString &stored,
+                                  const QString &defaultPrinter);
+
+    QTabWidget *FunctionsTab;
+    QCheckBox *chkTXT;
+    QLineEdit *txtTXT_Verzeichnis;
+    QLineEdit *txtTXT_Datei;
+    QLineEdit *txtTXT_Trennzeichen;
+    QComboBox *cmbTXT_Modus;
+    QCheckBox *chkTXT_Start;
+    QLineEdit *txtTXTStart_Verzeichnis;
+    QLineEdit *txtTXTStart_Parameter;
+    QCheckBox *chkXLS;
+    QLineEdit *txtXLS_Verzeichnis;
+    QLineEdit *txtXLS_Datei;
+    QComboBox *cmbXLS_Start;
+    QComboBox *cmbXLS_Print;
+    QComboBox *cmbXLS_Modus;
+    QCheckBox *chkMDB;
+    QLineEdit *txtMDB_Verzeichnis;
+    QLineEdit *txtMDB_Datei;
+    QComboBox *cmbMDB_Modus;
+    QCheckBox *chkXML;
+    QLineEdit *txtXML_URL;
+    QPlainTextEdit *txtXML_Parameter;
+    QComboBox *cmbXML_Browser;
+    QCheckBox *chkPRN;
+    QComboBox *cmbPRN_Drucker;
+    QComboBox *cmbPRN_Vorschau;
+    QPlainTextEdit *txtHilfe;
+    QPushButton *cmdOK;
+    QPushButton *cmdAbbruch;
+    QPushButton *cmdSetback;
+    QPushButton *cmdSuche1;
+    QPushButton *cmdSuche2;
+    QPushButton *cmdSuche3;
+    QPushButton *cmdSuche4;
+    QLabel *imgHelp;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildUi();
+    void loadSettings();
+    void readShopAddresses();
+    void pickFolderInto(QLineEdit *box);
+    void pickProgram();
+
+    AppContext &m_context;
+    QString m_shopInterfaceUrl; // default of XML_URL
+    QString m_shopDomain;       // in the web shop tab's caption
+};

@@ -1,0 +1,527 @@
+#include "ExportFixture.h"
+
+#include "db/Database.h"
+#include "export/ExportRun.h"
+#include "export/ExportTarget.h"
+#include "export/TextFileTarget.h"
+#include "shell/CommonServices.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray header = "\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"\r\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+ExportRequest ticked(const QString &keys)
+{
+    ExportRequest request;
+    request.TXT = keys.contains(QLatin1String("TXT"));
+    request.XLS = keys.contains(QLatin1String("XLS"));
+    request.PRN = keys.contains(QLatin1String("PRN"));
+    request.MDB = keys.contains(QLatin1String("MDB"));
+    request.XML = keys.contains(QLatin1String("XML"));
+    return request;
+}
+
+// Stands in for a target and notes that it ran, as a message.
+class RecordingTarget : public ExportTarget
+{
+public:
+    explicit RecordingTarget(QString key) : m_key(std::move(key)) {}
+    QString key() const override { return m_key; }
+    ExportStepResult run(const ExportSelection &selection, const ExportSettings &, ExportContext &context) override
+    {
+        context.app.dialogs.message(Dialogs::Icon::Information, QStringLiteral("test"),
+                                    QStringLiteral("ran %1 with %2 rows").arg(m_key).arg(selection.rows().size()));
+        return ExportStepResult::wrote(m_key + QStringLiteral(": file"));
+    }
+
+private:
+    QString m_key;
+};
+
+} // namespace
+
+class ExportRunTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settingsRecord_data();
+    void settingsRecord();
+    void emptySelectionEndsRun_data();
+    void emptySelectionEndsRun();
+    void targetsRunInFixedOrder_data();
+    void targetsRunInFixedOrder();
+    void selection_data();
+    void selection();
+    void textFileContent_data();
+    void textFileContent();
+    void appendAndReplace();
+    void paths_data();
+    void paths();
+    void programStartGetsArguments();
+    void programThatCannotStart();
+    void unwritableTargetIsNoSuccess();
+    void mainWindowRunsWithItsFilter();
+    void mainWindowBoxesStoreThemselves();
+};
+
+void ExportRunTest::settingsRecord_data()
+{
+    QTest::addColumn<QString>("rows");  // settings rows: "this", "other" computer, "unfinished" setup
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString k004 = QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden [#err-K004]");
+    QTest::newRow("no record, nothing ticked") << "" << "" << QStringList{k004};
+    QTest::newRow("no record, text ticked") << "" << "TXT" << QStringList{k004};
+    QTest::newRow("record of another computer only") << "other" << "TXT" << QStringList{k004};
+    QTest::newRow("setup not finished") << "unfinished" << "TXT" << QStringList{k004};
+    QTest::newRow("record, nothing ticked") << "this" << "" << QStringList{};
+}
+
+void ExportRunTest::settingsRecord()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, messages);
+
+    ExportFixture fixture;
+    fixture.addScan(QStringLiteral("4711"), 1, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    if (rows == QLatin1String("this"))
+        fixture.addExportSettings();
+    if (rows == QLatin1String("other"))
+        fixture.addExportSettings({{QStringLiteral("Computername"), QStringLiteral("ANDERER-PC")}});
+    if (rows == QLatin1String("unfinished"))
+        fixture.addExportSettings({{QStringLiteral("SetupStatus"), QStringLiteral("0")}});
+
+    ExportRun(fixture.context()).run(ticked(keys));
+
+    QCOMPARE(fixture.dialogs().texts(), messages);
+    if (!messages.isEmpty()) {
+        QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Datenbankfehler"));
+        QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("ImportScan_cmdExport|%1|DB db07_Einstellungen "
+                                                                  "schlug fehl [err-K004]: |0")
+                                                       .arg(LocalComputerName())});
+    } else {
+        QVERIFY(fixture.logEntries().isEmpty());
+    }
+    QVERIFY(QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
+}
+
+void ExportRunTest::emptySelectionEndsRun_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("text file and web shop")
+        << "TXT XML" << int(Dialogs::Icon::Critical) << "Datenbankfehler"
+        << "Keine Artikel ausgewählt für Text-Export [#err-K006]!"
+        << "ImportScan_ExportTXT|%1|Export TXT nichts gewählt [err-K006]: |0";
+    QTest::newRow("workbook and print") << "XLS PRN" << int(Dialogs::Icon::Warning) << "Keine Artikel"
+                                        << "Keine Artikel ausgewählt für Excel-Export! [#err-K007]"
+                                        << "ImportScan_ExportXLS|%1|Export XLS nichts gewählt [err-K007]: |0";
+    QTest::newRow("print and Access file") << "PRN MDB" << int(Dialogs::Icon::Warning) << "Keine Druckdaten"
+                                           << "Keine Artikel ausgewählt für Druck! [#err-K008]"
+                                           << "ImportScan_ExportPRN|%1|Export PRN nichts gewählt [err-K008]: |0";
+    QTest::newRow("Access file and web shop") << "MDB XML" << int(Dialogs::Icon::Warning) << "Keine Daten"
+                                              << "Keine Artikel ausgewählt für Access-Export! [#err-K009]"
+                                              << "ImportScan_ExportMDB|%1|Export MDB nichts gewählt [err-K009]: |0";
+    QTest::newRow("web shop") << "XML" << int(Dialogs::Icon::Warning) << "Keine Artikel"
+                              << "Keine Artikel ausgewählt XML! [#err-K010]"
+                              << "ImportScan_ExportXML|%1|Export XML nichts gewählt [err-K010]: |0";
+}
+
+void ExportRunTest::emptySelectionEndsRun()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, log);
+
+    ExportFixture fixture;
+    fixture.addExportSettings();
+    fixture.addScan(QStringLiteral("4711"), 1, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    ExportRequest request = ticked(keys);
+    request.articleText = QStringLiteral("GIBTESNICHT");
+
+    ExportRun run(fixture.context());
+    run.createTarget = [](const QString &key) { return std::make_unique<RecordingTarget>(key); };
+    run.run(request);
+
+    // one message, no target ran, no closing message
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QCOMPARE(int(fixture.dialogs().shown.first().icon), icon);
+    QCOMPARE(fixture.dialogs().shown.first().title, title);
+    QCOMPARE(fixture.dialogs().shown.first().text, text);
+    QCOMPARE(fixture.logEntries(), QStringList{log.arg(LocalComputerName())});
+}
+
+void ExportRunTest::targetsRunInFixedOrder_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString all4 = QStringLiteral("Export abgeschlossen!\r\n\r\nTXT: file\r\nXLS: file\r\nPRN: file\r\n"
+                                        "MDB: file\r\n");
+    QTest::newRow("all five: no closing message, web shop last")
+        << "XML MDB PRN XLS TXT"
+        << QStringList{"ran TXT with 2 rows", "ran XLS with 2 rows", "ran PRN with 2 rows", "ran MDB with 2 rows",
+                       "ran XML with 2 rows"};
+    QTest::newRow("four file targets: closing message lists them")
+        << "MDB PRN XLS TXT"
+        << QStringList{"ran TXT with 2 rows", "ran XLS with 2 rows", "ran PRN with 2 rows", "ran MDB with 2 rows",
+                       all4};
+    QTest::newRow("web shop alone") << "XML" << QStringList{"ran XML with 2 rows"};
+}
+
+void ExportRunTest::targetsRunInFixedOrder()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, messages);
+
+    ExportFixture fixture;
+    fixture.addExportSettings();
+    fixture.addScan(QStringLiteral("4711"), 1, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    fixture.addScan(QStringLiteral("0815"), 1, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun run(fixture.context());
+    run.createTarget = [](const QString &key) { return std::make_unique<RecordingTarget>(key); };
+    run.run(ticked(keys));
+    QCOMPARE(fixture.dialogs().texts(), messages);
+}
+
+void ExportRunTest::selection_data()
+{
+    QTest::addColumn<int>("batchIndex");
+    QTest::addColumn<QString>("batchText");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QStringList>("rows"); // ANR/ScanID/Benutzer/Anzahl/DatumA
+
+    const QString batch12 = QStringLiteral("12  |  16.02.2008  |  default  |  4 Pos.");
+    const QStringList all{"0815/13/default/1/17.02.2008", "AB12/12/default/2/16.02.2008",
+                          "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008",
+                          "X\"9/12/default/1/16.02.2008"};
+    QTest::newRow("alle") << 0 << "alle" << "" << all;
+    QTest::newRow("nothing chosen") << -1 << "" << "" << all;
+    QTest::newRow("batch 12: same day and user grouped")
+        << 1 << batch12 << ""
+        << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "X\"9/12/default/1/16.02.2008"};
+    QTest::newRow("batch entry without number") << 1 << "abc  |  x" << "" << all;
+    QTest::newRow("article across batches")
+        << 0 << "alle" << "AB12"
+        << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008"};
+    QTest::newRow("article replaces batch")
+        << 2 << "13  |  17.02.2008  |  default  |  2 Pos." << "AB12"
+        << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008"};
+    QTest::newRow("apostrophe removed") << 0 << "alle" << "AB'12"
+                                        << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008",
+                                                       "AB12/13/default/1/17.02.2008"};
+    QTest::newRow("double quote removed too") << 0 << "alle" << "X\"9" << QStringList{};
+    QTest::newRow("article not trimmed") << 0 << "alle" << "AB12 " << QStringList{};
+}
+
+void ExportRunTest::selection()
+{
+    QFETCH(int, batchIndex);
+    QFETCH(QString, batchText);
+    QFETCH(QString, article);
+    QFETCH(QStringList, rows);
+
+    ExportFixture fixture;
+    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:05:10"));
+    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("lager"), QStringLiteral("16.02.2008 08:06:00"));
+    fixture.addScan(QStringLiteral("X\"9"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:07:00"));
+    fixture.addScan(QStringLiteral("AB12"), 13, QStringLiteral("default"), QStringLiteral("17.02.2008 10:00:00"));
+    fixture.addScan(QStringLiteral("0815"), 13, QStringLiteral("default"), QStringLiteral("17.02.2008 10:01:00"));
+
+    const SelectionFilter filter = BuildSelectionFilter(batchIndex, batchText, article);
+    auto db = fixture.install.db();
+    const ExportSelection selection(*db, filter.sql, filter.values);
+    QStringList found;
+    for (const SelectionRow &row : selection.rows())
+        found << QStringList{row.ANR, row.ScanID, row.Benutzer, row.Anzahl, row.DatumA}.join(QLatin1Char('/'));
+    QCOMPARE(found, rows);
+    QCOMPARE(selection.isEmpty(), rows.isEmpty());
+}
+
+void ExportRunTest::textFileContent_data()
+{
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QString>("anr");
+    QTest::addColumn<QByteArray>("lines");
+
+    QTest::newRow("default semicolon")
+        << ";" << "AB12"
+        << QByteArray("\"1\";\"0815\";\"7\";\"default\";\"16.02.2008\"\r\n"
+                      "\"2\";\"AB12\";\"7\";\"default\";\"16.02.2008\"\r\n");
+    QTest::newRow("vertical bar") << "|" << "AB12"
+                                  << QByteArray("\"1\"|\"0815\"|\"7\"|\"default\"|\"16.02.2008\"\r\n"
+                                                "\"2\"|\"AB12\"|\"7\"|\"default\"|\"16.02.2008\"\r\n");
+    QTest::newRow("empty delimiter") << "" << "AB12"
+                                     << QByteArray("\"1\"\"0815\"\"7\"\"default\"\"16.02.2008\"\r\n"
+                                                   "\"2\"\"AB12\"\"7\"\"default\"\"16.02.2008\"\r\n");
+    QTest::newRow("several characters") << " - " << "AB12"
+                                        << QByteArray("\"1\" - \"0815\" - \"7\" - \"default\" - \"16.02.2008\"\r\n"
+                                                      "\"2\" - \"AB12\" - \"7\" - \"default\" - \"16.02.2008\"\r\n");
+    QTest::newRow("double quote removed, semicolon kept")
+        << ";" << "A\"B;12"
+        << QByteArray("\"1\";\"0815\";\"7\";\"default\";\"16.02.2008\"\r\n"
+                      "\"2\";\"AB;12\";\"7\";\"default\";\"16.02.2008\"\r\n");
+    QTest::newRow("Windows-1252, ? for what it lacks")
+        << ";" << QString::fromUtf8("Ä€\u0101")
+        << QByteArray("\"1\";\"0815\";\"7\";\"default\";\"16.02.2008\"\r\n"
+                      "\"2\";\"\xC4\x80?\";\"7\";\"default\";\"16.02.2008\"\r\n");
+}
+
+void ExportRunTest::textFileContent()
+{
+    QFETCH(QString, delimiter);
+    QFETCH(QString, anr);
+    QFETCH(QByteArray, lines);
+
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Trennzeichen"), delimiter}});
+    fixture.addScan(anr, 7, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    fixture.addScan(QStringLiteral("0815"), 7, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+
+    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/Tarvolo2008-02-16_0915.txt")));
+    QCOMPARE(readFile(path), header + lines);
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path)});
+    QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Hinweis"));
+}
+
+void ExportRunTest::appendAndReplace()
+{
+    ExportFixture fixture;
+    const qint64 id = fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("fest.txt")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+    fixture.addScan(QStringLiteral("A2"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+    const QString path = fixture.install.path(QStringLiteral("EXPORT/fest.txt"));
+    const QByteArray run1 = header + "\"1\";\"A1\";\"1\";\"u\";\"16.02.2008\"\r\n\"2\";\"A2\";\"1\";\"u\";\"16.02.2008\"\r\n";
+    const QByteArray run2 = header + "\"1\";\"A2\";\"1\";\"u\";\"16.02.2008\"\r\n";
+
+    ExportRequest request = ticked(QStringLiteral("TXT"));
+    ExportRun(fixture.context()).run(request);
+    QCOMPARE(readFile(path), run1);
+
+    // append: a second header, numbering from 1 again
+    request.articleText = QStringLiteral("A2");
+    ExportRun(fixture.context()).run(request);
+    QCOMPARE(readFile(path), run1 + run2);
+
+    // replace: only the last run
+    fixture.install.db()->exec(QStringLiteral("UPDATE db07_Einstellungen SET TXT_Modus = '1' WHERE ID = ?"), {id});
+    ExportRun(fixture.context()).run(request);
+    QCOMPARE(readFile(path), run2);
+}
+
+void ExportRunTest::paths_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected"); // below the installation folder
+
+    QTest::newRow("default") << "[AppPath]EXPORT\\" << "Tarvolo[Datum].txt" << "EXPORT/Tarvolo2008-02-16_0915.txt";
+    QTest::newRow("lower-case placeholder stays") << "[AppPath]EXPORT\\" << "Tarvolo[datum].txt"
+                                                  << "EXPORT/Tarvolo[datum].txt";
+    QTest::newRow("no trailing separator joins directly") << "[AppPath]EXPORT" << "Tarvolo[Datum].txt"
+                                                          << "EXPORTTarvolo2008-02-16_0915.txt";
+    QTest::newRow("missing folders are made") << "[AppPath]neu\\unter/" << "a[Datum][Datum].csv"
+                                              << "neu/unter/a2008-02-16_09152008-02-16_0915.csv";
+    QTest::newRow("other words in brackets stay") << "[AppPath]EXPORT\\" << "[Login][AppPath].txt"
+                                                  << "EXPORT/[Login][AppPath].txt";
+}
+
+void ExportRunTest::paths()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), directory}, {QStringLiteral("TXT_Datei"), fileName}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+
+    const QString path = QDir::toNativeSeparators(fixture.install.path(expected));
+    QVERIFY2(QFile::exists(path), qPrintable(fixture.dialogs().texts().join(QLatin1Char('\n'))));
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path)});
+}
+
+void ExportRunTest::programStartGetsArguments()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recording program is a shell script");
+#endif
+    ExportFixture fixture;
+    // a program that writes each of its arguments on a line of its own
+    const QString record = fixture.install.path(QStringLiteral("args.txt"));
+    const QString program = fixture.install.path(QStringLiteral("record args"));
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" '" + record.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]mit Blank\\")},
+                               {QStringLiteral("TXT_Start"), QStringLiteral("1")},
+                               {QStringLiteral("TXT_StartFile"), program},
+                               {QStringLiteral("TXT_StartParam"),
+                                QStringLiteral("[Verzeichnis][Dateiname] -n \"zwei Worte\" $HOME;x [Dateiname]")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+
+    const QString file = fixture.install.path(QStringLiteral("mit Blank/Tarvolo2008-02-16_0915.txt"));
+    QVERIFY(QFile::exists(file));
+    QTRY_VERIFY(QFile::exists(record));
+    QCOMPARE(QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{file, "-n", "zwei Worte", "$HOME;x", "Tarvolo2008-02-16_0915.txt"}));
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(file)});
+}
+
+void ExportRunTest::programThatCannotStart()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Start"), QStringLiteral("1")}}); // C:\Windows\notepad.exe
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+
+    const QString file = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/Tarvolo2008-02-16_0915.txt")));
+    QVERIFY(QFile::exists(file));
+    const QStringList texts = fixture.dialogs().texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("Die Anwendung \"")) && texts.at(0).contains(QStringLiteral("notepad.exe"))
+                 && texts.at(0).contains(QStringLiteral("konnte nicht gestartet werden")),
+             qPrintable(texts.at(0)));
+    QCOMPARE(texts.at(1), QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(file));
+    const QStringList log = fixture.logEntries();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportTXT|%1|Programmstart schlug fehl: ")
+                                        .arg(LocalComputerName()))
+                 && log.first().endsWith(QStringLiteral("|0")),
+             qPrintable(log.first()));
+}
+
+void ExportRunTest::unwritableTargetIsNoSuccess()
+{
+    ExportFixture fixture;
+    // a file stands where the export folder should be
+    QFile blocker(fixture.install.path(QStringLiteral("belegt")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]belegt\\")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun run(fixture.context());
+    QStringList ran;
+    run.createTarget = [&ran](const QString &key) -> std::unique_ptr<ExportTarget> {
+        ran << key;
+        if (key == QLatin1String("TXT"))
+            return std::make_unique<TextFileTarget>();
+        return std::make_unique<RecordingTarget>(key);
+    };
+    run.run(ticked(QStringLiteral("TXT XLS")));
+
+    QCOMPARE(ran, QStringList{QStringLiteral("TXT")});
+    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("belegt/Tarvolo2008-02-16_0915.txt")));
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QVERIFY2(shown.text.startsWith(QStringLiteral("Die Textdatei konnte nicht geschrieben werden:\r\n") + path),
+             qPrintable(shown.text));
+    QVERIFY(!shown.text.contains(QStringLiteral("Export abgeschlossen!")));
+    const QStringList log = fixture.logEntries();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportTXT|%1|Export schlug fehl: %2: ")
+                                        .arg(LocalComputerName(), path)),
+             qPrintable(log.first()));
+}
+
+void ExportRunTest::mainWindowRunsWithItsFilter()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")}});
+    fixture.addScan(QStringLiteral("A1"), 12, QStringLiteral("u"), QStringLiteral("05.02.2009 08:00:00"));
+    fixture.addScan(QStringLiteral("B2"), 13, QStringLiteral("u"), QStringLiteral("06.02.2009 08:00:00"));
+    MainWindow window(fixture.context());
+    window.cboScanID->clear();
+    window.cboScanID->addItems({QStringLiteral("alle"), QStringLiteral("13  |  06.02.2009  |  u  |  1 Pos."),
+                                QStringLiteral("12  |  05.02.2009  |  u  |  1 Pos.")});
+    window.cboScanID->setCurrentIndex(2);
+    window.txtANR->clear();
+    {
+        const QSignalBlocker quiet(window.chkTXT);
+        window.chkTXT->setChecked(true);
+    }
+    // unavailable targets say so and the run goes on
+    window.chkXLS->setChecked(true);
+    const QString unavailable = QStringLiteral("Der Excel-Export ist in dieser Programmversion nicht verfügbar. "
+                                               "Der Export wird ohne diesen Schritt fortgesetzt.");
+
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+
+    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
+    QCOMPARE(readFile(path), header + "\"1\";\"A1\";\"12\";\"u\";\"05.02.2009\"\r\n");
+    QCOMPARE(fixture.dialogs().texts(),
+             (QStringList{unavailable, QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path)}));
+}
+
+void ExportRunTest::mainWindowBoxesStoreThemselves()
+{
+    ExportFixture fixture;
+    const qint64 first = fixture.addExportSettings();
+    const qint64 second = fixture.addExportSettings({{QStringLiteral("SetupStatus"), QStringLiteral("0")}});
+    const qint64 other = fixture.addExportSettings({{QStringLiteral("Computername"), QStringLiteral("ANDERER-PC")}});
+    MainWindow window(fixture.context());
+
+    QTest::mouseClick(window.chkPRN, Qt::LeftButton);
+    QTest::mouseClick(window.chkXML, Qt::LeftButton); // XML was "1" in the rows, the box starts cleared
+    window.chkXML->setChecked(false);
+    for (qint64 id : {first, second}) {
+        QCOMPARE(fixture.setting(id, QStringLiteral("PRN")), QStringLiteral("1"));
+        QCOMPARE(fixture.setting(id, QStringLiteral("XML")), QStringLiteral("0"));
+    }
+    QCOMPARE(fixture.setting(other, QStringLiteral("PRN")), QStringLiteral("0"));
+    QCOMPARE(fixture.setting(other, QStringLiteral("XML")), QStringLiteral("1"));
+    QVERIFY(fixture.dialogs().shown.isEmpty());
+}
+
+int runExportRunTests(int argc, char **argv)
+{
+    ExportRunTest test;
+    return runTestObject(&test, argc, argv);
+}
+
+#include "ExportRunTest.moc"

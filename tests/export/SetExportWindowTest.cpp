@@ -1,0 +1,367 @@
+#include "ExportFixture.h"
+
+#include "db/Database.h"
+#include "export/SetExportWindow.h"
+#include "shell/CommonServices.h"
+#include "shell/MainWindow.h"
+#include "shell/Windows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+const QStringList exportColumns{
+    "TXT", "TXT_Verzeichnis", "TXT_Datei", "TXT_Trennzeichen", "TXT_Modus", "TXT_Start", "TXT_StartFile",
+    "TXT_StartParam", "XLS", "XLS_Verzeichnis", "XLS_Datei", "XLS_Start", "XLS_Print", "XLS_Modus", "MDB",
+    "MDB_Verzeichnis", "MDB_Datei", "MDB_Modus", "PRN", "PRN_Drucker", "PRN_Vorschau", "XML", "XML_URL",
+    "XML_Parameter", "XML_Browser", "SetupExport"};
+
+// The export columns of row ID as "column=value" lines.
+QStringList storedRow(const ExportFixture &fixture, qint64 id)
+{
+    QStringList result;
+    for (const QString &column : exportColumns)
+        result << column + QLatin1Char('=') + fixture.setting(id, column);
+    return result;
+}
+
+// A row as the window stored it earlier, with values different from every default.
+DbValues customValues()
+{
+    return {{"TXT", "1"},
+            {"TXT_Verzeichnis", "/daten/"},
+            {"TXT_Datei", "bestellung.csv"},
+            {"TXT_Trennzeichen", "|"},
+            {"TXT_Modus", "1"},
+            {"TXT_Start", "1"},
+            {"TXT_StartFile", "/usr/bin/editor"},
+            {"TXT_StartParam", "[Dateiname]"},
+            {"XLS", "1"},
+            {"XLS_Verzeichnis", "/xls/"},
+            {"XLS_Datei", "a.xlsx"},
+            {"XLS_Start", "0"},
+            {"XLS_Print", "0"},
+            {"XLS_Modus", "0"},
+            {"MDB", "1"},
+            {"MDB_Verzeichnis", "/mdb/"},
+            {"MDB_Datei", "a.mdb"},
+            {"MDB_Modus", "1"},
+            {"PRN", "1"},
+            {"PRN_Drucker", "Alpha"},
+            {"PRN_Vorschau", "1"},
+            {"XML", "0"},
+            {"XML_URL", "https://anders.example"},
+            {"XML_Parameter", "[XMLLogin][XMLData]"},
+            {"XML_Browser", "1"}};
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+} // namespace
+
+class SetExportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstOpeningShowsDefaults();
+    void storedValuesAreShownAndSavedBack();
+    void resetAllThenCancelStoresNothing();
+    void tabResetTouchesOnlyItsTarget();
+    void textValuesAreTrimmedAndCut_data();
+    void textValuesAreTrimmedAndCut();
+    void savingTicksMainWindowBoxes();
+    void noSettingsRecord();
+    void hiddenFirstSaveKeepsPrinter();
+    void choosePrinter_data();
+    void choosePrinter();
+    void pickers();
+};
+
+void SetExportWindowTest::firstOpeningShowsDefaults()
+{
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{{"Alpha", "Beta"}, "Beta"}; };
+    const qint64 id = fixture.install.addSettingsRow({{"TXT", "1"}});
+    const QStringList before = storedRow(fixture, id);
+
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    QCOMPARE(window->objectName(), QStringLiteral("frmSetExport"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Einstellungen für Export"));
+    auto *tabs = child<QTabWidget>(window, "FunctionsTab");
+    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("  Drucker  "));
+    QCOMPARE(tabs->tabText(3), QStringLiteral(" Webshop - quarnholt.example  "));
+
+    for (const char *box : {"chkTXT", "chkXLS", "chkMDB", "chkPRN", "chkTXT_Start"})
+        QVERIFY2(!child<QCheckBox>(window, box)->isChecked(), box);
+    QVERIFY(child<QCheckBox>(window, "chkXML")->isChecked());
+    QCOMPARE(child<QLineEdit>(window, "txtTXT_Verzeichnis")->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    QCOMPARE(child<QLineEdit>(window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    QCOMPARE(child<QLineEdit>(window, "txtTXT_Trennzeichen")->text(), QStringLiteral(";"));
+    QCOMPARE(child<QComboBox>(window, "cmbTXT_Modus")->currentText(), QStringLiteral("Anhängen"));
+    QCOMPARE(child<QLineEdit>(window, "txtTXTStart_Verzeichnis")->text(), QStringLiteral("C:\\Windows\\notepad.exe"));
+    QCOMPARE(child<QLineEdit>(window, "txtTXTStart_Parameter")->text(), QStringLiteral("[Verzeichnis][Dateiname]"));
+    QCOMPARE(child<QComboBox>(window, "cmbXLS_Start")->currentText(), QStringLiteral("nein"));
+    QCOMPARE(child<QComboBox>(window, "cmbXLS_Print")->currentText(), QStringLiteral("nein"));
+    QCOMPARE(child<QComboBox>(window, "cmbXLS_Modus")->currentText(), QStringLiteral("Überschreiben"));
+    QCOMPARE(child<QComboBox>(window, "cmbMDB_Modus")->currentText(), QStringLiteral("Anhängen"));
+    QCOMPARE(child<QComboBox>(window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(child<QComboBox>(window, "cmbPRN_Vorschau")->currentText(), QStringLiteral("mit Druckvorschau"));
+    QCOMPARE(child<QLineEdit>(window, "txtXML_URL")->text(), QStringLiteral("https://api.quarnholt.example"));
+    QCOMPARE(child<QPlainTextEdit>(window, "txtXML_Parameter")->toPlainText(), QStringLiteral("[Login][Data]"));
+    QCOMPARE(child<QComboBox>(window, "cmbXML_Browser")->currentText(), QStringLiteral("starten"));
+    QCOMPARE(child<QPlainTextEdit>(window, "txtHilfe")->toPlainText().split(QLatin1Char('\n')).size(), 7);
+
+    QCOMPARE(storedRow(fixture, id), before);
+    QVERIFY(fixture.logEntries().isEmpty());
+    child<QPushButton>(window, "cmdAbbruch")->click();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(storedRow(fixture, id), before);
+}
+
+void SetExportWindowTest::storedValuesAreShownAndSavedBack()
+{
+    ExportFixture fixture;
+    // Alpha is no longer installed: the default printer is shown and stored
+    fixture.context().printers = [] { return InstalledPrinters{{"alpha", "Beta"}, "Beta"}; };
+    const qint64 older = fixture.addExportSettings();
+    const qint64 id = fixture.addExportSettings(customValues());
+    const QStringList olderBefore = storedRow(fixture, older);
+
+    SetExportWindow window(fixture.context());
+    QVERIFY(window.chkTXT->isChecked());
+    QVERIFY(!window.chkXML->isChecked());
+    QCOMPARE(window.txtTXT_Trennzeichen->text(), QStringLiteral("|"));
+    QCOMPARE(window.cmbXLS_Start->currentText(), QStringLiteral("ja, starten"));
+    QCOMPARE(window.cmbPRN_Vorschau->currentText(), QStringLiteral("ohne Druckvorschau"));
+    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Beta"));
+
+    QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
+    QStringList expected;
+    for (const auto &[column, value] : customValues())
+        expected << column + QLatin1Char('=') + (column == QLatin1String("PRN_Drucker") ? QStringLiteral("Beta") : value.toString());
+    expected << QStringLiteral("SetupExport=1");
+    QStringList stored = storedRow(fixture, id);
+    stored.sort();
+    expected.sort();
+    QCOMPARE(stored, expected);
+    QCOMPARE(storedRow(fixture, older), olderBefore); // the newest record is the one edited
+}
+
+void SetExportWindowTest::resetAllThenCancelStoresNothing()
+{
+    ExportFixture fixture;
+    const qint64 id = fixture.addExportSettings(customValues());
+    MainWindow main(fixture.context());
+    main.hide();
+    const QStringList before = storedRow(fixture, id);
+
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    child<QPushButton>(window, "cmdSetback")->click();
+    QVERIFY(!child<QCheckBox>(window, "chkTXT")->isChecked());
+    QVERIFY(child<QCheckBox>(window, "chkXML")->isChecked());
+    QCOMPARE(child<QLineEdit>(window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    child<QPushButton>(window, "cmdAbbruch")->click();
+    QTRY_VERIFY(window.isNull());
+
+    QCOMPARE(storedRow(fixture, id), before);
+    QVERIFY(!main.chkXML->isChecked());
+    QVERIFY(main.isVisible());
+    QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("Export|-|Einstellungen setback: ALL|0")});
+}
+
+void SetExportWindowTest::tabResetTouchesOnlyItsTarget()
+{
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{{"Alpha", "Beta"}, "Beta"}; };
+    fixture.addExportSettings(customValues());
+    SetExportWindow window(fixture.context());
+
+    child<QPushButton>(&window, "cmdSetbackTXT")->click();
+    QCOMPARE(window.txtTXT_Verzeichnis->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    QVERIFY(!window.chkTXT_Start->isChecked());
+    QCOMPARE(window.txtXLS_Verzeichnis->text(), QStringLiteral("/xls/"));
+    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Alpha"));
+
+    child<QPushButton>(&window, "cmdSetbackPRN")->click();
+    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(window.cmbPRN_Vorschau->currentIndex(), 0);
+    QVERIFY(window.chkMDB->isChecked());
+
+    child<QPushButton>(&window, "cmdSetbackXML")->click();
+    QVERIFY(window.chkXML->isChecked());
+    QCOMPARE(fixture.logEntries(), (QStringList{QStringLiteral("Export|-|Einstellungen setback: TXT|0"),
+                                                QStringLiteral("Export|-|Einstellungen setback: PRN|0"),
+                                                QStringLiteral("Export|-|Einstellungen setback: XML|0")}));
+}
+
+void SetExportWindowTest::textValuesAreTrimmedAndCut_data()
+{
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QString>("storedDelimiter");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("storedFile");
+
+    QTest::newRow("one blank is empty") << " " << "" << " a.txt " << "a.txt";
+    QTest::newRow("tab kept") << "\t" << "\t" << "\ta.txt" << "\ta.txt";
+    QTest::newRow("blanks around") << "  |  " << "|" << "a b.txt" << "a b.txt";
+    QTest::newRow("long file name cut") << ";" << ";" << QString(5010, QLatin1Char('x')) << QString(5000, QLatin1Char('x'));
+}
+
+void SetExportWindowTest::textValuesAreTrimmedAndCut()
+{
+    QFETCH(QString, delimiter);
+    QFETCH(QString, storedDelimiter);
+    QFETCH(QString, file);
+    QFETCH(QString, storedFile);
+
+    ExportFixture fixture;
+    const qint64 id = fixture.addExportSettings();
+    SetExportWindow window(fixture.context());
+    window.txtTXT_Trennzeichen->setText(delimiter);
+    window.txtTXT_Datei->setText(file);
+    QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
+    QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Trennzeichen")), storedDelimiter);
+    QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Datei")), storedFile);
+}
+
+void SetExportWindowTest::savingTicksMainWindowBoxes()
+{
+    ExportFixture fixture;
+    const qint64 first = fixture.addExportSettings();
+    const qint64 second = fixture.addExportSettings();
+    MainWindow main(fixture.context());
+    main.hide();
+
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    child<QCheckBox>(window, "chkPRN")->click();
+    child<QCheckBox>(window, "chkXML")->click(); // off
+    child<QPushButton>(window, "cmdOK")->click();
+    QTRY_VERIFY(window.isNull());
+
+    QVERIFY(main.isVisible());
+    QVERIFY(main.chkPRN->isChecked());
+    QVERIFY(!main.chkXML->isChecked());
+    QVERIFY(!main.chkTXT->isChecked());
+    for (qint64 id : {first, second})
+        QCOMPARE(fixture.setting(id, QStringLiteral("PRN")), QStringLiteral("1"));
+    QCOMPARE(fixture.setting(first, QStringLiteral("XML")), QStringLiteral("1")); // box unchanged: nothing stored
+    QCOMPARE(fixture.setting(second, QStringLiteral("XML")), QStringLiteral("0"));
+    QVERIFY(fixture.dialogs().shown.isEmpty());
+}
+
+void SetExportWindowTest::noSettingsRecord()
+{
+    ExportFixture fixture;
+    MainWindow main(fixture.context());
+    main.hide();
+
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    child<QCheckBox>(window, "chkTXT")->click();
+    child<QPushButton>(window, "cmdOK")->click();
+    QTRY_VERIFY(window.isNull()); // the window still closes
+
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! [#err-K001]")});
+    QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Datenbankfehler"));
+    QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("modExport|%1|db07_Einstellungen Computer nicht "
+                                                              "gefunden [err-K001]|1")
+                                                   .arg(LocalComputerName())});
+    QVERIFY(!main.chkTXT->isChecked());
+    QVERIFY(main.isVisible());
+}
+
+void SetExportWindowTest::hiddenFirstSaveKeepsPrinter()
+{
+    // what the basic settings window does on the first save of a computer
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{{"Alpha", "Beta"}, "Beta"}; };
+    const qint64 id = fixture.install.addSettingsRow({{"PRN_Drucker", "Alpha"}, {"PRN_Vorschau", "1"}});
+    MainWindow main(fixture.context());
+    main.hide();
+    {
+        SetExportWindow exportSettings(fixture.context());
+        exportSettings.ResetExportSettings();
+        QVERIFY(exportSettings.SaveExportSettings(LocalComputerName(), true));
+        QVERIFY(!exportSettings.isVisible());
+    }
+    QVERIFY(!main.isVisible());
+    QVERIFY(main.chkXML->isChecked());
+    QStringList stored = storedRow(fixture, id);
+    QCOMPARE(stored, (QStringList{
+        "TXT=0", "TXT_Verzeichnis=[AppPath]EXPORT\\", "TXT_Datei=Tarvolo[Datum].txt", "TXT_Trennzeichen=;",
+        "TXT_Modus=0", "TXT_Start=0", "TXT_StartFile=C:\\Windows\\notepad.exe",
+        "TXT_StartParam=[Verzeichnis][Dateiname]", "XLS=0", "XLS_Verzeichnis=[AppPath]EXPORT\\",
+        "XLS_Datei=Tarvolo[Datum].xlsx", "XLS_Start=1", "XLS_Print=1", "XLS_Modus=1", "MDB=0",
+        "MDB_Verzeichnis=[AppPath]EXPORT\\", "MDB_Datei=Tarvolo[Datum].mdb", "MDB_Modus=0", "PRN=0",
+        "PRN_Drucker=Alpha", "PRN_Vorschau=1", "XML=1", "XML_URL=https://api.quarnholt.example",
+        "XML_Parameter=[Login][Data]", "XML_Browser=0", "SetupExport=1"}));
+    QVERIFY(fixture.logEntries().isEmpty());
+}
+
+void SetExportWindowTest::choosePrinter_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("defaultPrinter");
+    QTest::addColumn<int>("entry");
+
+    const QStringList printers{"Alpha", "Beta", "Gamma"};
+    QTest::newRow("stored and installed") << printers << "Gamma" << "Beta" << 2;
+    QTest::newRow("stored, other case") << printers << "gamma" << "Beta" << 1;
+    QTest::newRow("nothing stored") << printers << "" << "Alpha" << 0;
+    QTest::newRow("default not in list") << printers << "Delta" << "Omega" << -1;
+    QTest::newRow("no default printer") << printers << "" << "" << -1;
+    QTest::newRow("no printer installed") << QStringList{} << "Alpha" << "" << -1;
+}
+
+void SetExportWindowTest::choosePrinter()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, stored);
+    QFETCH(QString, defaultPrinter);
+    QFETCH(int, entry);
+    QCOMPARE(SetExportWindow::ChoosePrinterEntry(installed, stored, defaultPrinter), entry);
+}
+
+void SetExportWindowTest::pickers()
+{
+    ExportFixture fixture;
+    const qint64 id = fixture.addExportSettings();
+    const QString folder = fixture.install.path(QStringLiteral("gewählt"));
+    fixture.dialogs().picks = QStringList{folder, QString(), QStringLiteral("/usr/bin/mousepad")};
+    SetExportWindow window(fixture.context());
+
+    window.cmdSuche1->click();
+    QCOMPARE(window.txtTXT_Verzeichnis->text(), QDir::toNativeSeparators(folder) + QDir::separator());
+    window.cmdSuche3->click(); // cancelled
+    QCOMPARE(window.txtXLS_Verzeichnis->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    window.cmdSuche2->click();
+    QCOMPARE(window.txtTXTStart_Verzeichnis->text(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/mousepad")));
+    QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
+    QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Verzeichnis")), QDir::toNativeSeparators(folder) + QDir::separator());
+}
+
+int runSetExportWindowTests(int argc, char **argv)
+{
+    SetExportWindowTest test;
+    return runTestObject(&test, argc, argv);
+}
+
+#include "SetExportWindowTest.moc"

@@ -1,0 +1,108 @@
+#include "ExportFixture.h"
+
+#include "db/Database.h"
+#include "shell/CommonServices.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QtTest>
+
+ExportFixture::ExportFixture()
+{
+    context().clock = [] { return QDateTime(QDate(2008, 2, 16), QTime(9, 15, 30)); };
+}
+
+void ExportFixture::addScan(const QString &anr, int scanId, const QString &user, const QString &datum)
+{
+    install.db()->insert(QStringLiteral("db03_ArtikelScan"), {{QStringLiteral("ANR"), anr},
+                                                              {QStringLiteral("ScanID"), scanId},
+                                                              {QStringLiteral("Benutzer"), user},
+                                                              {QStringLiteral("Datum"), datum},
+                                                              {QStringLiteral("Status"), QStringLiteral("0")}});
+}
+
+qint64 ExportFixture::addExportSettings(const DbValues &values)
+{
+    DbValues row{
+        {QStringLiteral("SetupExport"), QStringLiteral("1")},
+        {QStringLiteral("TXT"), QStringLiteral("0")},
+        {QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
+        {QStringLiteral("TXT_Datei"), QStringLiteral("Tarvolo[Datum].txt")},
+        {QStringLiteral("TXT_Trennzeichen"), QStringLiteral(";")},
+        {QStringLiteral("TXT_Modus"), QStringLiteral("0")},
+        {QStringLiteral("TXT_Start"), QStringLiteral("0")},
+        {QStringLiteral("TXT_StartFile"), QStringLiteral("C:\\Windows\\notepad.exe")},
+        {QStringLiteral("TXT_StartParam"), QStringLiteral("[Verzeichnis][Dateiname]")},
+        {QStringLiteral("XLS"), QStringLiteral("0")},
+        {QStringLiteral("XLS_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
+        {QStringLiteral("XLS_Datei"), QStringLiteral("Tarvolo[Datum].xlsx")},
+        {QStringLiteral("XLS_Start"), QStringLiteral("1")},
+        {QStringLiteral("XLS_Print"), QStringLiteral("1")},
+        {QStringLiteral("XLS_Modus"), QStringLiteral("1")},
+        {QStringLiteral("MDB"), QStringLiteral("0")},
+        {QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
+        {QStringLiteral("MDB_Datei"), QStringLiteral("Tarvolo[Datum].mdb")},
+        {QStringLiteral("MDB_Modus"), QStringLiteral("0")},
+        {QStringLiteral("PRN"), QStringLiteral("0")},
+        {QStringLiteral("PRN_Drucker"), QString()},
+        {QStringLiteral("PRN_Vorschau"), QStringLiteral("0")},
+        {QStringLiteral("XML"), QStringLiteral("1")},
+        {QStringLiteral("XML_URL"), QStringLiteral("https://api.quarnholt.example")},
+        {QStringLiteral("XML_Parameter"), QStringLiteral("[Login][Data]")},
+        {QStringLiteral("XML_Browser"), QStringLiteral("0")},
+    };
+    for (const auto &value : values) {
+        bool replaced = false;
+        for (auto &existing : row) {
+            if (existing.first == value.first) {
+                existing.second = value.second;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            row.append(value);
+    }
+    return install.addSettingsRow(row);
+}
+
+QString ExportFixture::setting(qint64 id, const QString &column) const
+{
+    return install.db()->scalar(QStringLiteral("SELECT %1 FROM db07_Einstellungen WHERE ID = ?").arg(column), {id});
+}
+
+QStringList ExportFixture::logEntries() const
+{
+    QStringList entries;
+    auto db = install.db();
+    DbRows rows = db->query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID"));
+    while (rows.next()) {
+        entries << QStringList{rows.text(QStringLiteral("Vorgang")), rows.text(QStringLiteral("VorgangID")),
+                               rows.text(QStringLiteral("Bemerkung")), rows.text(QStringLiteral("Erfolg"))}
+                       .join(QLatin1Char('|'));
+    }
+    return entries;
+}
+
+int runTestObject(QObject *test, int argc, char **argv)
+{
+    bool named = false;
+    bool mine = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            break; // options follow the function names
+        named = true;
+        const QByteArray function = QByteArray(argv[i]).split(':').first() + "()";
+        mine = mine || test->metaObject()->indexOfSlot(function.constData()) >= 0;
+    }
+    return named && !mine ? 0 : QTest::qExec(test, argc, argv);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    int failed = 0;
+    failed += runExportRunTests(argc, argv);
+    failed += runSetExportWindowTests(argc, argv);
+    return failed;
+}

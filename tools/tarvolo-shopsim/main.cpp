@@ -3,6 +3,7 @@
 // UTF-16LE as the shop does, records what it received, and can misbehave on
 // request (refusal, slowness, garbage, wrong encoding, lock-out).
 
+#include "shop/ShopClient.h"
 #include "shop/ShopText.h"
 
 #include <QCommandLineParser>
@@ -291,17 +292,17 @@ private:
                 return tokenAnswer(m_catalogue.tokenPayload);
             // Lock-out after more than 20 failed attempts, as the shop does.
             if (m_options.lockout || m_failedLogins > 20)
-                return tokenAnswer(QStringLiteral("blk||||"));
+                return tokenAnswer(QString::fromLatin1(ShopClient::TokenLocked) + QStringLiteral("||||"));
             const QString login = RotateLetters(value("DATA/ACTION/dologin"));
             const QString password = RotateLetters(value("DATA/ACTION/dopwd"));
             for (const Account &account : std::as_const(m_catalogue.accounts)) {
                 if (!m_options.refuse && account.login == login && account.password == password)
-                    return tokenAnswer(QStringList{QStringLiteral("acc"), account.type, account.token,
+                    return tokenAnswer(QStringList{QString::fromLatin1(ShopClient::TokenAccepted), account.type, account.token,
                                                    account.knr, account.name}
                                            .join(QLatin1Char('|')));
             }
             ++m_failedLogins;
-            return tokenAnswer(QStringLiteral("rej||||"));
+            return tokenAnswer(QString::fromLatin1(ShopClient::TokenRejected) + QStringLiteral("||||"));
         }
         return QStringLiteral("<DATA><result>error</result><message>unbekannte Anfrage</message></DATA>");
     }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The scanner operations the windows use, with the results the windows rely
 // on (0 = done unless noted). One port is open at a time; every call after
 // csp2Init addresses that port. Windows never see bytes on the wire.
@@ -14,8 +16,10 @@ public:
     virtual int csp2Init(int port) = 0;     // zero-based port (0 = COM1); 0 = open
     virtual int csp2Restore() = 0;          // releases the port
     virtual int csp2ReadData() = 0;         // barcodes now held; 0 or less = none
-    // Packet of barcode INDEX: byte 0 length... see the driver; returns the
-    // packet length, 0 or less = skip. PACKET receives at most MAXLENGTH bytes.
+    // Packet of barcode INDEX (0 … count - 1 of the last csp2ReadData):
+    // byte 0 the record's count byte, byte 1 the code type id, bytes 2 … n-5
+    // the barcode's characters, bytes n-4 … n-1 the time stamp. Returns the
+    // packet length n, 0 or less = skip. PACKET receives at most MAXLENGTH bytes.
     virtual int csp2GetPacket(QByteArray &packet, int index, int maxLength = 100) = 0;
     virtual QString csp2GetCodeType(int codeId) = 0;      // "Code 39", "Code 128", "EAN-13", …
     virtual QString csp2TimeStamp2Str(const QByteArray &stamp) = 0; // 4 time stamp bytes
@@ -39,4 +43,10 @@ public:
     virtual int csp2PowerDown() = 0;
     virtual int csp2SetDefaults() = 0;
     virtual void csp2SetDebugMode(int on) = 0;
+
+    // Not part of the library's operation set: why the last operation failed,
+    // in German for protocol lines ("Der Scanner antwortet nicht"), and a
+    // handler told how many barcodes of a long upload have arrived so far.
+    virtual QString lastError() const { return QString(); }
+    virtual void setProgressHandler(std::function<void(int barcodes)> handler) { (void)handler; }
 };

@@ -1,19 +1,105 @@
 #include "scanner/ScannerFrame.h"
 
+#include "browser/ScanBrowser.h"
+#include "db/Database.h"
 #include "scanner/ScannerDriver.h"
 #include "shell/AppContext.h"
+#include "shell/CommonServices.h"
+#include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+const QString Connected = QStringLiteral("Verbunden");
+const QString ImportOperation = QStringLiteral("ImportScan_ReadBarCode");
+
+// Leading and trailing blanks only; other characters of a barcode stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// Barcodes of other symbologies than Code 128 and Code 39 are no labels of ours.
+bool isForeign(const QString &symbology)
+{
+    return !symbology.startsWith(QLatin1String("Code 128")) && !symbology.startsWith(QLatin1String("Code 39"));
+}
+
+QString foreignWarning(int foreign)
+{
+    const QString first = foreign == 1
+                              ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
+                              : QStringLiteral("Es wurden %1 Barcodes gescannt, die kein Quarnholt-Barcode sind.")
+                                    .arg(foreign);
+    return QStringList{first, QString(),
+                       QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "),
+                       QStringLiteral("(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie mit "
+                                      "unserer"),
+                       QStringLiteral("Software nicht verarbeiten, da diese nicht unseren Artikelnummern "
+                                      "entsprechen.")}
+        .join(QStringLiteral("\r\n"));
+}
+
+// Takes the next batch number and appends one position per article number,
+// all in one transaction: another program on the same database waits, and a
+// failure leaves neither the number nor any position behind.
+qint64 storeScanBatch(AppContext &context, const QStringList &articleNumbers)
+{
+    DbConnection db(context.GetConnectionString());
+    DbTransaction transaction(db);
+    DbRows counter = db.query(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
+                              {QStringLiteral("1")});
+    if (!counter.next())
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs fehlt in der Datenbank"));
+    const qint64 scanId = counter.text(QStringLiteral("Wert")).trimmed().toLongLong() + 1;
+    db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = ?"),
+            {QString::number(scanId), QStringLiteral("1")});
+    for (const QString &anr : articleNumbers) {
+        db.insert(QStringLiteral("db03_ArtikelScan"),
+                  {{QStringLiteral("ANR"), anr},
+                   {QStringLiteral("ScanID"), scanId},
+                   {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                   {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
+                   {QStringLiteral("Status"), QStringLiteral("n")}});
+    }
+    transaction.commit();
+    return scanId;
+}
+
+} // namespace
 
 ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
     : QObject(&window), m_window(window), m_context(context)
 {
     connect(m_window.OpenCom, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
     connect(m_window.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
+    connect(m_window.ReadBarCode, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
+    connect(m_window.ClearBarcodes, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
+    connect(m_window.chkReadDel, &QCheckBox::toggled, this,
+            [this] { storeOption(m_window.chkReadDel, "ScanReadDelAfter"); });
+    connect(m_window.chkSeparateCom, &QCheckBox::toggled, this,
+            [this] { storeOption(m_window.chkSeparateCom, "ScanReadCloseAfter"); });
 }
+
+bool ScannerFrame::connected() const { return m_window.tbDeviceState->text() == Connected; }
 
 void ScannerFrame::OpenScannerPort()
 {
@@ -26,7 +112,16 @@ void ScannerFrame::OpenScannerPort()
     m_window.OpenCom->setEnabled(false);
     m_window.SelectCOMcb->setEnabled(false);
     m_window.CloseCom->setEnabled(true);
-    m_window.tbDeviceState->setText(QStringLiteral("Verbunden"));
+    m_window.tbDeviceState->setText(Connected);
+
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET  Datum = ?, COMport = ?  WHERE Computername = ?"),
+                {DbText::fromDateTime(m_context.now()), QString::number(port + 1), LocalComputerName()});
+    } catch (const DbError &e) {
+        // The port is open all the same; only remembering it failed.
+        m_window.WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
+    }
 }
 
 void ScannerFrame::CloseScannerPort()
@@ -37,4 +132,221 @@ void ScannerFrame::CloseScannerPort()
     m_window.OpenCom->setEnabled(true);
     m_window.SelectCOMcb->setEnabled(true);
     m_window.WriteToLog(QStringLiteral("COM Port Geschlossen!"));
+}
+
+bool ScannerFrame::ClearScannerMemory()
+{
+    m_window.WriteToLog(QStringLiteral("Lösche Barcodes vom Scanner"));
+    if (m_context.scanner.csp2ClearData() != 0) {
+        m_window.WriteToLog(QStringLiteral("Löschen schlug fehl!"));
+        return false;
+    }
+    return true;
+}
+
+void ScannerFrame::EraseScanner()
+{
+    if (m_busy)
+        return;
+    const bool selfOpened = !connected();
+    if (selfOpened)
+        OpenScannerPort();
+    const bool erased = ClearScannerMemory();
+    if (selfOpened)
+        CloseScannerPort();
+    if (erased) {
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Löschen erfolgreich"),
+                                  QStringLiteral("Barcodes vom Scanner gelöscht!"), &m_window);
+    } else {
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Löschen fehlgeschlagen"),
+                                  QStringLiteral("Die Barcodes konnten nicht vom Scanner gelöscht werden! "
+                                                 "Prüfen Sie Kabel, Scanner und COM-Port."),
+                                  &m_window);
+    }
+}
+
+void ScannerFrame::ImportBarcodes()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_window.ReadBarCode->setEnabled(false);
+    m_window.ClearBarcodes->setEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_context.scanner.setProgressHandler({});
+        m_window.ReadBarCode->setEnabled(true);
+        m_window.ClearBarcodes->setEnabled(true);
+        m_busy = false;
+    });
+    ScannerDriver &scanner = m_context.scanner;
+    const QString computer = LocalComputerName();
+
+    // 1. Connection.
+    const bool selfOpened = !connected();
+    if (selfOpened) {
+        OpenScannerPort();
+        if (!connected()) {
+            m_context.dialogs.message(
+                Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                QStringLiteral("%1 konnte nicht geöffnet werden. Prüfen Sie, ob der Scanner angeschlossen "
+                               "und der richtige COM-Port gewählt ist.")
+                    .arg(m_window.SelectCOMcb->currentText()),
+                &m_window);
+            return;
+        }
+    }
+    const auto closeAfter = [&] {
+        if (selfOpened || m_window.chkSeparateCom->isChecked())
+            CloseScannerPort();
+    };
+
+    // 2. Read everything from the scanner before anything is stored. A long
+    // upload reports its progress; the window takes no other input meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer reading;
+    reading.start();
+    qint64 lastShown = 0;
+    scanner.setProgressHandler([&](int barcodes) {
+        if (reading.elapsed() < 500 || reading.elapsed() - lastShown < 100)
+            return;
+        lastShown = reading.elapsed();
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(&m_window);
+            progress->setWindowTitle(QString::fromLatin1(AppTitle));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setCancelButton(nullptr);
+            progress->setRange(0, 0);
+            progress->show();
+        }
+        progress->setLabelText(QStringLiteral("Lese Barcodes vom Scanner … %1 empfangen").arg(barcodes));
+        // paint only; clicks wait until the import is over
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    const int count = scanner.csp2ReadData();
+    int mode = 1;
+    QStringList articleNumbers;
+    int foreign = 0;
+    if (count > 0) {
+        m_window.WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
+                                .arg(count)
+                                .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
+        mode = scanner.csp2GetASCIIMode();
+        if (mode == 1) {
+            QStringDecoder cp1252("windows-1252");
+            for (int j = 0; j < count; ++j) {
+                QByteArray packet;
+                const int n = scanner.csp2GetPacket(packet, j, 100);
+                if (n <= 0)
+                    continue;
+                const QString symbology = scanner.csp2GetCodeType(n > 1 ? quint8(packet.at(1)) : 0);
+                const QByteArray characters = n > 6 ? packet.mid(2, n - 6) : QByteArray();
+                const QString text = QLatin1Char(' ') + cp1252.decode(characters);
+                articleNumbers << trimBlanks(text).left(50);
+                if (isForeign(symbology))
+                    ++foreign;
+            }
+        }
+    }
+    progress.reset();
+    const bool readFailed = count < 0 || (count > 0 && mode < 0);
+    const QString readError = scanner.lastError();
+
+    // 3. The new batch number and its positions, in one transaction. Every
+    // import uses a number up, also one that stores nothing.
+    qint64 scanId = 0;
+    try {
+        scanId = storeScanBatch(m_context, count > 0 && mode == 1 ? articleNumbers : QStringList());
+    } catch (const DbError &e) {
+        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        closeAfter();
+        showDatabaseError(QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
+                                         "nicht gelöscht."),
+                          e.message());
+        return;
+    }
+
+    if (readFailed) {
+        // Nothing of this import is stored and the scanner keeps its barcodes.
+        m_window.WriteToLog(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
+        closeAfter();
+        logEvent(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError), QStringLiteral("0"));
+        m_context.dialogs.message(
+            Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+            QStringLiteral("Die Barcodes konnten nicht vom Scanner gelesen werden: %1.\r\n\r\n"
+                           "Es wurde nichts gespeichert und nichts vom Scanner gelöscht. Prüfen Sie Kabel "
+                           "und Scanner und lesen Sie den Scanner noch einmal aus.")
+                .arg(readError),
+            &m_window);
+        return;
+    }
+    if (count <= 0) {
+        m_window.WriteToLog(QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"));
+        closeAfter();
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                                  QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"), &m_window);
+        return;
+    }
+    if (mode != 1) {
+        // Nothing stored, nothing erased, and the port stays as it is.
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                                  QStringLiteral("Binärmodus am Scanner aktiv [#err-K011]"), &m_window);
+        logEvent(QStringLiteral("Binärmodus Scanner aktiv [err-K011]"), QStringLiteral("0"));
+        return;
+    }
+
+    // 4. Stored: now the scanner may be erased.
+    const bool eraseWanted = m_window.chkReadDel->isChecked();
+    const bool erased = eraseWanted && ClearScannerMemory();
+    closeAfter();
+
+    ScanBrowser *browser = m_window.scanBrowser();
+    browser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
+    browser->FillScanIdList();
+    m_window.cboScanID->setCurrentIndex(1);
+
+    const QString stored = count == 1 ? QStringLiteral("1 Barcode gespeichert")
+                                      : QStringLiteral("%1 Barcodes gespeichert").arg(count);
+    if (!eraseWanted) {
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                                  stored + QLatin1Char('.'), &m_window);
+    } else if (erased) {
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                                  stored + QStringLiteral("; Scanner-Speicher wurde gelöscht."), &m_window);
+    } else {
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Erfolgreich"),
+                                  stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!"),
+                                  &m_window);
+    }
+
+    if (foreign > 0 && !m_context.switches.ForeignBarcodeMode)
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fremde Barcodes erkannt"),
+                                  foreignWarning(foreign), &m_window);
+}
+
+void ScannerFrame::storeOption(QCheckBox *box, const char *column)
+{
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 = ?, Datum = ? WHERE Computername = ?")
+                    .arg(QString::fromLatin1(column)),
+                {DbText::flag(box->isChecked()), DbText::fromDateTime(m_context.now()), LocalComputerName()});
+    } catch (const DbError &e) {
+        showDatabaseError(QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
+                          e.message());
+    }
+}
+
+void ScannerFrame::showDatabaseError(const QString &what, const QString &cause)
+{
+    m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+                              what + QStringLiteral("\r\n\r\n") + cause, &m_window);
+}
+
+void ScannerFrame::logEvent(const QString &remark, const QString &success)
+{
+    try {
+        m_context.WriteEventLog(ImportOperation, LocalComputerName(), remark, m_context.logUser(), success);
+    } catch (const DbError &) {
+        // the message box tells the user already; the log lives in the same database
+    }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class AppContext;
 class MainWindow;
+class QCheckBox;
 
 // Frames "(1) Kabelverbindung " and "(2) Scanner auslesen " of the main
-// window: opening and closing the port, the import and the erase.
+// window: opening and closing the port, the import and the erase, and the
+// two options stored per computer.
 class ScannerFrame : public QObject
 {
     Q_OBJECT
@@ -15,8 +18,22 @@ public:
 
     void OpenScannerPort();
     void CloseScannerPort();
+    // Click of "Auslesen": reads every barcode into one new scan batch.
+    void ImportBarcodes();
+    // Click of "Löschen": erases the scanner's memory.
+    void EraseScanner();
+    // Protocol line, erase, protocol line on failure; true when erased.
+    bool ClearScannerMemory();
+
+    // The window counts as connected exactly when its state box says so.
+    bool connected() const;
 
 private:
+    void storeOption(QCheckBox *box, const char *column);
+    void showDatabaseError(const QString &what, const QString &cause);
+    void logEvent(const QString &remark, const QString &success);
+
     MainWindow &m_window;
     AppContext &m_context;
+    bool m_busy = false;
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QSerialPort;
+
+// A serial line as the scanner driver needs it: open at 9600 baud 8O1
+// without flow control, write, read with a time-out, the DTR and CTS lines.
+// Line-control calls may fail (a pseudo-terminal has no modem lines); the
+// driver tolerates that.
+class SerialLine
+{
+public:
+    virtual ~SerialLine() = default;
+
+    // DEVICE is a system path (/dev/ttyUSB0, a link to it) or a Windows port name.
+    virtual bool open(const QString &device) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Waits up to TIMEOUTMS for bytes and returns what arrived (empty on
+    // time-out). Sets broken() when the device went away.
+    virtual QByteArray read(int timeoutMs) = 0;
+    virtual void discardInput() = 0;
+    virtual bool broken() const = 0;
+    virtual bool setDtr(bool on) = 0;
+    // 0 off, 1 on, negative when the line cannot be read.
+    virtual int cts() = 0;
+};
+
+// The real line: Qt Serial Port.
+class QSerialPortLine : public SerialLine
+{
+public:
+    QSerialPortLine();
+    ~QSerialPortLine() override;
+
+    bool open(const QString &device) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const QByteArray &bytes) override;
+    QByteArray read(int timeoutMs) override;
+    void discardInput() override;
+    bool broken() const override;
+    bool setDtr(bool on) override;
+    int cts() override;
+
+protected:
+    QString device() const { return m_device; }
+
+private:
+    std::unique_ptr<QSerialPort> m_port;
+    QString m_device;
+    bool m_broken = false;
+};

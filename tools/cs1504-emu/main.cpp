@@ -85,6 +85,7 @@ public:
     int unplugAfter = -1;
     int faultCommand = Upload;
     int faultsLeft = -1; // -1: every time
+    int refuseCommand = -1;
     bool verbose = false;
 
     // the scanner's state
@@ -302,11 +303,13 @@ void Emulator::handle(const FrameReader &command)
     }
     if (!session && cmd != Interrogate)
         return;
-    send(answer(cmd, command.strings()), true, cmd);
-    if (cmd == PowerDown) {
-        session = false;
-        asleep = true;
+    if (cmd == refuseCommand) {
+        // a general error: the command was not carried out
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        send(QByteArray(1, char(StatusGeneralError)), false, cmd);
+        return;
     }
+    send(answer(cmd, command.strings()), true, cmd);
 }
 
 QByteArray Emulator::answer(quint8 command, const QList<QByteArray> &strings)
@@ -345,6 +348,9 @@ QByteArray Emulator::answer(quint8 command, const QList<QByteArray> &strings)
         ++clears;
         return okResponse({}, {QByteArray("\x01\x01", 2)});
     case PowerDown:
+        // answers first, then sleeps until the next Interrogate
+        session = false;
+        asleep = true;
         return okResponse({});
     case Upload: {
         QList<QByteArray> records;
@@ -372,9 +378,11 @@ QByteArray Emulator::answer(quint8 command, const QList<QByteArray> &strings)
             return okResponse({}, {clock});
         }
         for (int i = 0; i < 6; ++i) {
-            if (bad[i] || !time)
+            if (bad[i])
                 clock[i] = char(0xFF);
         }
+        if (!bad.contains(true))
+            clock[3] = char(0xFF); // a day the month does not have
         return okResponse({}, {clock});
     }
     case GetTime:
@@ -398,7 +406,6 @@ bool Emulator::writeAll(const QByteArray &bytes)
         if (n > 0)
             done += n;
     }
-    sent += bytes.size();
     return true;
 }
 
@@ -421,6 +428,10 @@ void Emulator::send(QByteArray bytes, bool faultable, quint8 command)
     }
     if (stopAfter >= 0)
         bytes.truncate(stopAfter);
+    // The state is on disk before the answer leaves, so whoever reads the
+    // answer finds the state that goes with it.
+    sent += bytes.size();
+    writeState(unplug);
 
     if (baud <= 0) {
         writeAll(bytes);
@@ -475,10 +486,11 @@ int main(int argc, char **argv)
     const QCommandLineOption unplugOpt(QStringLiteral("unplug-after"), QStringLiteral("Fehler: nach N Bytes der Antwort verschwinden (Verknüpfung weg, Programm endet)."), QStringLiteral("N"));
     const QCommandLineOption faultOnOpt(QStringLiteral("fault-on"), QStringLiteral("Befehl, dessen Antwort die Fehler trifft (Standard 7 = Barcodes hochladen)."), QStringLiteral("CMD"), QStringLiteral("7"));
     const QCommandLineOption faultCountOpt(QStringLiteral("fault-count"), QStringLiteral("Nur die ersten N Antworten fehlerhaft senden (Standard: alle)."), QStringLiteral("N"));
+    const QCommandLineOption refuseOpt(QStringLiteral("refuse"), QStringLiteral("Fehler: den Befehl CMD nicht ausführen und mit Status 9 (allgemeiner Fehler) beantworten, z.B. 2 = Barcodes löschen."), QStringLiteral("CMD"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Jeden Befehl auf stderr ausgeben."));
     parser.addOptions({linkOpt, barcodesOpt, baudOpt, serialOpt, firmwareOpt, clockOpt, binaryOpt, lowBatteryOpt,
                        ctsOpt, paramOpt, noAnswerOpt, cutOpt, badCrcOpt, unplugOpt, faultOnOpt, faultCountOpt,
-                       verboseOpt});
+                       refuseOpt, verboseOpt});
     parser.process(app);
 
     Emulator emu;
@@ -532,6 +544,8 @@ int main(int argc, char **argv)
     emu.faultCommand = number(faultOnOpt, 0);
     if (parser.isSet(faultCountOpt))
         emu.faultsLeft = number(faultCountOpt, 0);
+    if (parser.isSet(refuseOpt))
+        emu.refuseCommand = number(refuseOpt, 0);
     emu.verbose = parser.isSet(verboseOpt);
     if (parser.isSet(barcodesOpt))
         emu.loadBarcodes(parser.value(barcodesOpt));

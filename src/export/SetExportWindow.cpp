@@ -555,9 +555,11 @@ void SetExportWindow::closeEvent(QCloseEvent *event)
 
 void SetExportWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Enter saves and Escape cancels, as with the default and cancel buttons.
+    // Enter saves and Escape cancels, as with the default and cancel buttons;
+    // Enter on a button that has the focus presses that button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        cmdOK->click();
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : cmdOK)->click();
         return;
     }
     if (event->key() == Qt::Key_Escape) {

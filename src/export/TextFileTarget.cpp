@@ -105,7 +105,8 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     process.setArguments(startArguments(settings["TXT_StartParam"], path));
     if (!process.startDetached()) {
         const QString program = process.program();
-        const QString reason = process.errorString();
+        const QString reason = QStringLiteral("Die Datei fehlt oder ist kein ausführbares Programm (%1).")
+                                   .arg(process.errorString());
         context.app.dialogs.message(
             Dialogs::Icon::Warning, QStringLiteral("Programmstart"),
             QStringLiteral("Die Anwendung \"%1\" konnte nicht gestartet werden:\r\n%2\r\n\r\n"

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void choosePrinter_data();
     void choosePrinter();
     void pickers();
+    void enterSavesEscapeCancels_data();
+    void enterSavesEscapeCancels();
 };
 
 void SetExportWindowTest::firstOpeningShowsDefaults()
@@ -356,6 +358,35 @@ void SetExportWindowTest::pickers()
     QCOMPARE(window.txtTXTStart_Verzeichnis->text(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/mousepad")));
     QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
     QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Verzeichnis")), QDir::toNativeSeparators(folder) + QDir::separator());
+}
+
+void SetExportWindowTest::enterSavesEscapeCancels_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("Enter in a text box saves") << "txtTXT_Datei" << int(Qt::Key_Return) << true;
+    QTest::newRow("Escape cancels") << "txtTXT_Datei" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Enter on Abbrechen cancels") << "cmdAbbruch" << int(Qt::Key_Return) << false;
+}
+
+void SetExportWindowTest::enterSavesEscapeCancels()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, saved);
+
+    ExportFixture fixture;
+    const qint64 id = fixture.addExportSettings();
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    child<QLineEdit>(window, "txtTXT_Datei")->setText(QStringLiteral("neu.txt"));
+    auto *target = window->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Datei")),
+             saved ? QStringLiteral("neu.txt") : QStringLiteral("Tarvolo[Datum].txt"));
 }
 
 int runSetExportWindowTests(int argc, char **argv)

@@ -82,20 +82,22 @@ void ExportRun::run(const ExportRequest &request)
         DbConnection db(m_app.GetConnectionString());
 
         // The same settings record that the settings windows edit: the newest.
-        DbRows row = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
-                                             "AND SetupStatus = '1' ORDER BY ID DESC"),
-                              {computer});
-        if (!row.next()) {
-            m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
-                                  QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden "
-                                                 "[#err-K004]"),
-                                  m_owner);
-            log("ImportScan_cmdExport", QStringLiteral("DB db07_Einstellungen schlug fehl [err-K004]: "));
-            return;
-        }
         QHash<QString, QString> columns;
-        for (const QString &column : Schema::settingsColumns())
-            columns.insert(column, row.text(column));
+        {
+            DbRows row = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
+                                                 "AND SetupStatus = '1' ORDER BY ID DESC"),
+                                  {computer});
+            if (!row.next()) {
+                m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
+                                      QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden "
+                                                     "[#err-K004]"),
+                                      m_owner);
+                log("ImportScan_cmdExport", QStringLiteral("DB db07_Einstellungen schlug fehl [err-K004]: "));
+                return;
+            }
+            for (const QString &column : Schema::settingsColumns())
+                columns.insert(column, row.text(column));
+        }
         const ExportSettings settings(columns);
 
         const SelectionFilter filter =

@@ -18,6 +18,8 @@ public:
     ScriptedDialogs &dialogs() { return install.dialogs; }
 
     void addScan(const QString &anr, int scanId, const QString &user, const QString &datum);
+    // Several positions in one transaction: "ANR|ScanID|Benutzer|Datum" each.
+    void addScans(const QStringList &positions);
     // A settings row of this computer with the default export settings and
     // the values given on top; returns its ID.
     qint64 addExportSettings(const DbValues &values = {});

@@ -250,12 +250,9 @@ void ExportRunTest::selection()
     QFETCH(QStringList, rows);
 
     ExportFixture fixture;
-    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
-    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:05:10"));
-    fixture.addScan(QStringLiteral("AB12"), 12, QStringLiteral("lager"), QStringLiteral("16.02.2008 08:06:00"));
-    fixture.addScan(QStringLiteral("X\"9"), 12, QStringLiteral("default"), QStringLiteral("16.02.2008 08:07:00"));
-    fixture.addScan(QStringLiteral("AB12"), 13, QStringLiteral("default"), QStringLiteral("17.02.2008 10:00:00"));
-    fixture.addScan(QStringLiteral("0815"), 13, QStringLiteral("default"), QStringLiteral("17.02.2008 10:01:00"));
+    fixture.addScans({"AB12|12|default|16.02.2008 08:00:00", "AB12|12|default|16.02.2008 08:05:10",
+                      "AB12|12|lager|16.02.2008 08:06:00", "X\"9|12|default|16.02.2008 08:07:00",
+                      "AB12|13|default|17.02.2008 10:00:00", "0815|13|default|17.02.2008 10:01:00"});
 
     const SelectionFilter filter = BuildSelectionFilter(batchIndex, batchText, article);
     auto db = fixture.install.db();

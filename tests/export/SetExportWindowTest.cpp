@@ -3,12 +3,15 @@
 #include "db/Database.h"
 #include "export/SetExportWindow.h"
 #include "shell/CommonServices.h"
+#include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void pickers();
     void enterSavesEscapeCancels_data();
     void enterSavesEscapeCancels();
+    void helpKeyAndPicture();
 };
 
 void SetExportWindowTest::firstOpeningShowsDefaults()
@@ -387,6 +391,36 @@ void SetExportWindowTest::enterSavesEscapeCancels()
     QTRY_VERIFY(window.isNull());
     QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Datei")),
              saved ? QStringLiteral("neu.txt") : QStringLiteral("Tarvolo[Datum].txt"));
+}
+
+void SetExportWindowTest::helpKeyAndPicture()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings();
+    SetExportWindow window(fixture.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    window.txtTXT_Datei->setFocus();
+    QTRY_VERIFY(window.txtTXT_Datei->hasFocus());
+    const auto help = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<HelpWindow *>(w); found && found->isVisible())
+                return found;
+        }
+        return static_cast<HelpWindow *>(nullptr);
+    };
+
+    QTest::keyClick(window.txtTXT_Datei, Qt::Key_F1);
+    QVERIFY(help());
+    QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a62"));
+    QCOMPARE(window.txtTXT_Datei->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    help()->close();
+
+    QTest::mouseClick(window.imgHelp, Qt::LeftButton);
+    QTRY_VERIFY(help());
+    QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a62"));
+    help()->close();
 }
 
 int runSetExportWindowTests(int argc, char **argv)

@@ -21,6 +21,19 @@ void ExportFixture::addScan(const QString &anr, int scanId, const QString &user,
                                                               {QStringLiteral("Status"), QStringLiteral("0")}});
 }
 
+void ExportFixture::addScans(const QStringList &positions)
+{
+    auto db = install.db();
+    DbTransaction transaction(*db);
+    for (const QString &position : positions) {
+        const QStringList fields = position.split(QLatin1Char('|'));
+        db->exec(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                "VALUES (?, ?, ?, ?, '0')"),
+                 {fields.at(0), fields.at(1).toInt(), fields.at(2), fields.at(3)});
+    }
+    transaction.commit();
+}
+
 qint64 ExportFixture::addExportSettings(const DbValues &values)
 {
     DbValues row{

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void importFaults_data();
     void importFaults();
     void importCannotOpenPort();
+    void importDatabaseFails();
     void eraseButton_data();
     void eraseButton();
     void twoProgramsNeverShareABatch();
@@ -766,6 +767,27 @@ void TestScanner::importCannotOpenPort()
     QVERIFY(!w.connected());
     QCOMPARE(w.positions(), 0);
     QVERIFY(w.window->ReadBarCode->isEnabled());
+}
+
+// The positions cannot be stored: the scanner keeps its barcodes although
+// erasing after reading is on.
+void TestScanner::importDatabaseFails()
+{
+    Window w;
+    w.window->chkReadDel->setChecked(true);
+    w.install.db()->exec(QStringLiteral("DELETE FROM db09_tmp_Nummernkreise"));
+    Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8));
+    START(emu);
+    w.click(w.window->ReadBarCode);
+    QCOMPARE(w.positions(), 0);
+    QCOMPARE(emu.state(QStringLiteral("barcodes")), 3);
+    QCOMPARE(emu.state(QStringLiteral("clears")), 0);
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QVERIFY(w.install.dialogs.shown[0].text.startsWith(
+        QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde nicht gelöscht.")));
+    QVERIFY(w.protocol().contains(QStringLiteral("Barcodes konnten nicht gespeichert werden!")));
+    QVERIFY(!w.connected()); // it opened the port itself
 }
 
 void TestScanner::eraseButton_data()

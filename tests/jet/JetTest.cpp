@@ -259,6 +259,29 @@ private Q_SLOTS:
         expectRows(file, rows);
     }
 
+    void textIsConvertedForColumnsOfOtherTypes()
+    {
+        // a table someone changed in Access: Pakete a number, Datum a date
+        const QString file = m_dir.filePath(QStringLiteral("typed.mdb"));
+        jet::createDatabase(file, {{AccessTable::name(), AccessTable::columns(),
+                                    {jet::TypeText, jet::TypeText, jet::TypeLong, jet::TypeInt, jet::TypeDateTime}}});
+        append(file, {{QStringLiteral("A1"), QStringLiteral("lager"), QStringLiteral("12"), QStringLiteral("3"),
+                       QStringLiteral("16.02.2008")},
+                      {QStringLiteral("A2"), QStringLiteral("lager"), QStringLiteral("-7"), QStringLiteral(""),
+                       QStringLiteral("29.02.2008 13:45:10")}});
+        const QString out = run(QStringLiteral("mdb-export"), {QStringLiteral("-H"), QStringLiteral("-Q"),
+                                                               QStringLiteral("-T"), QStringLiteral("%d.%m.%Y %H:%M:%S"),
+                                                               file, AccessTable::name()});
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{"A1,lager,12,3,16.02.2008 00:00:00", "A2,lager,-7,,29.02.2008 13:45:10"}));
+
+        jet::JetDatabase db(file);
+        QVERIFY_THROWS_EXCEPTION(jet::JetError, db.appendRows(AccessTable::name(), AccessTable::columns(),
+                                                              {{"A3", "x", "viele", "1", "16.02.2008"}}));
+        QVERIFY_THROWS_EXCEPTION(jet::JetError, db.appendRows(AccessTable::name(), AccessTable::columns(),
+                                                              {{"A3", "x", "1", "70000", "16.02.2008"}}));
+    }
+
     void nothingIsWrittenBeforeCommit()
     {
         const QString file = freshCopy(QStringLiteral("nocommit.mdb"));

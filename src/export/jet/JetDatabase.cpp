@@ -1,5 +1,6 @@
 #include "export/jet/JetDatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -216,7 +217,13 @@ struct JetDatabase::Table
 JetDatabase::JetDatabase(const QString &path)
     : m_path(path), m_file(path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // While Access or Jet has the file open, its lock file lies beside it and
+    // cannot be removed; a lock file left by a crash can.
+    const QString lockFile = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
+    if (QFileInfo::exists(lockFile) && !QFile::remove(lockFile))
+        throw JetError(JetError::Io, QStringLiteral("%1 ist in Access geöffnet; bitte Access schließen").arg(name));
     if (!m_file.open(QIODevice::ReadWrite))
         throw JetError(JetError::Io, QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
                                          .arg(name, m_file.errorString()));
@@ -332,6 +339,62 @@ TableLayout parseLayout(const QByteArray &def, quint32 *realIndexes)
     return layout;
 }
 
+bool convertibleFromText(quint8 type)
+{
+    switch (type) {
+    case TypeText:
+    case TypeByte:
+    case TypeInt:
+    case TypeLong:
+    case TypeFloat:
+    case TypeDouble:
+    case TypeDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text value for a column of another type, converted as the database
+// engine converts a text literal; an empty text becomes NULL.
+QVariant valueFromText(const Column &c, const QString &text, bool *ok)
+{
+    const QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return {};
+    switch (c.type) {
+    case TypeByte:
+    case TypeInt:
+    case TypeLong: {
+        const qint64 v = t.toLongLong(ok);
+        const qint64 low = c.type == TypeByte ? 0 : c.type == TypeInt ? -32768 : qint64(INT32_MIN);
+        const qint64 high = c.type == TypeByte ? 255 : c.type == TypeInt ? 32767 : qint64(INT32_MAX);
+        *ok = *ok && v >= low && v <= high;
+        return v;
+    }
+    case TypeFloat:
+    case TypeDouble: {
+        QString n = t;
+        n.replace(QLatin1Char(','), QLatin1Char('.'));
+        return n.toDouble(ok);
+    }
+    case TypeDateTime: {
+        for (const QString &format : {QStringLiteral("dd.MM.yyyy HH:mm:ss"), QStringLiteral("dd.MM.yyyy HH:mm"),
+                                      QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy")}) {
+            const QDateTime when = QDateTime::fromString(t, format);
+            if (when.isValid())
+                return jetDate(when);
+        }
+        *ok = false;
+        return {};
+    }
+    default:
+        *ok = false;
+        return {};
+    }
+}
+
 } // namespace
 
 JetDatabase::Table JetDatabase::openTable(const QString &name, bool forWriting)
@@ -433,9 +496,11 @@ void JetDatabase::appendRows(const QString &table, const QStringList &columns, c
         if (i < 0)
             throw JetError(JetError::NoTable, QStringLiteral("Der Tabelle %1 in %2 fehlt die Spalte %3")
                                                   .arg(table, QFileInfo(m_path).fileName(), name));
-        if (t.layout.columns[i].type != TypeText)
-            throw JetError(JetError::Unsupported, QStringLiteral("Die Spalte %1 der Tabelle %2 ist kein Text")
-                                                      .arg(name, table));
+        if (!convertibleFromText(t.layout.columns[i].type))
+            throw JetError(JetError::Unsupported,
+                           QStringLiteral("Die Spalte %1 der Tabelle %2 hat einen Datentyp, der nicht "
+                                          "beschrieben werden kann")
+                               .arg(name, table));
         targets.append(i);
     }
     auto owned = openMap(t.ownedMap, false);
@@ -474,12 +539,21 @@ void JetDatabase::appendRows(const QString &table, const QStringList &columns, c
         for (int k = 0; k < targets.size(); ++k) {
             const Column &c = t.layout.columns[targets[k]];
             const QString text = r.value(k);
-            if (text.size() > c.length / 2)
+            if (c.type == TypeText) {
+                if (text.size() > c.length / 2)
+                    throw JetError(JetError::Unsupported,
+                                   QStringLiteral("Der Wert \"%1\" ist zu lang für die Spalte %2 (höchstens %3 Zeichen)")
+                                       .arg(text, c.name)
+                                       .arg(c.length / 2));
+                values[targets[k]] = text;
+                continue;
+            }
+            bool ok = false;
+            values[targets[k]] = valueFromText(c, text, &ok);
+            if (!ok)
                 throw JetError(JetError::Unsupported,
-                               QStringLiteral("Der Wert \"%1\" ist zu lang für die Spalte %2 (höchstens %3 Zeichen)")
-                                   .arg(text, c.name)
-                                   .arg(c.length / 2));
-            values[targets[k]] = text;
+                               QStringLiteral("Der Wert \"%1\" passt nicht zum Datentyp der Spalte %2")
+                                   .arg(text, c.name));
         }
         const QByteArray row = encodeRow(t.layout, values);
         if (row.size() > MaxRowSize)

@@ -220,16 +220,50 @@ TableDef relationshipsTable()
     return t;
 }
 
-TableDef userTable(const QStringList &names, quint32 mapPage)
+TableDef userTable(const TableSpec &spec, quint32 mapPage)
 {
     TableDef t;
     t.tableType = 0x4E;
     QList<Column> columns;
-    for (int i = 0; i < names.size(); ++i) {
-        Column c = col(reinterpret_cast<const char16_t *>(names[i].utf16()), TypeText, quint16(i),
-                       quint16(i), 0, 510, FlagNullable);
-        c.extraFlags = 0x01; // compressed text allowed
-        c.number2 = quint16(i);
+    quint16 varIndex = 0, fixedOffset = 0;
+    for (int i = 0; i < spec.columns.size(); ++i) {
+        const quint8 type = spec.types.value(i, TypeText);
+        quint16 size = 0;
+        switch (type) {
+        case TypeText:
+            break;
+        case TypeByte:
+            size = 1;
+            break;
+        case TypeInt:
+            size = 2;
+            break;
+        case TypeLong:
+        case TypeFloat:
+            size = 4;
+            break;
+        case TypeDouble:
+        case TypeDateTime:
+            size = 8;
+            break;
+        default:
+            throw JetError(JetError::Unsupported, QStringLiteral("Spaltentyp %1 wird nicht angelegt").arg(type));
+        }
+        Column c;
+        c.name = spec.columns[i];
+        c.type = type;
+        c.number = c.number2 = quint16(i);
+        if (type == TypeText) {
+            c.varIndex = varIndex++;
+            c.length = 510;
+            c.flags = FlagNullable;
+            c.extraFlags = 0x01; // compressed text allowed
+        } else {
+            c.fixedOffset = fixedOffset;
+            fixedOffset += size;
+            c.length = size;
+            c.flags = FlagFixed | FlagNullable;
+        }
         columns.append(c);
     }
     t.layout = layoutOf(columns);
@@ -549,7 +583,7 @@ void createDatabase(const QString &path, const QList<TableSpec> &tables)
     pages[PageAcesData] = dataPage(PageAces, aceRows);
     for (int i = 0; i < tables.size(); ++i) {
         const quint32 tdef = PageUserTables + 2 * quint32(i);
-        pages[tdef] = tableDefPage(userTable(tables[i].columns, tdef + 1), 0);
+        pages[tdef] = tableDefPage(userTable(tables[i], tdef + 1), 0);
         pages[tdef + 1] = dataPage(0, {mapRow({}), mapRow({})});
     }
 

@@ -10,6 +10,10 @@ struct TableSpec
 {
     QString name; // letters, digits and "_"
     QStringList columns;
+    // Column types (jet::ColumnType) in the order of COLUMNS; Text(255)
+    // where none is given. Byte, Integer, Long, Single, Double and Date/Time
+    // are fixed-size columns.
+    QList<quint8> types = {};
 };
 
 // Writes a new, empty Jet 4 database (Access 2000 format) to PATH holding the
@@ -20,7 +24,7 @@ struct TableSpec
 void createDatabase(const QString &path, const QList<TableSpec> &tables);
 inline void createDatabase(const QString &path, const QString &table, const QStringList &columns)
 {
-    createDatabase(path, {{table, columns}});
+    createDatabase(path, {{table, columns, {}}});
 }
 
 } // namespace jet

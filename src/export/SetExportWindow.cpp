@@ -335,7 +335,7 @@ void SetExportWindow::buildUi()
     connect(cmdSuche4, &QPushButton::clicked, this, [this] { pickFolderInto(txtMDB_Verzeichnis); });
     connect(cmdSuche2, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
 
-    resize(560, 520);
+    resize(700, 560);
 }
 
 void SetExportWindow::loadSettings()

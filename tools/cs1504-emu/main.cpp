@@ -5,6 +5,17 @@
 // count, …) is written to PATH.state after every command, because a
 // pseudo-terminal carries no modem lines.
 
+#include <QtGlobal>
+
+#ifndef Q_OS_UNIX
+#include <cstdio>
+int main()
+{
+    std::fprintf(stderr, "cs1504-emu: braucht Pseudo-Terminals (Linux, macOS)\n");
+    return 2;
+}
+#else
+
 #include "scanner/Cs1504Protocol.h"
 
 #include <QCommandLineParser>
@@ -558,3 +569,5 @@ int main(int argc, char **argv)
     emu.shutdown(true);
     return 0;
 }
+
+#endif // Q_OS_UNIX

@@ -3,7 +3,10 @@
 #include <QObject>
 
 class AppContext;
+class BatchListModel;
 class MainWindow;
+class PositionsModel;
+class QModelIndex;
 
 // Frame "(4) gescannte Positionen  ": the batch selector cboScanID and the
 // positions list lvwCustomer.
@@ -21,8 +24,27 @@ public:
     // Runs whenever the choice of cboScanID changes.
     void SelectScanBatch();
     void FilterByArticle(const QString &articleNumber);
+    // A click on the header of COLUMN: sorts by it, or turns its order round.
+    void ColumnClick(int column);
+
+    PositionsModel *positions() const { return m_positions; }
+    BatchListModel *batches() const { return m_batches; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void runFilter();
+    void showAll();
+    void selectFirstRow();
+    void selectRow(int row);
+    void rowChosen(const QModelIndex &index);
+    void databaseFailed(const QString &why);
+
     MainWindow &m_window;
     AppContext &m_context;
+    PositionsModel *m_positions = nullptr;
+    BatchListModel *m_batches = nullptr;
+    bool m_mouseDown = false;     // a press on the list is under way
+    bool m_selectingFromCode = false;
 };

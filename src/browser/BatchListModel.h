@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QVariant>
+
+class AppContext;
+
+// The entries of the batch selector cboScanID: "alle", then one entry per
+// batch, user and day, newest batch first ("12  |  05.02.2009  |  default  |
+// 37 Pos."). A database holds thousands of batches, so the entries are read
+// a number of batches at a time, as the drop-down list is scrolled.
+class BatchListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit BatchListModel(AppContext &context, QObject *parent = nullptr);
+
+    // "alle" and the newest batches. Throws DbError.
+    void reload();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    static constexpr int BatchesPerFetch = 40;
+
+private:
+    // The entries of the next batches below the last one read.
+    QStringList readMore();
+
+    AppContext &m_context;
+    QStringList m_entries{QStringLiteral("alle")};
+    QVariant m_below;        // the lowest batch number read so far; null before the first
+    bool m_numbersDone = false;
+    bool m_done = true;      // also the entries without a batch number were read
+};

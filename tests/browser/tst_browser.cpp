@@ -1,0 +1,477 @@
+// The scan browser on the real main window: batch selector, positions list,
+// article filter and sorting, on small databases made for each test.
+
+#include "TestInstall.h"
+#include "browser/BatchListModel.h"
+#include "browser/PositionsModel.h"
+#include "browser/ScanBrowser.h"
+#include "shell/MainWindow.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Position
+{
+    QString anr;
+    QVariant scanId;
+    QString user;
+    QString date;
+};
+
+class Fixture
+{
+public:
+    explicit Fixture(const QList<Position> &positions = {})
+    {
+        install.addSettingsRow({{QStringLiteral("CheckUpdates"), QStringLiteral("0")},
+                                {QStringLiteral("InternetFix"), QStringLiteral("0")}});
+        add(positions);
+        window = std::make_unique<MainWindow>(install.context());
+    }
+
+    void add(const QList<Position> &positions)
+    {
+        auto db = install.db();
+        DbTransaction transaction(*db);
+        for (const Position &p : positions)
+            db->insert(QStringLiteral("db03_ArtikelScan"),
+                       {{QStringLiteral("ANR"), p.anr}, {QStringLiteral("ScanID"), p.scanId},
+                        {QStringLiteral("Benutzer"), p.user}, {QStringLiteral("Datum"), p.date},
+                        {QStringLiteral("Status"), QStringLiteral("0")}});
+        transaction.commit();
+    }
+
+    void start() { QCOMPARE(window->startUp(), MainWindow::StartResult::Ready); }
+
+    QStringList selector() const
+    {
+        QStringList texts;
+        for (int i = 0; i < window->cboScanID->count(); ++i)
+            texts << window->cboScanID->itemText(i);
+        return texts;
+    }
+
+    QAbstractItemModel *list() const { return window->lvwCustomer->model(); }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int r = 0; r < list()->rowCount(); ++r)
+            texts << list()->index(r, c).data().toString();
+        return texts;
+    }
+    QString selectedArticle() const
+    {
+        const QModelIndex current = window->lvwCustomer->currentIndex();
+        return current.isValid() ? list()->index(current.row(), 1).data().toString() : QString();
+    }
+
+    void clickHeader(int section)
+    {
+        QHeaderView *header = window->lvwCustomer->header();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    void clickRow(int row)
+    {
+        QTreeView *view = window->lvwCustomer;
+        view->scrollTo(list()->index(row, 0));
+        const QRect rect = view->visualRect(list()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    TestInstall install;
+    std::unique_ptr<MainWindow> window;
+};
+
+QString entry(int scanId, const QString &day, const QString &user, int count)
+{
+    return QStringLiteral("%1  |  %2  |  %3  |  %4 Pos.").arg(scanId).arg(day, user).arg(count);
+}
+
+// Three batches: 2 is scanned across midnight, 12 sorts after 2 only as text.
+QList<Position> basicPositions()
+{
+    return {
+        {QStringLiteral("A300"), 1, QStringLiteral("default"), QStringLiteral("05.02.2009 10:00:00")},
+        {QStringLiteral("A100"), 1, QStringLiteral("default"), QStringLiteral("05.02.2009 10:00:05")},
+        {QStringLiteral("B200"), 2, QStringLiteral("default"), QStringLiteral("05.02.2009 23:59:00")},
+        {QStringLiteral("A100"), 2, QStringLiteral("default"), QStringLiteral("06.02.2009 00:01:00")},
+        {QStringLiteral("C500"), 12, QStringLiteral("lager"), QStringLiteral("01.03.2010 08:00:00")},
+        {QStringLiteral("A100"), 12, QStringLiteral("lager"), QStringLiteral("01.03.2010 08:00:10")},
+        {QStringLiteral("B100"), 12, QStringLiteral("lager"), QStringLiteral("01.03.2010 08:00:20")},
+    };
+}
+
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyDatabase();
+    void startupListsAllAndSelector();
+    void batchAcrossMidnight();
+    void selectorReadsOnWhenScrolled();
+    void entryWithoutNumber();
+    void filterFinds();
+    void filterMisses_data();
+    void filterMisses();
+    void filterKeys();
+    void showAllButton();
+    void rowClickReachesPanel();
+    void sortToggles();
+    void sortKinds_data();
+    void sortKinds();
+    void longListing();
+};
+
+void TestBrowser::emptyDatabase()
+{
+    Fixture f;
+    f.window->labANR->setText(QStringLiteral("-"));
+    f.start();
+    QCOMPARE(f.selector(), QStringList{QStringLiteral("alle")});
+    QCOMPARE(f.window->cboScanID->currentIndex(), 0);
+    QCOMPARE(f.list()->rowCount(), 0);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("-"));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+
+    // Headers and widths (parts of the list's width at set-up).
+    QTreeView *view = f.window->lvwCustomer;
+    const QStringList headers{"Pos.", "ANR", "Import-Nr.", "Benutzer", "Datum"};
+    const double parts[] = {0.10, 0.25, 0.20, 0.12, 0.28};
+    for (int c = 0; c < headers.size(); ++c) {
+        QCOMPARE(f.list()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+        QVERIFY2(qAbs(view->header()->sectionSize(c) - view->width() * parts[c]) <= 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(view->header()->sectionSize(c)).arg(view->width())));
+    }
+}
+
+void TestBrowser::startupListsAllAndSelector()
+{
+    Fixture f(basicPositions());
+    f.start();
+    QCOMPARE(f.selector(), (QStringList{QStringLiteral("alle"), entry(12, "01.03.2010", "lager", 3),
+                                        entry(2, "06.02.2009", "default", 1), entry(2, "05.02.2009", "default", 1),
+                                        entry(1, "05.02.2009", "default", 2)}));
+    // All positions, ordered by ANR, numbered from 1; the first is selected
+    // and shown in the article panel.
+    QCOMPARE(f.column(0), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(f.column(1), (QStringList{"A100", "A100", "A100", "A300", "B100", "B200", "C500"}));
+    QCOMPARE(f.list()->index(0, 2).data().toString(), QStringLiteral("1"));
+    QCOMPARE(f.list()->index(0, 3).data().toString(), QStringLiteral("default"));
+    QCOMPARE(f.list()->index(0, 4).data().toString(), QStringLiteral("05.02.2009 10:00:05"));
+    QVERIFY(!f.list()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 0);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+
+    // After an import: the selector is rebuilt and the newest batch chosen.
+    f.add({{QStringLiteral("Z900"), 13, QStringLiteral("default"), QStringLiteral("02.03.2010 09:00:00")},
+           {QStringLiteral("Y900"), 13, QStringLiteral("default"), QStringLiteral("02.03.2010 09:00:01")}});
+    f.window->scanBrowser()->ShowScanPositions(QStringLiteral("ScanID"), QStringLiteral("13"));
+    f.window->scanBrowser()->FillScanIdList();
+    f.window->cboScanID->setCurrentIndex(1);
+    QCOMPARE(f.window->cboScanID->currentText(), entry(13, "02.03.2010", "default", 2));
+    QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
+    QCOMPARE(f.column(0), (QStringList{"1", "2"}));
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("Y900"));
+}
+
+void TestBrowser::batchAcrossMidnight()
+{
+    Fixture f(basicPositions());
+    f.start();
+    for (int i : {2, 3}) {
+        f.window->txtANR->setText(QStringLiteral("stale"));
+        f.window->cboScanID->setCurrentIndex(i);
+        QVERIFY(f.window->cboScanID->currentText().startsWith(QLatin1String("2  |")));
+        QCOMPARE(f.column(1), (QStringList{"A100", "B200"}));
+        QCOMPARE(f.column(2), (QStringList{"2", "2"}));
+        QCOMPARE(f.window->txtANR->text(), QString());
+    }
+    f.window->cboScanID->setCurrentIndex(0);
+    QCOMPARE(f.list()->rowCount(), 7);
+}
+
+void TestBrowser::selectorReadsOnWhenScrolled()
+{
+    // More batches than one read brings; a batch with two days lies on the
+    // boundary between two reads.
+    QList<Position> positions;
+    const int batches = 2 * BatchListModel::BatchesPerFetch + 5;
+    for (int b = 1; b <= batches; ++b) {
+        positions << Position{QStringLiteral("X%1").arg(b), b, QStringLiteral("default"),
+                              QStringLiteral("10.01.2011 12:00:00")};
+        if (b == batches - BatchListModel::BatchesPerFetch + 1 || b == batches - BatchListModel::BatchesPerFetch)
+            positions << Position{QStringLiteral("Y%1").arg(b), b, QStringLiteral("default"),
+                                  QStringLiteral("11.01.2011 00:00:01")};
+    }
+    Fixture f(positions);
+    f.start();
+    QVERIFY(f.window->cboScanID->count() < batches);
+    BatchListModel *model = f.window->scanBrowser()->batches();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+
+    QStringList expected{QStringLiteral("alle")};
+    for (int b = batches; b >= 1; --b) {
+        if (b == batches - BatchListModel::BatchesPerFetch + 1 || b == batches - BatchListModel::BatchesPerFetch)
+            expected << entry(b, "11.01.2011", "default", 1);
+        expected << entry(b, "10.01.2011", "default", 1);
+    }
+    QCOMPARE(f.selector(), expected);
+    f.window->cboScanID->setCurrentIndex(f.window->cboScanID->count() - 1);
+    QCOMPARE(f.column(1), QStringList{QStringLiteral("X1")});
+}
+
+void TestBrowser::entryWithoutNumber()
+{
+    QList<Position> positions = basicPositions();
+    positions << Position{QStringLiteral("N1"), QVariant(), QStringLiteral("default"),
+                          QStringLiteral("07.02.2009 09:00:00")};
+    Fixture f(positions);
+    f.start();
+    const QString last = f.selector().constLast();
+    QCOMPARE(last, QStringLiteral("  |  07.02.2009  |  default  |  1 Pos."));
+    f.window->labANR->setText(QStringLiteral("kept"));
+    f.window->cboScanID->setCurrentIndex(f.window->cboScanID->count() - 1);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Fehler"));
+    QCOMPARE(f.install.dialogs.shown[0].text, QStringLiteral("ScanID nicht gefunden!"));
+    QCOMPARE(f.list()->rowCount(), 0);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("kept"));
+}
+
+void TestBrowser::filterFinds()
+{
+    Fixture f(basicPositions());
+    f.start();
+    f.window->cboScanID->setCurrentIndex(1);
+    f.window->txtANR->setText(QStringLiteral("A100"));
+    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    QCOMPARE(f.column(1), (QStringList{"A100", "A100", "A100"}));
+    QCOMPARE(f.column(2), (QStringList{"1", "2", "12"}));
+    QCOMPARE(f.window->txtANR->text(), QStringLiteral("A100"));
+    QCOMPARE(f.window->cboScanID->currentText(), QStringLiteral("alle"));
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+}
+
+void TestBrowser::filterMisses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("never scanned") << QStringLiteral("Q999");
+    QTest::newRow("quote") << QStringLiteral("A1'00");
+    QTest::newRow("injection") << QStringLiteral("x' OR '1'='1");
+    QTest::newRow("empty") << QString();
+}
+
+void TestBrowser::filterMisses()
+{
+    QFETCH(QString, typed);
+    Fixture f(basicPositions());
+    f.start();
+    f.window->txtANR->setText(typed);
+    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Fehler"));
+    QCOMPARE(f.install.dialogs.shown[0].text, QStringLiteral("Artikel wurde bisher nicht gescannt!"));
+    QCOMPARE(f.list()->rowCount(), 0);
+    QCOMPARE(f.window->txtANR->text(), typed);
+}
+
+void TestBrowser::filterKeys()
+{
+    Fixture f(basicPositions());
+    f.start();
+    QLineEdit *field = f.window->txtANR;
+    field->setFocus();
+
+    field->setText(QStringLiteral("B200"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.column(1), QStringList{QStringLiteral("B200")});
+    QCOMPARE(field->text(), QStringLiteral("B200"));
+
+    // "l" filters with the text typed so far and is then typed into the field.
+    field->setText(QStringLiteral("A300"));
+    QTest::keyClick(field, Qt::Key_L);
+    QCOMPARE(f.column(1), QStringList{QStringLiteral("A300")});
+    QCOMPARE(field->text(), QStringLiteral("A300l"));
+
+    // Other keys, a capital L among them, only type.
+    QTest::mouseClick(f.window->cmdShowAll, Qt::LeftButton);
+    field->setText(QStringLiteral("B200"));
+    QTest::keyClick(field, 'L');
+    QTest::keyClick(field, Qt::Key_X);
+    QCOMPARE(field->text(), QStringLiteral("B200Lx"));
+    QCOMPARE(f.list()->rowCount(), 7);
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+}
+
+void TestBrowser::showAllButton()
+{
+    Fixture f(basicPositions());
+    f.start();
+    f.window->txtANR->setText(QStringLiteral("C500"));
+    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    QCOMPARE(f.list()->rowCount(), 1);
+    QTest::mouseClick(f.window->cmdShowAll, Qt::LeftButton);
+    QCOMPARE(f.list()->rowCount(), 7);
+    QCOMPARE(f.window->txtANR->text(), QString());
+    QCOMPARE(f.window->cboScanID->currentIndex(), 0);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+}
+
+void TestBrowser::rowClickReachesPanel()
+{
+    Fixture f(basicPositions());
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.clickRow(4);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("B100"));
+    // clicking the chosen row again looks it up again
+    f.window->labANR->setText(QStringLiteral("-"));
+    f.clickRow(4);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("B100"));
+    // arrow keys move the choice too
+    f.window->lvwCustomer->setFocus();
+    QTest::keyClick(f.window->lvwCustomer, Qt::Key_Down);
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("B200"));
+}
+
+void TestBrowser::sortToggles()
+{
+    Fixture f(basicPositions());
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.clickRow(5); // B200
+    QHeaderView *header = f.window->lvwCustomer->header();
+
+    f.clickHeader(1);
+    QCOMPARE(f.column(1), (QStringList{"A100", "A100", "A100", "A300", "B100", "B200", "C500"}));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    f.clickHeader(1);
+    QCOMPARE(f.column(1), (QStringList{"C500", "B200", "B100", "A300", "A100", "A100", "A100"}));
+    QCOMPARE(f.column(0), (QStringList{"7", "6", "5", "4", "3", "2", "1"}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // the chosen row stays chosen and in view
+    QCOMPARE(f.selectedArticle(), QStringLiteral("B200"));
+    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 1);
+
+    // another column starts ascending; the running numbers stay with their rows
+    f.clickHeader(4);
+    QCOMPARE(f.column(4), (QStringList{"05.02.2009 10:00:00", "05.02.2009 10:00:05", "05.02.2009 23:59:00",
+                                       "06.02.2009 00:01:00", "01.03.2010 08:00:00", "01.03.2010 08:00:10",
+                                       "01.03.2010 08:00:20"}));
+    QCOMPARE(f.column(0), (QStringList{"4", "1", "6", "2", "7", "3", "5"}));
+    QCOMPARE(f.selectedArticle(), QStringLiteral("B200"));
+    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 2);
+
+    // a new listing keeps the sorting
+    f.window->cboScanID->setCurrentIndex(1);
+    QCOMPARE(f.column(1), (QStringList{"C500", "A100", "B100"}));
+    QCOMPARE(f.column(0), (QStringList{"3", "1", "2"}));
+    QCOMPARE(f.window->labANR->text(), QStringLiteral("C500"));
+    QCOMPARE(header->sortIndicatorSection(), 4);
+}
+
+void TestBrowser::sortKinds_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending");
+    // Running numbers and batch numbers as numbers, dates by time, text as text.
+    QTest::newRow("Pos.") << 0 << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    QTest::newRow("Import-Nr.") << 2 << QStringList{"1", "1", "1", "1", "2", "2", "2", "2", "10", "10", "10", "10"};
+    QTest::newRow("Benutzer") << 3 << QStringList{"Berta", "Berta", "Berta", "Berta", "anna", "anna", "anna", "anna",
+                                                  "zoe", "zoe", "zoe", "zoe"};
+    QTest::newRow("Datum") << 4 << QStringList{"31.12.2009 23:59:59", "01.01.2010 00:00:00", "02.01.2010 09:00:00",
+                                               "10.01.2010 09:00:00", "01.02.2010 09:00:00", "15.02.2010 07:00:00",
+                                               "15.02.2010 19:00:00", "28.02.2010 09:00:00", "01.03.2010 09:00:00",
+                                               "20.03.2010 09:00:00", "05.04.2010 09:00:00", "01.01.2011 00:00:00"};
+}
+
+void TestBrowser::sortKinds()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    const QStringList dates{"15.02.2010 19:00:00", "01.01.2011 00:00:00", "02.01.2010 09:00:00",
+                            "31.12.2009 23:59:59", "28.02.2010 09:00:00", "01.03.2010 09:00:00",
+                            "10.01.2010 09:00:00", "15.02.2010 07:00:00", "01.02.2010 09:00:00",
+                            "20.03.2010 09:00:00", "05.04.2010 09:00:00", "01.01.2010 00:00:00"};
+    const QStringList users{"anna", "zoe", "Berta"};
+    const int batches[] = {10, 2, 1};
+    QList<Position> positions;
+    for (int i = 0; i < dates.size(); ++i)
+        positions << Position{QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')), batches[i % 3], users[i % 3],
+                              dates[i]};
+    Fixture f(positions);
+    f.start();
+    f.window->scanBrowser()->ColumnClick(column);
+    QCOMPARE(f.column(column), ascending);
+    f.window->scanBrowser()->ColumnClick(column);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(f.column(column), descending);
+}
+
+void TestBrowser::longListing()
+{
+    // More rows than a 16-bit counter holds, read window by window.
+    const int count = 40000;
+    Fixture f;
+    {
+        auto db = f.install.db();
+        DbTransaction transaction(*db);
+        QSqlQuery insert(db->handle());
+        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                      "VALUES (?, ?, 'default', ?, '0')"));
+        for (int i = 0; i < count; ++i) {
+            insert.addBindValue(QStringLiteral("%1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')));
+            insert.addBindValue(1 + i / 500);
+            insert.addBindValue(QStringLiteral("%1.01.2012 %2:%3:00")
+                                    .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'))
+                                    .arg((i / 60) % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+            QVERIFY(insert.exec());
+        }
+        transaction.commit();
+    }
+    f.start();
+    QAbstractItemModel *list = f.list();
+    QCOMPARE(list->rowCount(), count);
+    QCOMPARE(list->index(count - 1, 0).data().toString(), QString::number(count));
+    QCOMPARE(list->index(count - 1, 1).data().toString(), QStringLiteral("039999"));
+    QCOMPARE(list->index(PositionsModel::PageRows, 1).data().toString(),
+             QStringLiteral("%1").arg(PositionsModel::PageRows, 6, 10, QLatin1Char('0')));
+
+    // Sorted by date, across window boundaries: the order holds and every
+    // row keeps its running number (= its place in ANR order).
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
+    QCOMPARE(list->rowCount(), count);
+    auto key = [](const QString &d) { return d.mid(6, 4) + d.mid(3, 2) + d.left(2) + d.mid(10); };
+    for (int r : {0, PositionsModel::PageRows - 1, PositionsModel::PageRows, 20000, count - 2}) {
+        const QString here = list->index(r, 4).data().toString();
+        const QString next = list->index(r + 1, 4).data().toString();
+        QVERIFY2(key(here) <= key(next), qPrintable(here + " > " + next));
+        QCOMPARE(list->index(r, 0).data().toLongLong(), list->index(r, 1).data().toLongLong() + 1);
+    }
+}
+
+QTEST_MAIN(TestBrowser)
+#include "tst_browser.moc"

@@ -52,6 +52,7 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     m_listing = listing;
     m_value = value;
     m_rowCount = 0;
+    m_offered = 0;
     m_byIds = false;
     m_ids.clear();
     m_pages.clear();
@@ -67,6 +68,7 @@ void PositionsModel::list(Listing listing, const QVariant &value)
         endResetModel();
         throw;
     }
+    m_offered = std::min(m_rowCount, FirstOffered);
     endResetModel();
 }
 
@@ -272,7 +274,31 @@ int PositionsModel::rowOfId(qint64 id) const
     return count.toInt();
 }
 
-int PositionsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int PositionsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_offered; }
+
+bool PositionsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_offered < m_rowCount;
+}
+
+void PositionsModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || m_offered >= m_rowCount)
+        return;
+    // Doubling keeps the view's own work for a long scroll in proportion to
+    // the rows scrolled through.
+    reveal(int(std::min<qint64>(qint64(m_offered) * 2, m_rowCount) - 1));
+}
+
+void PositionsModel::reveal(int row)
+{
+    const int offered = std::min(row + 1, m_rowCount);
+    if (offered <= m_offered)
+        return;
+    beginInsertRows(QModelIndex(), m_offered, offered - 1);
+    m_offered = offered;
+    endInsertRows();
+}
 
 int PositionsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 

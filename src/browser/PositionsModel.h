@@ -15,7 +15,9 @@ class AppContext;
 // The rows of the positions list lvwCustomer. Positions are never deleted, so
 // a listing can hold every position ever scanned; the model therefore keeps
 // only the row count and a few windows of rows, and reads each window from
-// the database when the view first needs it. Sorting happens in the
+// the database when the view first needs it. The view is offered the rows
+// a growing part at a time (fetchMore), as it is scrolled down, since a tree
+// view keeps an entry for every row it knows. Sorting happens in the
 // database, on a fixed choice of sort keys.
 //
 // "Pos." is the running number of a row in the listing's own order (by ANR,
@@ -51,13 +53,20 @@ public:
     // Where the position with ID stands in the current order; -1 when it is
     // not listed. Throws DbError.
     int rowOfId(qint64 id) const;
+    // All rows of the listing, also those not yet offered to the view.
+    int totalRows() const { return m_rowCount; }
+    // Offers the view the rows up to ROW.
+    void reveal(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     static constexpr int PageRows = 128;
+    static constexpr int FirstOffered = 2 * PageRows;
     static constexpr int CachedPages = 64;
 
 private:
@@ -95,6 +104,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
     int m_rowCount = 0;
+    int m_offered = 0; // rows the view knows of
     // Orders no index serves are read once as a list of IDs.
     bool m_byIds = false;
     std::vector<qint64> m_ids;

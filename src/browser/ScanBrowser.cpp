@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -203,6 +205,9 @@ void ScanBrowser::ColumnClick(int column)
     QTreeView *list = m_window.lvwCustomer;
     const QModelIndex current = list->currentIndex();
     const qint64 selectedId = current.isValid() ? m_positions->idAt(current.row()) : 0;
+    // Sorting a long listing by a column without an index takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     try {
         m_positions->setSorting(sorted, column, order);
         QHeaderView *header = list->header();
@@ -210,8 +215,10 @@ void ScanBrowser::ColumnClick(int column)
         header->setSortIndicator(column, order);
         if (selectedId) {
             const int row = m_positions->rowOfId(selectedId);
-            if (row >= 0)
+            if (row >= 0) {
+                m_positions->reveal(row + PositionsModel::PageRows);
                 selectRow(row);
+            }
         }
     } catch (const DbError &e) {
         databaseFailed(e.message());

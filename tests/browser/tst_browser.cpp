@@ -454,6 +454,11 @@ void TestBrowser::longListing()
     }
     f.start();
     QAbstractItemModel *list = f.list();
+    // The view is offered the rows part by part as it scrolls down.
+    QVERIFY(list->rowCount() < count);
+    QTest::keyClick(f.window->lvwCustomer, Qt::Key_End);
+    while (list->canFetchMore({}))
+        list->fetchMore({});
     QCOMPARE(list->rowCount(), count);
     QCOMPARE(list->index(count - 1, 0).data().toString(), QString::number(count));
     QCOMPARE(list->index(count - 1, 1).data().toString(), QStringLiteral("039999"));
@@ -462,7 +467,16 @@ void TestBrowser::longListing()
 
     // Sorted by date, across window boundaries: the order holds and every
     // row keeps its running number (= its place in ANR order).
+    // the chosen row stays chosen, even where the view did not reach yet
+    f.window->lvwCustomer->setCurrentIndex(list->index(30000, 0));
+    const QString chosen = list->index(30000, 4).data().toString() + list->index(30000, 1).data().toString();
     f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
+    const QModelIndex current = f.window->lvwCustomer->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(list->index(current.row(), 4).data().toString() + list->index(current.row(), 1).data().toString(),
+             chosen);
+    while (list->canFetchMore({}))
+        list->fetchMore({});
     QCOMPARE(list->rowCount(), count);
     auto key = [](const QString &d) { return d.mid(6, 4) + d.mid(3, 2) + d.left(2) + d.mid(10); };
     for (int r : {0, PositionsModel::PageRows - 1, PositionsModel::PageRows, 20000, count - 2}) {

@@ -24,7 +24,7 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
-    static constexpr int BatchesPerFetch = 16;
+    static constexpr int BatchesPerFetch = 12;
 
 private:
     // The entries of the next batches below the last one read.

@@ -64,11 +64,13 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     } catch (...) {
         m_listing = Listing::None;
         m_rowCount = 0;
+        m_offered = 0;
         m_ids.clear();
+        m_pages.clear();
+        m_pageUse.clear();
         endResetModel();
         throw;
     }
-    m_offered = std::min(m_rowCount, FirstOffered);
     endResetModel();
 }
 
@@ -85,11 +87,36 @@ void PositionsModel::load()
         while (q.next())
             m_ids.push_back(q.value(0).toLongLong());
         m_rowCount = int(std::min<size_t>(m_ids.size(), size_t(std::numeric_limits<int>::max())));
-    } else {
+        m_offered = std::min(m_rowCount, FirstOffered);
+        return;
+    }
+    // The first rows, and one more to learn whether there are more; the
+    // count of a long listing is taken only when it is needed.
+    QVariantList values = conditionValues();
+    values << FirstOffered + 1 << 0;
+    DbRows found = db.query(QString::fromLatin1(columns) + condition() + orderBy() + QStringLiteral(" LIMIT ? OFFSET ?"),
+                            values);
+    QSqlQuery &q = found.query();
+    QList<Row> first;
+    while (q.next())
+        first << Row{q.value(0).toLongLong(), cell(q.value(1)), cell(q.value(2)), cell(q.value(3)), cell(q.value(4))};
+    m_rowCount = first.size() > FirstOffered ? -1 : int(first.size());
+    m_offered = std::min<int>(int(first.size()), FirstOffered);
+    for (int page = 0; page * PageRows < m_offered; ++page) {
+        m_pages.insert(page, first.mid(page * PageRows, std::min(PageRows, m_offered - page * PageRows)));
+        m_pageUse.append(page);
+    }
+}
+
+int PositionsModel::totalRows() const
+{
+    if (m_rowCount < 0) {
+        DbConnection db(m_context.GetConnectionString());
         const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + condition(),
                                         conditionValues());
-        m_rowCount = int(std::min<qint64>(count.toLongLong(), std::numeric_limits<int>::max()));
+        m_rowCount = int(std::clamp<qint64>(count.toLongLong(), m_offered, std::numeric_limits<int>::max()));
     }
+    return m_rowCount;
 }
 
 PositionsModel::SortKey PositionsModel::sortKey() const
@@ -186,7 +213,7 @@ void PositionsModel::fetchPage(int page) const
 
 const PositionsModel::Row *PositionsModel::rowAt(int row) const
 {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= m_offered)
         return nullptr;
     const int page = row / PageRows;
     auto it = m_pages.constFind(page);
@@ -203,8 +230,15 @@ const PositionsModel::Row *PositionsModel::rowAt(int row) const
 
 qint64 PositionsModel::position(int row, const Row &data) const
 {
-    if (!m_sorted || m_sortColumn == ColPos || m_sortColumn == ColAnr)
-        return descending() ? qint64(m_rowCount) - row : qint64(row) + 1;
+    if (!m_sorted || m_sortColumn == ColPos || m_sortColumn == ColAnr) {
+        if (!descending())
+            return qint64(row) + 1;
+        try {
+            return qint64(totalRows()) - row;
+        } catch (const DbError &) {
+            return 0;
+        }
+    }
     if (!m_positionsLoaded) {
         m_positionsLoaded = true;
         try {
@@ -278,21 +312,47 @@ int PositionsModel::rowCount(const QModelIndex &parent) const { return parent.is
 
 bool PositionsModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_offered < m_rowCount;
+    return !parent.isValid() && (m_rowCount < 0 || m_offered < m_rowCount);
 }
 
 void PositionsModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || m_offered >= m_rowCount)
+    if (parent.isValid() || !canFetchMore(parent))
         return;
     // Doubling keeps the view's own work for a long scroll in proportion to
     // the rows scrolled through.
-    reveal(int(std::min<qint64>(qint64(m_offered) * 2, m_rowCount) - 1));
+    const int target = int(std::min<qint64>(qint64(m_offered) * 2, std::numeric_limits<int>::max()));
+    if (m_rowCount < 0) {
+        // Not counted yet: the view asks for more as soon as it lays out its
+        // rows, so only learn whether the listing reaches that far.
+        bool reaches = false;
+        try {
+            DbConnection db(m_context.GetConnectionString());
+            reaches = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + condition()
+                                    + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                conditionValues() + QVariantList{target - 1});
+        } catch (const DbError &) {
+            return; // the view keeps the rows it has
+        }
+        if (reaches) {
+            beginInsertRows(QModelIndex(), m_offered, target - 1);
+            m_offered = target;
+            endInsertRows();
+            return;
+        }
+    }
+    reveal(target - 1);
 }
 
 void PositionsModel::reveal(int row)
 {
-    const int offered = std::min(row + 1, m_rowCount);
+    int total = 0;
+    try {
+        total = totalRows();
+    } catch (const DbError &) {
+        return; // the view keeps the rows it has
+    }
+    const int offered = std::min(row + 1, total);
     if (offered <= m_offered)
         return;
     beginInsertRows(QModelIndex(), m_offered, offered - 1);

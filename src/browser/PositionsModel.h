@@ -54,7 +54,8 @@ public:
     // not listed. Throws DbError.
     int rowOfId(qint64 id) const;
     // All rows of the listing, also those not yet offered to the view.
-    int totalRows() const { return m_rowCount; }
+    // Throws DbError.
+    int totalRows() const;
     // Offers the view the rows up to ROW.
     void reveal(int row);
 
@@ -103,8 +104,8 @@ private:
     int m_sortColumn = ColPos;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-    int m_rowCount = 0;
-    int m_offered = 0; // rows the view knows of
+    mutable int m_rowCount = 0; // -1: not counted yet
+    int m_offered = 0;          // rows the view knows of
     // Orders no index serves are read once as a list of IDs.
     bool m_byIds = false;
     std::vector<qint64> m_ids;

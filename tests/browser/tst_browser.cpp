@@ -485,6 +485,12 @@ void TestBrowser::longListing()
         QVERIFY2(key(here) <= key(next), qPrintable(here + " > " + next));
         QCOMPARE(list->index(r, 0).data().toLongLong(), list->index(r, 1).data().toLongLong() + 1);
     }
+
+    // Descending, the running numbers count down from the listing's length.
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColAnr);
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColAnr);
+    QCOMPARE(list->index(0, 0).data().toString(), QString::number(count));
+    QCOMPARE(list->index(0, 1).data().toString(), QStringLiteral("039999"));
 }
 
 QTEST_MAIN(TestBrowser)

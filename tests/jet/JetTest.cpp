@@ -257,6 +257,12 @@ private Q_SLOTS:
         append(file, rows.mid(20000));
         QVERIFY(QFileInfo(file).size() > 512 * 4096);
         expectRows(file, rows);
+
+        jet::JetDatabase db(file);
+        db.deleteAllRows(AccessTable::name());
+        db.appendRows(AccessTable::name(), AccessTable::columns(), sampleRows(40));
+        db.commit();
+        expectRows(file, sampleRows(40));
     }
 
     void textIsConvertedForColumnsOfOtherTypes()

@@ -33,8 +33,8 @@ QByteArray emptyDataPage(quint32 tdefPage)
 class UsageMap
 {
 public:
-    UsageMap(JetDatabase &db, quint32 pointer, bool outsideIsSet)
-        : m_db(db), m_page(pointer >> 8), m_row(int(pointer & 0xFF)), m_outside(outsideIsSet)
+    UsageMap(JetDatabase &db, quint32 pointer, bool outsideIsSet, bool hint = false)
+        : m_db(db), m_page(pointer >> 8), m_row(int(pointer & 0xFF)), m_outside(outsideIsSet), m_hint(hint)
     {
         const QByteArray &p = db.page(m_page);
         if (quint8(p[0]) != PageData || m_row >= u16(p, 12))
@@ -81,7 +81,7 @@ public:
                 p[at] = char(on ? quint8(p[at]) | (1 << (bit % 8)) : quint8(p[at]) & ~(1 << (bit % 8)));
                 return;
             }
-            if (!m_outside && on && shiftWindowFor(page))
+            if (!m_outside && on && shiftWindowFor(page, m_hint))
                 return set(page, on);
             toReferenceMap();
             return set(page, on);
@@ -131,10 +131,15 @@ public:
     }
 
 private:
-    // Moves an inline window so that it covers every owned page and PAGE.
-    bool shiftWindowFor(quint32 page)
+    // Moves an inline window so that it covers every set page and PAGE; a
+    // map that is only a hint drops the set pages the new window cannot hold.
+    bool shiftWindowFor(quint32 page, bool dropOthers)
     {
         QList<quint32> pages = setPages(UINT32_MAX);
+        if (dropOthers) {
+            const quint32 start = page & ~7u;
+            pages.removeIf([&](quint32 p) { return p < start || p >= start + quint32(InlineMapPages); });
+        }
         pages.append(page);
         const quint32 low = *std::min_element(pages.begin(), pages.end()) & ~7u;
         const quint32 high = *std::max_element(pages.begin(), pages.end());
@@ -200,6 +205,7 @@ private:
     quint32 m_page;
     int m_row;
     bool m_outside;
+    bool m_hint; // a table's free-space map: pages it forgets just get no new rows
     int m_at = 0;
     quint8 m_type = 0;
 };
@@ -504,7 +510,7 @@ void JetDatabase::appendRows(const QString &table, const QStringList &columns, c
         targets.append(i);
     }
     auto owned = openMap(t.ownedMap, false);
-    auto freeSpace = openMap(t.freeMap, false);
+    auto freeSpace = std::make_unique<UsageMap>(*this, t.freeMap, false, true);
     QList<quint32> candidates;
     for (quint32 p : freeSpace->setPages(m_pageCount)) {
         const QByteArray &dp = page(p);
@@ -580,8 +586,12 @@ void JetDatabase::deleteAllRows(const QString &table)
 {
     Table t = openTable(table, true);
     auto owned = openMap(t.ownedMap, false);
-    auto freeSpace = openMap(t.freeMap, false);
-    for (quint32 p : owned->setPages(m_pageCount)) {
+    auto freeSpace = std::make_unique<UsageMap>(*this, t.freeMap, false, true);
+    const QList<quint32> pages = owned->setPages(m_pageCount);
+    // the free-space map holds one window of pages: the lowest emptied
+    // pages take the next rows
+    const quint32 windowEnd = pages.isEmpty() ? 0 : (pages.first() & ~7u) + quint32(InlineMapPages);
+    for (quint32 p : pages) {
         const QByteArray &dp = page(p);
         if (quint8(dp[0]) != PageData || u32(dp, 4) != t.tdefPage)
             continue;
@@ -593,7 +603,8 @@ void JetDatabase::deleteAllRows(const QString &table)
         put16(emptied, DataHeaderSize, RowDeleted | RowLookup | PageSize);
         put16(emptied, 2, PageSize - DataHeaderSize - 2);
         pageForWrite(p) = emptied;
-        freeSpace->set(p, true);
+        if (p < windowEnd)
+            freeSpace->set(p, true);
     }
     put32(pageForWrite(t.tdefPage), 16, 0);
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -219,10 +220,20 @@ void TestBrowser::selectorReadsOnWhenScrolled()
     }
     Fixture f(positions);
     f.start();
-    QVERIFY(f.window->cboScanID->count() < batches);
-    BatchListModel *model = f.window->scanBrowser()->batches();
-    while (model->canFetchMore({}))
-        model->fetchMore({});
+    QComboBox *selector = f.window->cboScanID;
+    QVERIFY(selector->count() < batches);
+    // Scrolling the open list down reads on.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    selector->showPopup();
+    QScrollBar *bar = selector->view()->verticalScrollBar();
+    for (int round = 0; round < 10; ++round) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    selector->hidePopup();
 
     QStringList expected{QStringLiteral("alle")};
     for (int b = batches; b >= 1; --b) {
@@ -454,7 +465,12 @@ void TestBrowser::longListing()
     }
     f.start();
     QAbstractItemModel *list = f.list();
-    // The view is offered the rows part by part as it scrolls down.
+    // The view is offered the rows part by part as it scrolls down, not all
+    // at once when it lays itself out.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     QVERIFY(list->rowCount() < count);
     QTest::keyClick(f.window->lvwCustomer, Qt::Key_End);
     while (list->canFetchMore({}))

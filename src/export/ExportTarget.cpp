@@ -5,6 +5,7 @@
 #include "shell/Dialogs.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 
 namespace {
@@ -87,6 +88,27 @@ bool MakeExportFolder(const QString &fullPath, QString *cause)
         *cause = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
                      .arg(QDir::toNativeSeparators(folder));
     return false;
+}
+
+QString FileErrorText(const QFileDevice &file)
+{
+    QString reason;
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        reason = QStringLiteral("Es fehlt die Berechtigung, die Datei zu schreiben.");
+        break;
+    case QFileDevice::OpenError:
+        reason = QStringLiteral("Die Datei kann nicht geöffnet werden.");
+        break;
+    case QFileDevice::WriteError:
+    case QFileDevice::ResourceError:
+        reason = QStringLiteral("Die Datei kann nicht vollständig geschrieben werden (Datenträger voll?).");
+        break;
+    default:
+        reason = QStringLiteral("Die Datei kann nicht geschrieben werden.");
+        break;
+    }
+    return file.errorString().isEmpty() ? reason : reason + QStringLiteral(" (") + file.errorString() + QLatin1Char(')');
 }
 
 QString StripQuotes(const QString &text)

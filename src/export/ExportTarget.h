@@ -11,6 +11,7 @@
 
 class AppContext;
 class DbConnection;
+class QFileDevice;
 class QWidget;
 
 // What every export target shares: the grouped selection, the settings row
@@ -130,6 +131,10 @@ QString ExportPlatformPath(const QString &path);
 // Creates the folder FULLPATH lies in when it is missing; false and CAUSE when
 // that fails.
 bool MakeExportFolder(const QString &fullPath, QString *cause);
+
+// Why FILE could not be opened or written, in German, with the system's own
+// words in brackets.
+QString FileErrorText(const QFileDevice &file);
 
 // The text without double and single quotes.
 QString StripQuotes(const QString &text);

@@ -82,7 +82,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(content) != content.size()
             || !out.flush()) {
-            ReportExportFailure(context, operation, targetName, path.fullPath, out.errorString());
+            ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
             return ExportStepResult::stop();
         }
         out.close();
@@ -90,7 +90,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         // replaced as a whole: a failed write leaves the earlier file as it was
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
-            ReportExportFailure(context, operation, targetName, path.fullPath, out.errorString());
+            ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
             return ExportStepResult::stop();
         }
     }

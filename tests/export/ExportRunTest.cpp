@@ -78,6 +78,7 @@ private Q_SLOTS:
     void paths();
     void programStartGetsArguments();
     void programThatCannotStart();
+    void unwritableTargetIsNoSuccess_data();
     void unwritableTargetIsNoSuccess();
     void mainWindowRunsWithItsFilter();
     void mainWindowBoxesStoreThemselves();
@@ -431,14 +432,43 @@ void ExportRunTest::programThatCannotStart()
              qPrintable(log.first()));
 }
 
+void ExportRunTest::unwritableTargetIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("blocker"); // a file or folder made before the run
+    QTest::addColumn<bool>("blockerIsFolder");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("target"); // the path named in the message
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("a file where the folder should be")
+        << "belegt" << false << "[AppPath]belegt\\" << "0" << "belegt/Tarvolo2008-02-16_0915.txt"
+        << "Der Ordner \"%1\" kann nicht angelegt werden.";
+    QTest::newRow("a folder where the file should be, appending")
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << true << "[AppPath]EXPORT\\" << "0"
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "Die Datei kann nicht geöffnet werden.";
+    QTest::newRow("a folder where the file should be, replacing")
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << true << "[AppPath]EXPORT\\" << "1"
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "Die Datei kann nicht";
+}
+
 void ExportRunTest::unwritableTargetIsNoSuccess()
 {
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockerIsFolder);
+    QFETCH(QString, directory);
+    QFETCH(QString, mode);
+    QFETCH(QString, target);
+    QFETCH(QString, cause);
+
     ExportFixture fixture;
-    // a file stands where the export folder should be
-    QFile blocker(fixture.install.path(QStringLiteral("belegt")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]belegt\\")}});
+    if (blockerIsFolder) {
+        QVERIFY(QDir().mkpath(fixture.install.path(blocker)));
+    } else {
+        QFile file(fixture.install.path(blocker));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), directory}, {QStringLiteral("TXT_Modus"), mode}});
     fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
 
     ExportRun run(fixture.context());
@@ -451,19 +481,23 @@ void ExportRunTest::unwritableTargetIsNoSuccess()
     };
     run.run(ticked(QStringLiteral("TXT XLS")));
 
+    // the run ended: no later target, no closing message
     QCOMPARE(ran, QStringList{QStringLiteral("TXT")});
-    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("belegt/Tarvolo2008-02-16_0915.txt")));
+    const QString path = QDir::toNativeSeparators(fixture.install.path(target));
     QCOMPARE(fixture.dialogs().shown.size(), 1);
     const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
     QCOMPARE(shown.icon, Dialogs::Icon::Critical);
-    QVERIFY2(shown.text.startsWith(QStringLiteral("Die Textdatei konnte nicht geschrieben werden:\r\n") + path),
-             qPrintable(shown.text));
-    QVERIFY(!shown.text.contains(QStringLiteral("Export abgeschlossen!")));
+    if (cause.contains(QLatin1String("%1")))
+        cause = cause.arg(QDir::toNativeSeparators(fixture.install.path(blocker)));
+    const QString head = QStringLiteral("Die Textdatei konnte nicht geschrieben werden:\r\n") + path
+                         + QStringLiteral("\r\n\r\n") + cause;
+    QVERIFY2(shown.text.startsWith(head), qPrintable(shown.text));
     const QStringList log = fixture.logEntries();
     QCOMPARE(log.size(), 1);
     QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportTXT|%1|Export schlug fehl: %2: ")
-                                        .arg(LocalComputerName(), path)),
+                                        .arg(LocalComputerName(), path) + cause),
              qPrintable(log.first()));
+    QVERIFY(log.first().endsWith(QStringLiteral("|0")));
 }
 
 void ExportRunTest::mainWindowRunsWithItsFilter()

@@ -5,6 +5,7 @@
 #include "export/ExportTarget.h"
 #include "export/TextFileTarget.h"
 #include "shell/CommonServices.h"
+#include "browser/ScanBrowser.h"
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
@@ -503,15 +504,19 @@ void ExportRunTest::unwritableTargetIsNoSuccess()
 void ExportRunTest::mainWindowRunsWithItsFilter()
 {
     ExportFixture fixture;
-    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")}});
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("1")}});
     fixture.addScan(QStringLiteral("A1"), 12, QStringLiteral("u"), QStringLiteral("05.02.2009 08:00:00"));
     fixture.addScan(QStringLiteral("B2"), 13, QStringLiteral("u"), QStringLiteral("06.02.2009 08:00:00"));
     MainWindow window(fixture.context());
-    window.cboScanID->clear();
-    window.cboScanID->addItems({QStringLiteral("alle"), QStringLiteral("13  |  06.02.2009  |  u  |  1 Pos."),
-                                QStringLiteral("12  |  05.02.2009  |  u  |  1 Pos.")});
-    window.cboScanID->setCurrentIndex(2);
-    window.txtANR->clear();
+    window.scanBrowser()->FillScanIdList();
+    int batch12 = -1;
+    for (int i = 0; i < window.cboScanID->count(); ++i) {
+        if (window.cboScanID->itemText(i).startsWith(QLatin1String("12  |")))
+            batch12 = i;
+    }
+    QVERIFY(batch12 > 0);
+    window.cboScanID->setCurrentIndex(batch12);
     {
         const QSignalBlocker quiet(window.chkTXT);
         window.chkTXT->setChecked(true);
@@ -520,13 +525,18 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
     window.chkXLS->setChecked(true);
     const QString unavailable = QStringLiteral("Der Excel-Export ist in dieser Programmversion nicht verfügbar. "
                                                "Der Export wird ohne diesen Schritt fortgesetzt.");
+    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
+    const QString closing = QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path);
+    fixture.dialogs().clear();
 
     QTest::mouseClick(window.cmdExport, Qt::LeftButton);
-
-    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
     QCOMPARE(readFile(path), header + "\"1\";\"A1\";\"12\";\"u\";\"05.02.2009\"\r\n");
-    QCOMPARE(fixture.dialogs().texts(),
-             (QStringList{unavailable, QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path)}));
+    QCOMPARE(fixture.dialogs().texts(), (QStringList{unavailable, closing}));
+
+    // the article typed replaces the batch chosen
+    window.txtANR->setText(QStringLiteral("B2"));
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QCOMPARE(readFile(path), header + "\"1\";\"B2\";\"13\";\"u\";\"06.02.2009\"\r\n");
 }
 
 void ExportRunTest::mainWindowBoxesStoreThemselves()

@@ -94,7 +94,6 @@ SetExportWindow::SetExportWindow(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSetExport"));
     setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Export"));
-    setAttribute(Qt::WA_DeleteOnClose);
     readShopAddresses();
     buildUi();
     InstallHelpKey(m_context, this, helpTopic);
@@ -581,6 +580,9 @@ bool SetExportWindow::eventFilter(QObject *watched, QEvent *event)
 QWidget *OpenSetExport(AppContext &context)
 {
     auto *window = new SetExportWindow(context);
+    // the window opened from the menu goes when it closes; one made on the
+    // stack for the first save is left to its owner
+    window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
 }

@@ -24,8 +24,9 @@ class QTabWidget;
 //     ... (the pause of the first save)
 //     exportSettings.SaveExportSettings(LocalComputerName(), true); // keeps the printer
 //
-// The object on the stack is simply destroyed afterwards; only closing a
-// window that was shown brings the main window back. SaveExportSettings also
+// The object on the stack is simply destroyed afterwards (only the window
+// made by OpenSetExport deletes itself on closing); closing the window brings
+// the main window back. SaveExportSettings also
 // sets the main window's five export boxes, which store themselves.
 class SetExportWindow : public QWidget
 {

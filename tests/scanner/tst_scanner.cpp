@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace Cs1504;
@@ -550,6 +551,10 @@ void TestScanner::importMix()
     QCOMPARE(anrs.mid(0, 3), (QStringList{QStringLiteral("4711-0815"), QStringLiteral("ÄÖü-12 ab"),
                                            QStringLiteral("X-1")}));
     QCOMPARE(anrs.size(), barcodes.size());
+    // the list shows the new batch, chosen in the selector right after "alle"
+    QCOMPARE(w.window->cboScanID->currentIndex(), 1);
+    QVERIFY(w.window->cboScanID->currentText().contains(QStringLiteral("42")));
+    QCOMPARE(w.window->lvwCustomer->model()->rowCount(), barcodes.size());
 
     QCOMPARE(w.protocol(), (QStringList{QStringLiteral("COM1 geöffnet"),
                                         QStringLiteral("Lese %1 Barcodes um 14:03:27").arg(barcodes.size())}));

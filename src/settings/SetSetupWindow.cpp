@@ -1,6 +1,7 @@
 #include "settings/SetSetupWindow.h"
 
 #include "db/Database.h"
+#include "export/SetExportWindow.h"
 #include "scanner/ScannerAutoDetect.h"
 #include "settings/BasicSettings.h"
 #include "settings/ButtonColour.h"
@@ -13,6 +14,8 @@
 #include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
+#include "shop/ShopClient.h"
+#include "shop/ShopToken.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,6 +96,7 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
         }
     });
     connect(cmdAutosetup, &QPushButton::clicked, this, &SetSetupWindow::DetectScanner);
+    connect(cmdQuicklogin, &QPushButton::clicked, this, &SetSetupWindow::GetToken);
     connect(cmdLog, &QPushButton::clicked, this, &SetSetupWindow::openAdvancedSettings);
     connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdOK, &QPushButton::clicked, this, &SetSetupWindow::SaveSettings);
@@ -350,7 +354,8 @@ void SetSetupWindow::SaveSettings()
     BasicSettingsStore::Saved saved;
     try {
         DbConnection db(m_context.GetConnectionString());
-        saved = BasicSettingsStore::Save(db, computer, settings, m_context.now(), m_pendingToken, m_pendingKnr);
+        saved = BasicSettingsStore::Save(db, computer, settings, m_context.now(), RotateLetters(m_pendingToken),
+                                         m_pendingKnr);
         if (saved == BasicSettingsStore::Saved::Inserted)
             m_context.WriteEventLog(QStringLiteral("SetSetup"), computer, QStringLiteral("Erstelle neuen Computer"),
                                     m_context.logUser(), QStringLiteral("1"));
@@ -368,15 +373,25 @@ void SetSetupWindow::SaveSettings()
             main->chkReadDel->setChecked(true);
             main->chkSeparateCom->setChecked(true);
         }
-        storeDefaultExportSettings(computer);
+        try {
+            storeDefaultExportSettings(computer);
+        } catch (const DbError &e) {
+            ShowDatabaseError(m_context, this, e.message());
+        }
     }
 
     m_context.switches.FirstRun = false;
     close();
 }
 
-void SetSetupWindow::storeDefaultExportSettings(const QString &)
+void SetSetupWindow::storeDefaultExportSettings(const QString &computer)
 {
+    // The export settings window is loaded without being shown, puts in its
+    // defaults and stores them; the printer columns just saved stay.
+    SetExportWindow exportSettings(m_context);
+    exportSettings.ResetExportSettings();
+    QThread::msleep(500);
+    exportSettings.SaveExportSettings(computer, true);
 }
 
 void SetSetupWindow::DetectScanner()
@@ -452,8 +467,71 @@ void SetSetupWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void SetSetupWindow::GetToken()
+{
+    cmdQuicklogin->setText(QStringLiteral("... bitte warten ..."));
+    SetButtonColour(cmdQuicklogin, Qt::yellow);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    ShopClient client(m_context);
+    client.privateShopChosen = [this] { return cboKTypus->currentIndex() != 0; };
+    ShopToken::Answer answer;
+    try {
+        const QString document =
+            client.BuildShopRequest(QStringLiteral("GetToken"),
+                                    ShopClient::TokenActionText(txtPasswort->text(), txtKLogin->text()), QString());
+        client.ShowRequestText(document);
+        answer = ShopToken::ReadAnswer(client.PostShopRequest(document, QStringLiteral("GetToken")));
+    } catch (const DbError &e) {
+        answer.message = QStringLiteral("Unbekannter Fehler - ") + e.message();
+    }
+
+    const QString title = QString::fromLatin1(AppTitle);
+    if (!answer.accepted) {
+        m_context.dialogs.message(Dialogs::Icon::Critical, title, answer.message, this);
+        cmdQuicklogin->setText(QStringLiteral("Passwort prüfen"));
+        SetButtonColour(cmdQuicklogin, QColor());
+        return;
+    }
+
+    cmdQuicklogin->setText(QStringLiteral("Passwort korrekt"));
+    SetButtonColour(cmdQuicklogin, Qt::green);
+    cboKTypus->setCurrentIndex(0);
+    if (answer.shopType == QLatin1String("P"))
+        cboKTypus->setCurrentIndex(1);
+    txtKName->setText(answer.name);
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        if (!ShopToken::Store(db, LocalComputerName(), answer.token, answer.knr)) {
+            // a new computer: the first save stores them
+            m_pendingToken = answer.token;
+            m_pendingKnr = answer.knr;
+        }
+    } catch (const DbError &e) {
+        ShowDatabaseError(m_context, this, e.message());
+        cmdQuicklogin->setText(QStringLiteral("Passwort prüfen"));
+        SetButtonColour(cmdQuicklogin, QColor());
+        return;
+    }
+    m_context.dialogs.message(Dialogs::Icon::Information, title,
+                              QStringLiteral("Passwort ist korrekt! Tarvolo loggt sich nun automatisch in den "
+                                             "Webshop ein."),
+                              this);
+}
+
 bool SetSetupWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == txtPasswort && event->type() == QEvent::KeyPress) {
+        // Enter and a lower-case l start the check with what was typed before
+        // the key; the l itself then goes into the box like any other letter.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            GetToken();
+            return true;
+        }
+        if (key->text() == QLatin1String("l"))
+            GetToken();
+    }
     if (event->type() == QEvent::FocusIn) {
         if (auto *box = qobject_cast<QLineEdit *>(watched)) {
             // after the click that gave the focus has placed the cursor

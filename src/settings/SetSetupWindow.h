@@ -28,6 +28,8 @@ public:
     void SaveSettings();
     // "Scanner automatisch erkennen": tries the ports until the scanner answers.
     void DetectScanner();
+    // "Passwort prüfen": trades login and password for the shop token.
+    void GetToken();
 
     // Token and customer number of a password check on a computer that has
     // no settings row yet; stored by the first save ("-" until then).

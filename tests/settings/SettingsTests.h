@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QTest>
 
 #include <functional>
@@ -10,6 +11,10 @@ using TestRunner = std::function<int(int, char **)>;
 // Every test class of this folder adds its runner here.
 QList<TestRunner> &settingsTestRunners();
 
+// True unless the command line names test functions of which CLASS has none,
+// so that "tst_settings escapeSaves" runs only the class that has it.
+bool namesFunctionsOf(const QMetaObject &meta, int argc, char **argv);
+
 template <typename Test>
 struct RegisterSettingsTest
 {
@@ -17,6 +22,8 @@ struct RegisterSettingsTest
     {
         settingsTestRunners().append([](int argc, char **argv) {
             Test test;
+            if (!namesFunctionsOf(*test.metaObject(), argc, argv))
+                return 0;
             return QTest::qExec(&test, argc, argv);
         });
     }

@@ -94,17 +94,24 @@ void SetupTest::firstRunEndToEnd()
     replaceText(setup->txtKName, QStringLiteral("Holz & Co"));
     setup->SelectCOMcb->setCurrentIndex(2);
     setup->chkInternetFix->setChecked(false);
+    // a printer other than the default and no preview: the export defaults must not replace them
+    setup->cmboPrinter->setCurrentText(QStringLiteral("Etiketten"));
+    setup->chkDruckvorschau->setChecked(false);
     f.install.dialogs.clear();
     QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
 
     const auto rows = f.settingsRows(LocalComputerName());
     QCOMPARE(rows.size(), 1);
     const QMap<QString, QString> expected{
-        {"Computername", LocalComputerName()}, {"PRN_Drucker", "PDF Drucker"}, {"Datum", "05.03.2026 10:07:03"},
-        {"COMport", "3"}, {"PRN_Vorschau", "0"}, {"SetupStatus", "1"}, {"SetupDatum", "05.03.2026 10:07:03"},
+        {"Computername", LocalComputerName()}, {"PRN_Drucker", "Etiketten"}, {"Datum", "05.03.2026 10:07:03"},
+        {"COMport", "3"}, {"PRN_Vorschau", "1"}, {"SetupStatus", "1"}, {"SetupDatum", "05.03.2026 10:07:03"},
         {"ScanReadDelAfter", "1"}, {"ScanReadCloseAfter", "1"}, {"KLogin", "K4711"}, {"KTypus", "F"},
         {"KName", "Holz & Co"}, {"CheckUpdates", "1"}, {"CheckUpdatesNext", "12.03.2026 10:07:03"},
-        {"InternetFix", "0"}, {"XML_Graphity", "-"}, {"KNR", "-"}};
+        {"InternetFix", "0"}, {"XML_Graphity", "-"}, {"KNR", "-"},
+        // the default export settings, stored at once
+        {"SetupExport", "1"}, {"TXT", "0"}, {"XLS", "0"}, {"MDB", "0"}, {"PRN", "0"}, {"XML", "1"},
+        {"TXT_Verzeichnis", "[AppPath]EXPORT\\"}, {"TXT_Datei", "Tarvolo[Datum].txt"}, {"TXT_Trennzeichen", ";"},
+        {"XLS_Modus", "1"}, {"XML_Parameter", "[Login][Data]"}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(rows[0].value(it.key()) == it.value(),
                  qPrintable(it.key() + QStringLiteral(": ") + rows[0].value(it.key())));
@@ -120,7 +127,10 @@ void SetupTest::firstRunEndToEnd()
     QVERIFY(f.main.isVisible());
     QVERIFY(f.main.chkReadDel->isChecked());
     QVERIFY(f.main.chkSeparateCom->isChecked());
+    QVERIFY(f.main.chkXML->isChecked());
+    QVERIFY(!f.main.chkTXT->isChecked());
     QCOMPARE(f.main.SelectCOMcb->currentIndex(), 2);
+    QVERIFY(!SettingsFixture::visibleWindow("frmSetExport"));
 }
 
 void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()

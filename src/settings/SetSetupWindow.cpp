@@ -533,7 +533,11 @@ bool SetSetupWindow::eventFilter(QObject *watched, QEvent *event)
             GetToken();
     }
     if (event->type() == QEvent::FocusIn) {
-        if (auto *box = qobject_cast<QLineEdit *>(watched)) {
+        // Not when the window merely becomes active again (after a message
+        // box): the box keeps what the user was typing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (box && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             // after the click that gave the focus has placed the cursor
             QTimer::singleShot(0, box, [box] { SelectAllText(box); });
         }

@@ -16,8 +16,9 @@ class SetSetupWindow;
 // the main window (not started), as the settings windows find them.
 struct SettingsFixture
 {
-    SettingsFixture()
-        : main(install.context())
+    // SCANNER: the driver the windows use; the real one on this installation by default.
+    explicit SettingsFixture(ScannerDriver *scanner = nullptr)
+        : install(true, scanner), main(install.context())
     {
         install.context().clock = [this] { return now; };
         install.context().printers = [this] { return printers; };

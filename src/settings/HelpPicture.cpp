@@ -1,13 +1,14 @@
 #include "settings/HelpPicture.h"
 
-#include <QMouseEvent>
-#include <QStyle>
+#include "shell/ProgramIcons.h"
 
-HelpPicture::HelpPicture(const QString &objectName, const QString &accessibleName, QWidget *parent)
+#include <QMouseEvent>
+
+HelpPicture::HelpPicture(const QString &objectName, const QString &accessibleName, QWidget *parent, int size)
     : QLabel(parent)
 {
     setObjectName(objectName);
-    setPixmap(style()->standardIcon(QStyle::SP_DialogHelpButton).pixmap(24, 24));
+    setPixmap(ProgramIcons::help(size));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);

@@ -8,7 +8,7 @@ class HelpPicture : public QLabel
 {
     Q_OBJECT
 public:
-    HelpPicture(const QString &objectName, const QString &accessibleName, QWidget *parent);
+    HelpPicture(const QString &objectName, const QString &accessibleName, QWidget *parent, int size = 28);
 
 Q_SIGNALS:
     void clicked();

@@ -8,6 +8,7 @@
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,7 +71,7 @@ void SetLogfilesWindow::buildUi()
 
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    icon->setPixmap(ProgramIcons::program());
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     lblTitle = new QLabel(QStringLiteral("Erweiterte Einstellungen"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

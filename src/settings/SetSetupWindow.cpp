@@ -133,7 +133,6 @@ void SetSetupWindow::buildUi()
     greeting->addWidget(lab1);
     greeting->addWidget(lab2);
     imgHelp = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
-    imgHelp->setPixmap(ProgramIcons::help());
     header->addWidget(icon, 0, Qt::AlignTop);
     header->addLayout(greeting, 1);
     header->addWidget(imgHelp, 0, Qt::AlignTop);
@@ -163,8 +162,7 @@ void SetSetupWindow::buildUi()
                                   "eingeloggt, sobald Sie Daten zum Webshop übertragen."),
                    "Label7", shopFrame);
     Label7->setWordWrap(true);
-    img2 = new HelpPicture(QStringLiteral("img2"), QStringLiteral("Hilfe zum Webshop-Login"), shopFrame);
-    img2->setPixmap(ProgramIcons::help(20));
+    img2 = new HelpPicture(QStringLiteral("img2"), QStringLiteral("Hilfe zum Webshop-Login"), shopFrame, 20);
     cboKTypus = named(new QComboBox(shopFrame), "cboKTypus");
     Label2 = label(QStringLiteral("Shop"), "Label2", shopFrame, cboKTypus);
     chkKNR = named(new QCheckBox(QStringLiteral(" Ich habe noch keine  Shop-Kunden-Nr."), shopFrame), "chkKNR");
@@ -201,8 +199,7 @@ void SetSetupWindow::buildUi()
                          "cmdAutosetup");
     SelectCOMcb = named(new QComboBox(scannerFrame), "SelectCOMcb");
     labCOM = label(QStringLiteral("COM-Port"), "labCOM", scannerFrame, SelectCOMcb);
-    img3 = new HelpPicture(QStringLiteral("img3"), QStringLiteral("Hilfe zum Scanner-Anschluss"), scannerFrame);
-    img3->setPixmap(ProgramIcons::help(20));
+    img3 = new HelpPicture(QStringLiteral("img3"), QStringLiteral("Hilfe zum Scanner-Anschluss"), scannerFrame, 20);
     scanner->addWidget(optScanner, 0, 0);
     scanner->addWidget(optScannerNo, 0, 1);
     scanner->addWidget(img3, 0, 2, Qt::AlignRight);

@@ -4,8 +4,10 @@
 #include "SettingsTests.h"
 
 #include "settings/SetLogfilesWindow.h"
+#include "settings/HelpPicture.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"
+#include "shell/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void cancelOutsideFirstRunStoresNothing();
     void shopTypeAndNoCustomerNumber();
     void advancedSettingsKeepUnsavedEntries();
+    void helpKeyAndPicture_data();
+    void helpKeyAndPicture();
 };
 
 void SetupTest::firstRunEndToEnd()
@@ -354,6 +358,45 @@ void SetupTest::advancedSettingsKeepUnsavedEntries()
     QVERIFY(setup && setup->isVisible());
     QCOMPARE(setup->txtKName->text(), QStringLiteral("noch nicht gespeichert"));
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
+}
+
+void SetupTest::helpKeyAndPicture_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::newRow("basic settings") << false;
+    QTest::newRow("advanced settings") << true;
+}
+
+void SetupTest::helpKeyAndPicture()
+{
+    QFETCH(bool, advanced);
+    SettingsFixture f;
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    QWidget *window = setup;
+    QLineEdit *field = setup->txtKLogin;
+    if (advanced) {
+        auto *logfiles = new SetLogfilesWindow(f.install.context(), setup);
+        logfiles->show();
+        window = logfiles;
+        field = logfiles->txtKommando;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const QString before = field->text();
+    QTest::keyClick(field, Qt::Key_F1);
+    auto *help = qobject_cast<HelpWindow *>(SettingsFixture::visibleWindow("HelpWindow"));
+    QVERIFY(help);
+    QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a1"));
+    QCOMPARE(field->text(), before); // the key did not reach the field
+    help->close();
+
+    QTest::mouseClick(window->findChild<HelpPicture *>("imgHelp"), Qt::LeftButton);
+    help = qobject_cast<HelpWindow *>(SettingsFixture::visibleWindow("HelpWindow"));
+    QVERIFY(help);
+    QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a1"));
+    help->close();
 }
 
 static RegisterSettingsTest<SetupTest> registerSetupTest;

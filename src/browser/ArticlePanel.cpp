@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "shell/AppContext.h"
+#include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
 #include "shop/ShopClient.h"
@@ -75,10 +76,8 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
         shop.ShowRequestText(document);
         result = shop.PostShopRequest(document, QStringLiteral("GetArticle"));
     } catch (const DbError &error) {
-        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                  QStringLiteral("Die Datenbank konnte nicht gelesen werden: ")
-                                      + error.message(),
-                                  &m_window);
+        ShowDatabaseError(m_context, &m_window,
+                          QStringLiteral("Die Artikeldaten konnten nicht abgefragt werden."), error.message());
         result = false;
     }
 

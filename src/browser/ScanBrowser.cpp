@@ -5,6 +5,7 @@
 #include "browser/PositionsModel.h"
 #include "db/Database.h"
 #include "shell/AppContext.h"
+#include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
 
@@ -98,7 +99,7 @@ void ScanBrowser::FillScanIdList()
         m_batches->reload();
         selector->setCurrentIndex(-1);
     } catch (const DbError &e) {
-        databaseFailed(e.message());
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
     }
     // Choosing "alle" lists all positions.
     selector->setCurrentIndex(0);
@@ -123,7 +124,7 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
         if (m_positions->rowCount() > 0)
             selectFirstRow();
     } catch (const DbError &e) {
-        databaseFailed(e.message());
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
     }
 }
 
@@ -164,7 +165,7 @@ void ScanBrowser::FilterByArticle(const QString &articleNumber)
             return;
         }
     } catch (const DbError &e) {
-        databaseFailed(e.message());
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
         return;
     }
     ShowScanPositions(QStringLiteral("ANR"), articleNumber);
@@ -221,7 +222,7 @@ void ScanBrowser::ColumnClick(int column)
             }
         }
     } catch (const DbError &e) {
-        databaseFailed(e.message());
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
     }
 }
 
@@ -250,12 +251,6 @@ void ScanBrowser::rowChosen(const QModelIndex &index)
         return;
     if (ArticlePanel *panel = m_window.articlePanel())
         panel->ItemClick(m_positions->articleAt(index.row()));
-}
-
-void ScanBrowser::databaseFailed(const QString &why)
-{
-    m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"), why,
-                              &m_window);
 }
 
 bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)

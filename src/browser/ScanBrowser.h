@@ -39,7 +39,6 @@ private:
     void selectFirstRow();
     void selectRow(int row);
     void rowChosen(const QModelIndex &index);
-    void databaseFailed(const QString &why);
 
     MainWindow &m_window;
     AppContext &m_context;

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "shell/AppContext.h"
+#include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
 
@@ -50,9 +51,7 @@ void ExportFrame::storeToggle(const QString &column, bool value)
     try {
         SaveExportToggle(m_context, column, value);
     } catch (const DbError &error) {
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
-                                  QStringLiteral("Die Auswahl konnte nicht gespeichert werden:\r\n%1")
-                                      .arg(error.message()),
-                                  &m_window);
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Auswahl konnte nicht gespeichert werden."),
+                          error.message());
     }
 }

@@ -141,10 +141,8 @@ void ExportRun::run(const ExportRequest &request)
         if (request.XML)
             step(QStringLiteral("XML"));
     } catch (const DbError &error) {
-        m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
-                              QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen:\r\n%1")
-                                  .arg(error.message()),
-                              m_owner);
+        ShowDatabaseError(m_app, m_owner, QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen."),
+                          error.message());
         log("ImportScan_cmdExport", QStringLiteral("Export abgebrochen: ") + error.message());
     }
 }

@@ -377,10 +377,8 @@ void SetExportWindow::loadSettings()
             chooseEntry(cmbXML_Browser, text("XML_Browser"), 0);
         }
     } catch (const DbError &error) {
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
-                                  QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden:\r\n%1")
-                                      .arg(error.message()),
-                                  this);
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
+                          error.message());
     }
     if (!stored)
         ResetExportSettings();
@@ -506,10 +504,8 @@ bool SetExportWindow::SaveExportSettings(const QString &computer, bool keepPrint
         db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 WHERE ID = ?").arg(assignments.join(QStringLiteral(", "))),
                 values);
     } catch (const DbError &error) {
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
-                                  QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden:\r\n%1")
-                                      .arg(error.message()),
-                                  isVisible() ? this : nullptr);
+        ShowDatabaseError(m_context, isVisible() ? this : nullptr,
+                          QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."), error.message());
         return false;
     }
 

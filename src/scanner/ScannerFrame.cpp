@@ -259,7 +259,7 @@ void ScannerFrame::ImportBarcodes()
     } catch (const DbError &e) {
         m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         closeAfter();
-        showDatabaseError(QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
                                          "nicht gelöscht."),
                           e.message());
         return;
@@ -331,15 +331,9 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
                     .arg(QString::fromLatin1(column)),
                 {DbText::flag(box->isChecked()), DbText::fromDateTime(m_context.now()), LocalComputerName()});
     } catch (const DbError &e) {
-        showDatabaseError(QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
+        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
                           e.message());
     }
-}
-
-void ScannerFrame::showDatabaseError(const QString &what, const QString &cause)
-{
-    m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
-                              what + QStringLiteral("\r\n\r\n") + cause, &m_window);
 }
 
 void ScannerFrame::logEvent(const QString &remark, const QString &success)

@@ -30,7 +30,6 @@ public:
 
 private:
     void storeOption(QCheckBox *box, const char *column);
-    void showDatabaseError(const QString &what, const QString &cause);
     void logEvent(const QString &remark, const QString &success);
 
     MainWindow &m_window;

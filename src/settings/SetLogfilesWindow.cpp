@@ -1,7 +1,6 @@
 #include "settings/SetLogfilesWindow.h"
 
 #include "db/Database.h"
-#include "settings/DatabaseMessage.h"
 #include "settings/HelpPicture.h"
 #include "settings/SupportConsole.h"
 #include "shell/AppContext.h"
@@ -199,7 +198,7 @@ void SetLogfilesWindow::clearLog()
     txtVerlauf->setPlainText(QString::fromLatin1(SupportConsole::EmptyLogText));
 }
 
-void SetLogfilesWindow::showDatabaseError(const QString &cause) { ShowDatabaseError(m_context, this, cause); }
+void SetLogfilesWindow::showDatabaseError(const QString &cause) { ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), cause); }
 
 void SetLogfilesWindow::closeEvent(QCloseEvent *event)
 {

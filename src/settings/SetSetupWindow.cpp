@@ -5,7 +5,6 @@
 #include "scanner/ScannerAutoDetect.h"
 #include "settings/BasicSettings.h"
 #include "settings/ButtonColour.h"
-#include "settings/DatabaseMessage.h"
 #include "settings/HelpPicture.h"
 #include "settings/SetLogfilesWindow.h"
 #include "shell/AppContext.h"
@@ -279,7 +278,7 @@ void SetSetupWindow::loadSettings()
             chkInternetFix->setChecked(stored->internetFix);
         }
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, e.message());
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
     }
 
     const InstalledPrinters printers = m_context.printers();
@@ -358,7 +357,7 @@ void SetSetupWindow::SaveSettings()
                                     m_context.logUser(), QStringLiteral("1"));
     } catch (const DbError &e) {
         // nothing was stored: the window stays open (and the first run goes on)
-        ShowDatabaseError(m_context, this, e.message());
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
         return;
     }
 
@@ -373,7 +372,7 @@ void SetSetupWindow::SaveSettings()
         try {
             storeDefaultExportSettings(computer);
         } catch (const DbError &e) {
-            ShowDatabaseError(m_context, this, e.message());
+            ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
         }
     }
 
@@ -448,7 +447,7 @@ void SetSetupWindow::DetectScanner()
                                     m_context.logUser(), QStringLiteral("0"));
         }
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, e.message());
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
     }
     m_detecting = false;
 }
@@ -505,7 +504,7 @@ void SetSetupWindow::GetToken()
             m_pendingKnr = answer.knr;
         }
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, e.message());
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
         cmdQuicklogin->setText(QStringLiteral("Passwort prüfen"));
         SetButtonColour(cmdQuicklogin, QColor());
         return;

@@ -1,6 +1,7 @@
 #include "shell/CommonServices.h"
 
 #include "shell/AppContext.h"
+#include "shell/Dialogs.h"
 #include "shell/HelpWindow.h"
 
 #include <QApplication>
@@ -70,6 +71,12 @@ void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, window,
                      [&context, topic] { ShowHelpTopic(context, topic); });
+}
+
+void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what, const QString &cause)
+{
+    context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+                            what + QStringLiteral("\r\n\r\n") + cause, parent);
 }
 
 void ShowMainWindow(AppContext &context)

@@ -29,3 +29,7 @@ void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic);
 
 // Shows the main window again; windows opened from it call this when they close.
 void ShowMainWindow(AppContext &context);
+
+// Tells the user that an action ended because the database could not be read
+// or written: WHAT the program was doing, then the engine's CAUSE.
+void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what, const QString &cause);

@@ -6,7 +6,10 @@
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
+#include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramIcons.h"
+#include "shell/Widgets.h"
 #include "shell/Windows.h"
 
 #include <QCheckBox>
@@ -30,13 +33,6 @@ namespace {
 
 const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a62");
 const QString defaultExportFolder = QStringLiteral("[AppPath]EXPORT\\");
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QComboBox *listBox(QWidget *parent, const char *name, const QStringList &entries)
 {
@@ -128,19 +124,16 @@ void SetExportWindow::buildUi()
     // header: icon, title, help picture, the line below
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
-    icon->setAccessibleName(QStringLiteral("Fenstersymbol"));
+    icon->setPixmap(ProgramIcons::program());
+    icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     auto *title = new QLabel(QStringLiteral("Export-Einstellungen"), this);
     QFont titleFont(QStringLiteral("MS Sans Serif"));
     titleFont.setPointSize(12);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    imgHelp = named(new QLabel(this), "imgHelp");
-    imgHelp->setPixmap(style()->standardIcon(QStyle::SP_DialogHelpButton).pixmap(32, 32));
-    imgHelp->setCursor(Qt::PointingHandCursor);
-    imgHelp->setAccessibleName(QStringLiteral("Hilfe"));
-    imgHelp->setToolTip(QStringLiteral("Hilfe"));
-    imgHelp->installEventFilter(this);
+    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
+    connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
+    imgHelp = help;
     header->addWidget(icon);
     header->addWidget(title);
     header->addStretch(1);
@@ -562,15 +555,6 @@ void SetExportWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-bool SetExportWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == imgHelp && event->type() == QEvent::MouseButtonRelease) {
-        ShowHelpTopic(m_context, helpTopic);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *OpenSetExport(AppContext &context)

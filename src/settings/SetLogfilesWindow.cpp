@@ -1,7 +1,7 @@
 #include "settings/SetLogfilesWindow.h"
 
 #include "db/Database.h"
-#include "settings/HelpPicture.h"
+#include "shell/HelpPicture.h"
 #include "settings/SupportConsole.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"

@@ -5,13 +5,14 @@
 #include "scanner/ScannerAutoDetect.h"
 #include "settings/BasicSettings.h"
 #include "settings/ButtonColour.h"
-#include "settings/HelpPicture.h"
 #include "settings/SetLogfilesWindow.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
+#include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
+#include "shell/Widgets.h"
 #include "shell/Windows.h"
 #include "shop/ShopClient.h"
 #include "shop/ShopToken.h"
@@ -36,13 +37,6 @@ namespace {
 
 const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a1");
 const QString crlf = QStringLiteral("\r\n");
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel *label(const QString &text, const char *name, QWidget *parent, QWidget *buddy = nullptr)
 {

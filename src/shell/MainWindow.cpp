@@ -10,7 +10,9 @@
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
+#include "shell/HelpPicture.h"
 #include "shell/ProgramIcons.h"
+#include "shell/Widgets.h"
 #include "shell/Windows.h"
 
 #include <QCheckBox>
@@ -35,13 +37,6 @@
 namespace {
 
 const char *const supportSite = "https://www.quarnholt.example/support";
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -108,12 +103,9 @@ void MainWindow::buildUi()
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
-    imgHelp = named(new QLabel(this), "imgHelp");
-    imgHelp->setPixmap(ProgramIcons::help());
-    imgHelp->setCursor(Qt::PointingHandCursor);
-    imgHelp->setAccessibleName(QStringLiteral("Hilfe"));
-    imgHelp->setToolTip(QStringLiteral("Hilfe"));
-    imgHelp->installEventFilter(this);
+    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
+    connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, QString()); });
+    imgHelp = help;
     header->addWidget(icon);
     header->addWidget(title);
     header->addStretch(1);
@@ -426,15 +418,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     CloseAllForms();
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
-    if (watched == imgHelp && event->type() == QEvent::MouseButtonRelease) {
-        ShowHelpTopic(m_context, QString());
-        return true;
-    }
-    if (watched == this && event->type() == QEvent::WindowActivate && !m_activatedBefore) {
+    // the first activation repaints the window once
+    if (event->type() == QEvent::WindowActivate && !m_activatedBefore) {
         m_activatedBefore = true;
         update();
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }

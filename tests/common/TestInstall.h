@@ -26,7 +26,8 @@ public:
     std::unique_ptr<DbConnection> db() const;
 
     // Adds a settings row for this computer (SetupStatus "1" unless given)
-    // with the values given; returns its ID.
+    // with the values given (a later value of a column replaces an earlier
+    // one); returns its ID.
     qint64 addSettingsRow(const DbValues &values = {});
 
     ScriptedDialogs dialogs;

@@ -64,18 +64,8 @@ qint64 ExportFixture::addExportSettings(const DbValues &values)
         {QStringLiteral("XML_Parameter"), QStringLiteral("[Login][Data]")},
         {QStringLiteral("XML_Browser"), QStringLiteral("0")},
     };
-    for (const auto &value : values) {
-        bool replaced = false;
-        for (auto &existing : row) {
-            if (existing.first == value.first) {
-                existing.second = value.second;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            row.append(value);
-    }
-    return install.addSettingsRow(row);
+    // later values replace earlier ones of the same column
+    return install.addSettingsRow(row + values);
 }
 
 QString ExportFixture::setting(qint64 id, const QString &column) const

@@ -9,7 +9,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "shell/CommonServices.h"
 
-#include "settings/HelpPicture.h"
+#include "shell/HelpPicture.h"
 #include "settings/SetSetupWindow.h"
 
 #include <QComboBox>

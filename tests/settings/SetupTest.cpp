@@ -4,7 +4,7 @@
 #include "SettingsTests.h"
 
 #include "settings/SetLogfilesWindow.h"
-#include "settings/HelpPicture.h"
+#include "shell/HelpPicture.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"
 #include "shell/HelpWindow.h"

@@ -2,8 +2,7 @@
 
 #include <QLabel>
 
-// A help picture of the settings windows: a small image with a hand cursor
-// that reports a click.
+// A help picture: a small image with a hand cursor that reports a click.
 class HelpPicture : public QLabel
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "settings/HelpPicture.h"
+#include "shell/HelpPicture.h"
 
 #include "shell/ProgramIcons.h"
 

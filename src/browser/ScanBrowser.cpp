@@ -99,7 +99,7 @@ void ScanBrowser::FillScanIdList()
         m_batches->reload();
         selector->setCurrentIndex(-1);
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
+        readFailed(e.message());
     }
     // Choosing "alle" lists all positions.
     selector->setCurrentIndex(0);
@@ -124,7 +124,7 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
         if (m_positions->rowCount() > 0)
             selectFirstRow();
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
+        readFailed(e.message());
     }
 }
 
@@ -165,7 +165,7 @@ void ScanBrowser::FilterByArticle(const QString &articleNumber)
             return;
         }
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
+        readFailed(e.message());
         return;
     }
     ShowScanPositions(QStringLiteral("ANR"), articleNumber);
@@ -222,7 +222,7 @@ void ScanBrowser::ColumnClick(int column)
             }
         }
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), e.message());
+        readFailed(e.message());
     }
 }
 
@@ -267,4 +267,10 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
             m_mouseDown = false;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ScanBrowser::readFailed(const QString &cause)
+{
+    ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."),
+                      cause);
 }

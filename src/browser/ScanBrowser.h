@@ -34,6 +34,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readFailed(const QString &cause);
     void runFilter();
     void showAll();
     void selectFirstRow();

@@ -259,7 +259,8 @@ void ScannerFrame::ImportBarcodes()
     } catch (const DbError &e) {
         m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         closeAfter();
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
+        ShowDatabaseError(m_context, &m_window,
+                          QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
                                          "nicht gelöscht."),
                           e.message());
         return;
@@ -331,7 +332,8 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
                     .arg(QString::fromLatin1(column)),
                 {DbText::flag(box->isChecked()), DbText::fromDateTime(m_context.now()), LocalComputerName()});
     } catch (const DbError &e) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
+        ShowDatabaseError(m_context, &m_window,
+                          QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
                           e.message());
     }
 }

@@ -1,6 +1,7 @@
 #include "export/AccessFileTarget.h"
 #include "export/ExportTarget.h"
 #include "export/TextFileTarget.h"
+#include "export/WebShopTarget.h"
 
 #include "db/Database.h"
 #include "shell/AppContext.h"
@@ -53,6 +54,6 @@ std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key)
     if (key == QLatin1String("MDB"))
         return std::make_unique<AccessFileTarget>();
     if (key == QLatin1String("XML"))
-        return std::make_unique<UnavailableTarget>(key, QStringLiteral("Die Übertragung an den Webshop"));
+        return std::make_unique<WebShopTarget>();
     return nullptr;
 }

@@ -3,11 +3,12 @@
 #include "db/Database.h"
 #include "shell/Windows.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QPrinterInfo>
 
 AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
-    : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck),
+    : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck), openUrl(&QDesktopServices::openUrl),
       m_programFolder(std::move(programFolder))
 {
 }

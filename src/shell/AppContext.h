@@ -9,6 +9,7 @@
 #include <functional>
 
 class Dialogs;
+class QUrl;
 class ScannerDriver;
 
 // The switches through which windows influence each other; all off and
@@ -68,6 +69,9 @@ public:
     QPointer<QWidget> mainWindow;
     // The update check (MANUAL from the menu, else the weekly one at start).
     std::function<void(AppContext &, bool manual)> updateCheck;
+    // Opens an address in the user's web browser (a file in its program);
+    // false when the desktop could not open it. Tests record instead.
+    std::function<bool(const QUrl &)> openUrl;
 
 private:
     QString m_programFolder;

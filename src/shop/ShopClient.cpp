@@ -219,7 +219,7 @@ QString ShopClient::ShopApiUrl() const
         .trimmed();
 }
 
-QString ShopClient::OrderImportUrl(const QString &id) const
+QString ShopClient::OrderImportPage() const
 {
     QString host;
     {
@@ -232,6 +232,12 @@ QString ShopClient::OrderImportUrl(const QString &id) const
     // (a local test shop) is taken as it is.
     QUrl url(host.contains(QLatin1String("://")) ? host : QStringLiteral("https://") + host);
     url.setPath(importPath);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString ShopClient::OrderImportUrl(const QString &id) const
+{
+    QUrl url(OrderImportPage());
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
     query.addQueryItem(QStringLiteral("sid"), ClientIdentity().trimmed());
@@ -346,6 +352,7 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
 
 ShopResult ShopClient::failExchange(const QString &description)
 {
+    m_lastFailure = description;
     bool tell = true;
     {
         DbConnection db(m_context.GetConnectionString());
@@ -364,6 +371,7 @@ ShopResult ShopClient::failExchange(const QString &description)
             db.exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = ?"),
                     {DbText::fromDateTime(now), QStringLiteral("1")});
     }
+    m_lastFailureShown = tell;
     if (tell) {
         m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                   QStringLiteral("Internet-Fehler: ") + description,
@@ -375,6 +383,8 @@ ShopResult ShopClient::failExchange(const QString &description)
 
 ShopResult ShopClient::PostShopRequest(const QString &document, const QString &action)
 {
+    m_lastFailure.clear();
+    m_lastFailureShown = false;
     QString answer;
     QString error;
     if (!exchange(document, &answer, &error))
@@ -388,6 +398,8 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
         const bool plainOk = answer.left(25) == QLatin1String("<DATA><result>ok</result>");
         const bool declaredOk = answer.mid(43, 35) == QLatin1String("<DATA><RESULT><success>ok</success>");
         if (!plainOk && !declaredOk) {
+            m_lastFailure = answer;
+            m_lastFailureShown = true;
             m_context.dialogs.message(Dialogs::Icon::Critical,
                                       QStringLiteral("Datenexport in den Webshop schlug fehl."), answer,
                                       m_context.mainWindow.data());

@@ -81,6 +81,8 @@ public:
     // The shop's order import page for the transfer code ID, with this
     // client's identity as "sid"; the host is the ShopWebHost setting.
     QString OrderImportUrl(const QString &id) const;
+    // The same page without its query, as the transfer wait window shows it.
+    QString OrderImportPage() const;
     // Puts the document, secrets masked, into the main window's txtXML box.
     void ShowRequestText(const QString &document) const;
 
@@ -92,6 +94,13 @@ public:
     // One ITEM of an order: ANR, M, ScanID, U, D.
     static QString OrderItem(const QString &articleNumber, const QString &count,
                              const QString &scanId, const QString &user, const QString &day);
+
+    // What the last PostShopRequest failed of: the description of the
+    // internet error or the shop's answer without success mark; empty when it
+    // did not fail. lastFailureShown() tells whether the user saw a message
+    // for it (the internet error is shown at most once per 15 minutes).
+    QString lastFailure() const { return m_lastFailure; }
+    bool lastFailureShown() const { return m_lastFailureShown; }
 
     // How long an exchange may take before it counts as failed (30 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -110,4 +119,6 @@ private:
 
     AppContext &m_context;
     std::chrono::milliseconds m_timeout{30000};
+    QString m_lastFailure;
+    bool m_lastFailureShown = false;
 };

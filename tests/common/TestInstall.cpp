@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,10 @@ TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
         scanner = m_ownScanner.get();
     }
     m_context = std::make_unique<AppContext>(m_dir.path(), dialogs, *scanner);
+    m_context->openUrl = [this](const QUrl &url) {
+        openedUrls << url.toString(QUrl::FullyEncoded);
+        return true;
+    };
 }
 
 TestInstall::~TestInstall() = default;

@@ -31,6 +31,9 @@ public:
     qint64 addSettingsRow(const DbValues &values = {});
 
     ScriptedDialogs dialogs;
+    // Addresses the program asked the desktop to open, oldest first; no
+    // browser or program is started in tests.
+    QStringList openedUrls;
     AppContext &context() { return *m_context; }
     // Path of a program built beside the tests (cs1504-emu, tarvolo-shopsim, …).
     static QString toolPath(const QString &name);

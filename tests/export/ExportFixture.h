@@ -35,3 +35,4 @@ public:
 int runTestObject(QObject *test, int argc, char **argv);
 int runExportRunTests(int argc, char **argv);
 int runSetExportWindowTests(int argc, char **argv);
+int runWebShopTargetTests(int argc, char **argv);

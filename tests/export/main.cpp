@@ -107,5 +107,6 @@ int main(int argc, char **argv)
     int failed = 0;
     failed += runExportRunTests(argc, argv);
     failed += runSetExportWindowTests(argc, argv);
+    failed += runWebShopTargetTests(argc, argv);
     return failed;
 }

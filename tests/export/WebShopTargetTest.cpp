@@ -1,0 +1,277 @@
+// The web shop order against the local shop server over loopback: what
+// order arrives, the wait window, the browser openings, and the failed
+// exchanges, none of which may look like a sent order.
+
+#include "ExportFixture.h"
+#include "ShopSim.h"
+
+#include "db/Database.h"
+#include "export/DialogXmlWindow.h"
+#include "export/ExportRun.h"
+#include "shell/CommonServices.h"
+#include "shell/HelpWindow.h"
+#include "shell/MainWindow.h"
+#include "shop/ShopClient.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QJsonObject item(const char *anr, const char *m, const char *scanId, const char *user, const char *day)
+{
+    return {{QStringLiteral("ANR"), QString::fromUtf8(anr)}, {QStringLiteral("M"), QString::fromUtf8(m)},
+            {QStringLiteral("ScanID"), QString::fromUtf8(scanId)}, {QStringLiteral("U"), QString::fromUtf8(user)},
+            {QStringLiteral("D"), QString::fromUtf8(day)}};
+}
+
+} // namespace
+
+class WebShopTargetTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void orderArrives();
+    void transfer_data();
+    void transfer();
+    void waitWindow();
+};
+
+// Through the main window: the order the shop received, the request in
+// txtXML, the wait window during the exchange, and the import page.
+void WebShopTargetTest::orderArrives()
+{
+    ExportFixture fixture;
+    const QString token = QStringLiteral("Gbxra-123");
+    fixture.addExportSettings({{QStringLiteral("KNR"), QStringLiteral("12345")},
+                               {QStringLiteral("KTypus"), QStringLiteral("F")},
+                               {QStringLiteral("XML_Graphity"), token},
+                               {QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")}});
+    fixture.addScans({"4711|17|default|16.02.2008 08:00:00", "4711|17|default|16.02.2008 08:01:00",
+                      "4711|17|default|16.02.2008 09:30:00", "A&B<1|18|d'f|17.02.2008 10:00:00",
+                      "0815|17|default|16.02.2008 08:02:00"});
+    ShopSim shop;
+    QVERIFY2(shop.start({{QStringLiteral("code"), QStringLiteral("K7Z")}}), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    MainWindow window(fixture.context());
+    window.chkTXT->setChecked(true);
+    window.chkXML->setChecked(true);
+    window.show();
+    fixture.dialogs().clear();
+
+    // Looks at the screen once the request is in txtXML, that is while the
+    // shop is being asked.
+    bool waitShownDuringExchange = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!window.txtXML->toPlainText().contains(QLatin1String("SendNubrel")))
+            return;
+        const QWidget *wait = topLevel(QStringLiteral("frmDialogXML"));
+        waitShownDuringExchange = wait && wait->isVisible();
+        watch.stop();
+    });
+    watch.start();
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    watch.stop();
+
+    // no closing message beside the web shop, no message on success
+    QVERIFY2(fixture.dialogs().shown.isEmpty(), qPrintable(fixture.dialogs().texts().join(QLatin1Char('\n'))));
+    QVERIFY(QFile::exists(fixture.install.path(QStringLiteral("EXPORT/out.txt"))));
+    QVERIFY(waitShownDuringExchange);
+    QVERIFY(!topLevel(QStringLiteral("frmDialogXML")));
+
+    const QList<QJsonObject> received = shop.requests();
+    QCOMPARE(received.size(), 1);
+    const QJsonObject request = received.first();
+    QCOMPARE(request.value(QStringLiteral("action")).toString(), QStringLiteral("SendNubrel"));
+    QVERIFY(request.value(QStringLiteral("wellFormed")).toBool());
+    QCOMPARE(request.value(QStringLiteral("items")).toArray(),
+             (QJsonArray{item("0815", "1", "17", "default", "16.02.2008"),
+                         item("4711", "3", "17", "default", "16.02.2008"),
+                         item("A&B<1", "1", "18", "d'f", "17.02.2008")}));
+    const QJsonObject values = request.value(QStringLiteral("values")).toObject();
+    QCOMPARE(values.value(QStringLiteral("DATA/ACTION/dotok")).toString(), token);
+    QCOMPARE(values.value(QStringLiteral("DATA/ACTION/doknr")).toString(), QStringLiteral("12345"));
+    // the item list is the last child of DATA, each ITEM in the order ANR, M, ScanID, U, D
+    const QString document = request.value(QStringLiteral("document")).toString();
+    QVERIFY2(document.contains(QLatin1String("</LOGDATA><ITEMS><ITEM><ANR>0815</ANR>")), qPrintable(document));
+    QVERIFY(document.contains(
+        QLatin1String("<ITEM><ANR>4711</ANR><M>3</M><ScanID>17</ScanID><U>default</U><D>16.02.2008</D></ITEM>")));
+    QVERIFY(document.endsWith(QLatin1String("</ITEMS></DATA>")));
+
+    // the debug box holds the request, its secrets masked
+    const QString shown = window.txtXML->toPlainText();
+    QVERIFY(shown.contains(QLatin1String("<ITEMS><ITEM><ANR>0815</ANR>")));
+    QVERIFY(!shown.contains(token));
+
+    // first the blank page, then the import page with the shop's code
+    ShopClient client(fixture.context());
+    QCOMPARE(fixture.install.openedUrls,
+             (QStringList{QStringLiteral("about:blank"), client.OrderImportUrl(QStringLiteral("K7Z"))}));
+    const QUrl page(fixture.install.openedUrls.value(1));
+    QCOMPARE(page.path(), QStringLiteral("/_global/nubrel/import.asp"));
+    QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("id")), QStringLiteral("K7Z"));
+    QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("sid")), client.ClientIdentity().trimmed());
+
+    const QStringList log = fixture.logEntries();
+    QVERIFY2(log.contains(QStringLiteral("DialogXML|%1|XML Dialog gestartet|1").arg(LocalComputerName())),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    for (const QString &entry : log)
+        QVERIFY2(entry.endsWith(QLatin1String("|1")), qPrintable(entry));
+}
+
+// Each case: what the shop does, the browser setting, then the import page
+// ids opened, the messages and the failure entries of the event log.
+void WebShopTargetTest::transfer_data()
+{
+    QTest::addColumn<QString>("shop");    // "ok", "no code", "refuse", "closed", "closed again", "empty"
+    QTest::addColumn<QString>("browser"); // XML_Browser
+    QTest::addColumn<QStringList>("ids"); // "id" of the import pages opened
+    QTest::addColumn<QStringList>("messages"); // each the start of a message
+    QTest::addColumn<QStringList>("failures"); // "Vorgang|Bemerkung" start of entries with Erfolg "0"
+    QTest::addColumn<int>("sent");
+
+    const QString refusal = QStringLiteral("<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>");
+    QTest::newRow("sent, browser starten") << "ok" << "0" << QStringList{"101"} << QStringList{} << QStringList{} << 1;
+    QTest::newRow("sent, browser nicht starten") << "ok" << "1" << QStringList{} << QStringList{} << QStringList{} << 1;
+    QTest::newRow("accepted without code") << "no code" << "0" << QStringList{"Wahr"} << QStringList{}
+                                           << QStringList{} << 1;
+    QTest::newRow("refused: no import page") << "refuse" << "0" << QStringList{} << QStringList{refusal}
+                                             << QStringList{"modExport|SendNubrel schlug fehl XML[err-K003]: "} << 1;
+    QTest::newRow("no connection") << "closed" << "0" << QStringList{} << QStringList{"Internet-Fehler: "}
+                                   << QStringList{"modExport|Fehler bei XML[err-K002]: "} << 0;
+    QTest::newRow("no connection, told minutes ago")
+        << "closed again" << "0" << QStringList{}
+        << QStringList{"Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\nInternet-Fehler: "}
+        << QStringList{"ImportScan_ExportXML|Bestellung nicht übertragen XML[err-K002]: "} << 0;
+    QTest::newRow("empty selection") << "empty" << "0" << QStringList{}
+                                     << QStringList{"Keine Artikel ausgewählt XML! [#err-K010]"}
+                                     << QStringList{"ImportScan_ExportXML|Export XML nichts gewählt [err-K010]: "}
+                                     << 0;
+}
+
+void WebShopTargetTest::transfer()
+{
+    QFETCH(QString, shop);
+    QFETCH(QString, browser);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, failures);
+    QFETCH(int, sent);
+
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("XML_Browser"), browser}});
+    if (shop != QLatin1String("empty"))
+        fixture.addScan(QStringLiteral("4711"), 17, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    QJsonObject data;
+    if (shop == QLatin1String("no code"))
+        data.insert(QStringLiteral("answers"),
+                    QJsonObject{{QStringLiteral("SendNubrel"), QStringLiteral("<DATA><result>ok</result></DATA>")}});
+    ShopSim server;
+    QVERIFY2(server.start(data, shop == QLatin1String("refuse") ? QStringList{QStringLiteral("--refuse")}
+                                                                 : QStringList{}),
+             qPrintable(server.error()));
+    server.useIn(fixture.install);
+    if (shop.startsWith(QLatin1String("closed")))
+        fixture.install.db()->exec(QStringLiteral("UPDATE db20_System SET ShopApiUrl = ? WHERE ID = '1'"),
+                                   {QStringLiteral("http://127.0.0.1:%1/_global/api/send.asp").arg(closedPort())});
+    if (shop == QLatin1String("closed again")) // the internet error message was shown five minutes ago
+        fixture.install.db()->exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = '1'"),
+                                   {DbText::fromDateTime(fixture.context().now().addSecs(-300))});
+
+    ExportRequest request;
+    request.XML = true;
+    ExportRun(fixture.context()).run(request);
+
+    QCOMPARE(server.requests().size(), sent);
+    const QStringList shown = fixture.dialogs().texts();
+    QCOMPARE(shown.size(), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        QVERIFY2(shown.at(i).startsWith(messages.at(i)), qPrintable(shown.at(i)));
+
+    QStringList opened;
+    for (qsizetype i = 0; i < fixture.install.openedUrls.size(); ++i) {
+        const QString url = fixture.install.openedUrls.at(i);
+        if (i % 2 == 0) {
+            QCOMPARE(url, QStringLiteral("about:blank"));
+            continue;
+        }
+        opened << QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("id"));
+    }
+    QCOMPARE(fixture.install.openedUrls.size(), ids.size() * 2);
+    QCOMPARE(opened, ids);
+
+    QStringList failed;
+    for (const QString &entry : fixture.logEntries()) {
+        const QStringList fields = entry.split(QLatin1Char('|'));
+        if (fields.last() == QLatin1String("0"))
+            failed << fields.at(0) + QLatin1Char('|') + fields.mid(2, fields.size() - 3).join(QLatin1Char('|'));
+    }
+    QCOMPARE(failed.size(), failures.size());
+    for (qsizetype i = 0; i < failures.size(); ++i)
+        QVERIFY2(failed.at(i).startsWith(failures.at(i)), qPrintable(failed.at(i)));
+    QVERIFY(!topLevel(QStringLiteral("frmDialogXML")));
+}
+
+void WebShopTargetTest::waitWindow()
+{
+    ExportFixture fixture;
+    DialogXmlWindow window(fixture.context(), QStringLiteral("https://www.quarnholt.example/_global/nubrel/import.asp"));
+    QCOMPARE(window.objectName(), QStringLiteral("frmDialogXML"));
+    QVERIFY(window.windowTitle().isEmpty());
+    QVERIFY(!(window.windowFlags() & (Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)));
+    QCOMPARE(window.lblTransfer->text(), QStringLiteral("Daten werden übertragen"));
+    QCOMPARE(window.lblTransfer->font().pointSizeF(), 18.0);
+    QCOMPARE(window.lblWait->text(), QStringLiteral("Bitte warten!"));
+    QCOMPARE(window.lblWait->font().pointSizeF(), 32.25);
+    QVERIFY(window.lblWait->font().bold() && window.lblTransfer->font().bold());
+    QCOMPARE(window.lblTarget->text(),
+             QStringLiteral("Zieladresse: https://www.quarnholt.example/_global/nubrel/import.asp"));
+    QCOMPARE(fixture.logEntries(),
+             QStringList{QStringLiteral("DialogXML|%1|XML Dialog gestartet|1").arg(LocalComputerName())});
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    QTest::keyClick(&window, Qt::Key_F1);
+    auto *help = qobject_cast<HelpWindow *>(topLevel(QStringLiteral("HelpWindow")));
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/4web.asp#a1"));
+    help->close();
+}
+
+int runWebShopTargetTests(int argc, char **argv)
+{
+    WebShopTargetTest test;
+    return runTestObject(&test, argc, argv);
+}
+
+#include "WebShopTargetTest.moc"

@@ -1,5 +1,6 @@
 #include "export/AccessFileTarget.h"
 #include "export/ExportTarget.h"
+#include "export/PrintedOrderTarget.h"
 #include "export/TextFileTarget.h"
 #include "export/WebShopTarget.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key)
     if (key == QLatin1String("XLS"))
         return std::make_unique<UnavailableTarget>(key, QStringLiteral("Der Excel-Export"));
     if (key == QLatin1String("PRN"))
-        return std::make_unique<UnavailableTarget>(key, QStringLiteral("Das Drucken der Bestellung"));
+        return std::make_unique<PrintedOrderTarget>();
     if (key == QLatin1String("MDB"))
         return std::make_unique<AccessFileTarget>();
     if (key == QLatin1String("XML"))

@@ -36,3 +36,4 @@ int runTestObject(QObject *test, int argc, char **argv);
 int runExportRunTests(int argc, char **argv);
 int runSetExportWindowTests(int argc, char **argv);
 int runWebShopTargetTests(int argc, char **argv);
+int runPrintedOrderTests(int argc, char **argv);

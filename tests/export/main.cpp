@@ -108,5 +108,6 @@ int main(int argc, char **argv)
     failed += runExportRunTests(argc, argv);
     failed += runSetExportWindowTests(argc, argv);
     failed += runWebShopTargetTests(argc, argv);
+    failed += runPrintedOrderTests(argc, argv);
     return failed;
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "export/ExportTarget.h"
+
+#include <QPrinter>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The printed order form: a heading, the supplier's address block, the
+// batch, day and user of the first row and one line per article with its
+// number of packages, in Courier New so the columns line up. It goes to the
+// printer chosen in the export settings (or the system's default printer),
+// through a preview first when the settings ask for one.
+class PrintedOrderTarget : public ExportTarget
+{
+public:
+    QString key() const override { return QStringLiteral("PRN"); }
+    ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
+                         ExportContext &context) override;
+
+    // The lines of the form in printing order. The first is the heading;
+    // "" is an empty line; tabs stay in the text and are laid out when
+    // printing.
+    static QStringList documentLines(const QList<SelectionRow> &rows);
+    // TEXT with every tab replaced by blanks up to the next column that is a
+    // multiple of fourteen.
+    static QString expandTabs(const QString &text);
+    // Draws LINES on PRINTER, starting a new page wherever one is full.
+    // False and CAUSE (German) when the printer refuses.
+    static bool printLines(QPrinter &printer, const QStringList &lines, QString *cause);
+
+    // The printer for a device name, "" for the system's default printer;
+    // nullptr when there is no such printer. Tests print into PDF files.
+    std::function<std::unique_ptr<QPrinter>(const QString &printerName)> makePrinter = &systemPrinter;
+    // Shows the preview of the form; PAINT draws it on the printer it is
+    // given. True when the user printed from the preview.
+    using Paint = std::function<bool(QPrinter &)>;
+    std::function<bool(QPrinter &, QWidget *owner, const Paint &paint)> preview = &previewDialog;
+
+    static std::unique_ptr<QPrinter> systemPrinter(const QString &printerName);
+    static bool previewDialog(QPrinter &printer, QWidget *owner, const Paint &paint);
+};

@@ -1,0 +1,359 @@
+#include "ExportFixture.h"
+
+#include "export/ExportRun.h"
+#include "export/PrintedOrderTarget.h"
+#include "shell/CommonServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+// The step after the printed order; notes that the run went on.
+class LaterStep : public ExportTarget
+{
+public:
+    explicit LaterStep(bool &ran) : m_ran(ran) {}
+    QString key() const override { return QStringLiteral("MDB"); }
+    ExportStepResult run(const ExportSelection &, const ExportSettings &, ExportContext &) override
+    {
+        m_ran = true;
+        return {};
+    }
+
+private:
+    bool &m_ran;
+};
+
+// The export run with the printed order ticked, printing into PDF files of
+// the installation folder and noting which printer was asked for and whether
+// the preview was shown.
+struct PrintRun
+{
+    explicit PrintRun(ExportFixture &fixture) : fixture(fixture) {}
+
+    ExportFixture &fixture;
+    QStringList printersAsked;
+    int previews = 0;
+    bool previewPrints = true;
+    bool laterStepRan = false;
+    QString pdfPath;
+
+    QString pdf() const { return pdfPath.isEmpty() ? fixture.install.path(QStringLiteral("order.pdf")) : pdfPath; }
+
+    void run(bool laterStep = false)
+    {
+        ExportRun run(fixture.context());
+        run.createTarget = [this](const QString &key) -> std::unique_ptr<ExportTarget> {
+            if (key == QLatin1String("MDB"))
+                return std::make_unique<LaterStep>(laterStepRan);
+            if (key != QLatin1String("PRN"))
+                return CreateExportTarget(key);
+            auto target = std::make_unique<PrintedOrderTarget>();
+            target->makePrinter = [this](const QString &name) -> std::unique_ptr<QPrinter> {
+                printersAsked << name;
+                if (name == QLatin1String("Kaputt"))
+                    return nullptr;
+                auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setPageSize(QPageSize(QPageSize::A4));
+                printer->setOutputFileName(pdf());
+                return printer;
+            };
+            target->preview = [this](QPrinter &printer, QWidget *, const PrintedOrderTarget::Paint &paint) {
+                ++previews;
+                return previewPrints && paint(printer);
+            };
+            return target;
+        };
+        ExportRequest request;
+        request.PRN = true;
+        request.MDB = laterStep;
+        run.run(request);
+    }
+
+    QString pdftotext(const QString &option) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {option, pdf(), QStringLiteral("-")});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The PDF as pdftotext lays it out; pages are separated by form feeds.
+    QString text() const { return pdftotext(QStringLiteral("-layout")); }
+    // The left edge (in points) of every printed word WORD.
+    QStringList words(const QString &word) const
+    {
+        QStringList edges;
+        static const QRegularExpression box(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        for (const auto &match : box.globalMatch(pdftotext(QStringLiteral("-bbox")))) {
+            if (match.captured(2) == word)
+                edges << match.captured(1);
+        }
+        return edges;
+    }
+};
+
+// The page's lines without blank ones and without trailing blanks.
+QStringList printed(const QString &page)
+{
+    QStringList lines;
+    for (const QString &line : page.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+QString collapsed(const QString &line)
+{
+    return line.simplified();
+}
+
+} // namespace
+
+class PrintedOrderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void documentLines();
+    void printsTheOrderForm();
+    void manyRowsBreakPages();
+    void printerAndPreview_data();
+    void printerAndPreview();
+    void failureIsNoSuccess_data();
+    void failureIsNoSuccess();
+    void emptySelectionPrintsNothing();
+};
+
+void PrintedOrderTest::documentLines()
+{
+    const QList<SelectionRow> rows{{"A1", "anna", "7", "2", "05.02.2009"}, {"B22", "bert", "9", "1", "06.02.2009"}};
+    const QStringList lines = PrintedOrderTarget::documentLines(rows);
+    const QString separator = QStringLiteral("  ") + QString(68, QLatin1Char('-'));
+    QCOMPARE(lines.first(), QStringLiteral("    Tarvolo-BESTELLUNG"));
+    QCOMPARE(lines.at(1), separator);
+    QCOMPARE(separator.size(), 70);
+    QVERIFY(lines.at(3).startsWith(QLatin1String("  AN: Quarnholt GmbH, ")));
+    QVERIFY(lines.at(3).contains(QLatin1String(", D-")));
+    QVERIFY(lines.at(5).startsWith(QLatin1String("      Telefon: ")));
+    QVERIFY(lines.at(5).contains(QLatin1String(", Telefax: ")));
+    QVERIFY(lines.at(7).startsWith(QLatin1String("      Email: ")));
+    QVERIFY(lines.at(7).contains(QLatin1String("    -   ")));
+    // every entry after the heading, except the closing line, is followed by an empty line
+    QCOMPARE(lines.mid(9),
+             (QStringList{separator, "", "  ScanID: 7\t\t vom: 05.02.2009\t Benutzer: anna", "",
+                          "  Artikel-Nr.\t\t| Pakete", "", separator, "", "  A1\t\t| 2", "", "  B22\t\t| 1", "",
+                          "#### Ende des Dokuments ####"}));
+    for (int i = 2; i < 9; i += 2)
+        QCOMPARE(lines.at(i), QString());
+
+    QCOMPARE(PrintedOrderTarget::expandTabs(QStringLiteral("  A1\t\t| 2")),
+             QStringLiteral("  A1") + QString(24, QLatin1Char(' ')) + QStringLiteral("| 2"));
+    QCOMPARE(PrintedOrderTarget::expandTabs(QStringLiteral("  Artikel-Nr.\t\t| Pakete")).indexOf(QLatin1Char('|')),
+             28);
+}
+
+void PrintedOrderTest::printsTheOrderForm()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
+    // two batches: the form names the batch of the first row (lowest article number)
+    fixture.addScans({"B200|12|anna|05.02.2009 08:00:00", "A100|12|anna|05.02.2009 08:00:01",
+                      "A100|12|anna|05.02.2009 08:00:02", "C300|12|anna|05.02.2009 08:00:03",
+                      "A100|13|bert|06.02.2009 09:00:00"});
+    PrintRun print(fixture);
+    print.run();
+
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!")});
+    QVERIFY(fixture.logEntries().isEmpty());
+    QCOMPARE(print.previews, 0);
+
+    const QString text = print.text();
+    QCOMPARE(text.count(QLatin1Char('\f')), 1); // one page
+    const QStringList lines = printed(text);
+    const QString separator = QString(68, QLatin1Char('-'));
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.at(0), QStringLiteral("Tarvolo-BESTELLUNG"));
+    QCOMPARE(lines.at(1), separator);
+    QCOMPARE(lines.at(2), QStringLiteral("AN: Quarnholt GmbH, Lindenweg 12, D-34117 Kassel"));
+    QVERIFY2(lines.at(3).startsWith(QLatin1String("Telefon: ")), qPrintable(lines.at(3)));
+    QVERIFY2(lines.at(4).startsWith(QLatin1String("Email: ")), qPrintable(lines.at(4)));
+    QCOMPARE(lines.at(5), separator);
+    QCOMPARE(collapsed(lines.at(6)), QStringLiteral("ScanID: 12 vom: 05.02.2009 Benutzer: anna"));
+    QCOMPARE(collapsed(lines.at(7)), QStringLiteral("Artikel-Nr. | Pakete"));
+    QCOMPARE(lines.at(8), separator);
+    const QStringList articles{"A100 | 2", "A100 | 1", "B200 | 1", "C300 | 1"};
+    for (int i = 0; i < articles.size(); ++i)
+        QCOMPARE(collapsed(lines.at(9 + i)), articles.at(i));
+    QCOMPARE(lines.at(13), QStringLiteral("#### Ende des Dokuments ####"));
+
+    // the "|" column lines up under the header in the fixed-pitch font
+    const QStringList bars = print.words(QStringLiteral("|"));
+    QCOMPARE(bars.size(), 5);
+    for (const QString &bar : bars)
+        QCOMPARE(bar, bars.first());
+    // each article line is followed by an empty line
+    const QStringList raw = text.split(QLatin1Char('\n'));
+    const int firstArticle = raw.indexOf(raw.filter(QStringLiteral("A100")).first());
+    QVERIFY(raw.at(firstArticle + 1).trimmed().isEmpty());
+}
+
+void PrintedOrderTest::manyRowsBreakPages()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
+    QStringList positions;
+    for (int i = 1; i <= 150; ++i)
+        positions << QStringLiteral("ART%1|5|anna|05.02.2009 08:00:00").arg(i, 4, 10, QLatin1Char('0'));
+    fixture.addScans(positions);
+    PrintRun print(fixture);
+    print.run();
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!")});
+
+    const QStringList pages = print.text().split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+    QStringList articles;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QStringList lines = printed(pages.at(p));
+        QVERIFY(!lines.isEmpty());
+        // the heading is not repeated on later pages
+        QCOMPARE(lines.contains(QStringLiteral("Tarvolo-BESTELLUNG")), p == 0);
+        QCOMPARE(lines.contains(QStringLiteral("#### Ende des Dokuments ####")), p == pages.size() - 1);
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("ART")))
+                articles << collapsed(line);
+        }
+    }
+    QCOMPARE(articles.size(), 150);
+    for (int i = 0; i < 150; ++i)
+        QCOMPARE(articles.at(i), QStringLiteral("ART%1 | 1").arg(i + 1, 4, 10, QLatin1Char('0')));
+}
+
+void PrintedOrderTest::printerAndPreview_data()
+{
+    QTest::addColumn<QString>("printer");  // PRN_Drucker
+    QTest::addColumn<QString>("preview");  // PRN_Vorschau
+    QTest::addColumn<QString>("asked");    // printer the target asked for; "" = default
+    QTest::addColumn<int>("previews");
+
+    QTest::newRow("installed printer, no preview") << "Alpha" << "1" << "Alpha" << 0;
+    QTest::newRow("installed printer, preview") << "Alpha" << "0" << "Alpha" << 1;
+    QTest::newRow("no printer chosen: default") << "" << "1" << "" << 0;
+    QTest::newRow("printer no longer installed: default") << "Gamma" << "1" << "" << 0;
+    QTest::newRow("other preview value shows the preview") << "" << "" << "" << 1;
+}
+
+void PrintedOrderTest::printerAndPreview()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, preview);
+    QFETCH(QString, asked);
+    QFETCH(int, previews);
+
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{{"Alpha", "Beta"}, "Beta"}; };
+    fixture.addExportSettings({{QStringLiteral("PRN_Drucker"), printer}, {QStringLiteral("PRN_Vorschau"), preview}});
+    fixture.addScan(QStringLiteral("A1"), 3, QStringLiteral("anna"), QStringLiteral("05.02.2009 08:00:00"));
+    PrintRun print(fixture);
+    print.run();
+
+    QCOMPARE(print.printersAsked, QStringList{asked});
+    QCOMPARE(print.previews, previews);
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!")});
+    QVERIFY(print.text().contains(QLatin1String("#### Ende des Dokuments ####")));
+}
+
+void PrintedOrderTest::failureIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message"); // "" = none
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<bool>("goesOn");     // the Access step after it still runs
+
+    QTest::newRow("no printer") << "no printer"
+                                << "Die Bestellung konnte nicht gedruckt werden.\r\n\r\nDer Drucker \"Kaputt\" wurde "
+                                   "nicht gefunden."
+                                << "Druck schlug fehl: Der Drucker \"Kaputt\" wurde nicht gefunden." << false;
+    QTest::newRow("printer refuses") << "refuses"
+                                     << "Die Bestellung konnte nicht gedruckt werden.\r\n\r\nDer Drucker ließ sich "
+                                        "nicht öffnen."
+                                     << "Druck schlug fehl: Der Drucker ließ sich nicht öffnen." << false;
+    QTest::newRow("preview cancelled") << "cancel" << "" << "Druck in der Vorschau abgebrochen" << true;
+}
+
+void PrintedOrderTest::failureIsNoSuccess()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    QFETCH(QString, remark);
+    QFETCH(bool, goesOn);
+
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{{"Kaputt"}, "Kaputt"}; };
+    fixture.addExportSettings({{QStringLiteral("PRN_Drucker"), failure == QLatin1String("no printer")
+                                                                   ? QStringLiteral("Kaputt") : QString()},
+                               {QStringLiteral("PRN_Vorschau"), failure == QLatin1String("cancel")
+                                                                    ? QStringLiteral("0") : QStringLiteral("1")}});
+    fixture.addScan(QStringLiteral("A1"), 3, QStringLiteral("anna"), QStringLiteral("05.02.2009 08:00:00"));
+    PrintRun print(fixture);
+    print.previewPrints = false;
+    if (failure == QLatin1String("refuses"))
+        print.pdfPath = fixture.install.path(QStringLiteral("missing/folder/order.pdf"));
+    print.run(true);
+
+    QVERIFY(!QFile::exists(print.pdf()));
+    if (!message.isEmpty()) {
+        QCOMPARE(fixture.dialogs().texts(), QStringList{message});
+        QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Druckfehler"));
+        QCOMPARE(int(fixture.dialogs().shown.first().icon), int(Dialogs::Icon::Critical));
+    }
+    QCOMPARE(fixture.logEntries(),
+             QStringList{QStringLiteral("ImportScan_ExportPRN|%1|%2|0").arg(LocalComputerName(), remark)});
+    QCOMPARE(print.laterStepRan, goesOn);
+}
+
+void PrintedOrderTest::emptySelectionPrintsNothing()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("PRN_Vorschau"), QStringLiteral("0")}});
+    fixture.addScan(QStringLiteral("A1"), 3, QStringLiteral("anna"), QStringLiteral("05.02.2009 08:00:00"));
+    PrintRun print(fixture);
+    // the run filters on an article that was never scanned
+    ExportRequest request;
+    request.PRN = true;
+    request.articleText = QStringLiteral("ZZ9");
+    ExportRun plain(fixture.context());
+    plain.createTarget = [&print](const QString &) -> std::unique_ptr<ExportTarget> {
+        auto target = std::make_unique<PrintedOrderTarget>();
+        target->makePrinter = [&print](const QString &name) -> std::unique_ptr<QPrinter> {
+            print.printersAsked << name;
+            return nullptr;
+        };
+        return target;
+    };
+    plain.run(request);
+
+    QVERIFY(print.printersAsked.isEmpty());
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Keine Artikel ausgewählt für Druck! [#err-K008]")});
+    QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Keine Druckdaten"));
+    QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("ImportScan_ExportPRN|%1|Export PRN nichts gewählt "
+                                                              "[err-K008]: |0")
+                                                   .arg(LocalComputerName())});
+    // the program's own printed order is this target
+    QVERIFY(dynamic_cast<PrintedOrderTarget *>(CreateExportTarget(QStringLiteral("PRN")).get()));
+}
+
+int runPrintedOrderTests(int argc, char **argv)
+{
+    PrintedOrderTest test;
+    return runTestObject(&test, argc, argv);
+}
+
+#include "PrintedOrderTest.moc"

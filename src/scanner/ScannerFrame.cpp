@@ -86,6 +86,18 @@ qint64 storeScanBatch(AppContext &context, const QStringList &articleNumbers)
 
 } // namespace
 
+QString PacketBarcodeText(const QByteArray &packet, int length)
+{
+    const QByteArray characters = length > 6 ? packet.left(length).mid(2, length - 6) : QByteArray();
+    QStringDecoder cp1252("windows-1252");
+    return QLatin1Char(' ') + cp1252.decode(characters);
+}
+
+int PacketCodeId(const QByteArray &packet, int length)
+{
+    return length > 1 && packet.size() > 1 ? quint8(packet.at(1)) : 0;
+}
+
 ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
     : QObject(&window), m_window(window), m_context(context)
 {
@@ -232,15 +244,13 @@ void ScannerFrame::ImportBarcodes()
                                 .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
         mode = scanner.csp2GetASCIIMode();
         if (mode == 1) {
-            QStringDecoder cp1252("windows-1252");
             for (int j = 0; j < count; ++j) {
                 QByteArray packet;
                 const int n = scanner.csp2GetPacket(packet, j, 100);
                 if (n <= 0)
                     continue;
-                const QString symbology = scanner.csp2GetCodeType(n > 1 ? quint8(packet.at(1)) : 0);
-                const QByteArray characters = n > 6 ? packet.mid(2, n - 6) : QByteArray();
-                const QString text = QLatin1Char(' ') + cp1252.decode(characters);
+                const QString symbology = scanner.csp2GetCodeType(PacketCodeId(packet, n));
+                const QString text = PacketBarcodeText(packet, n);
                 articleNumbers << trimBlanks(text).left(50);
                 if (isForeign(symbology))
                     ++foreign;

@@ -7,6 +7,12 @@ class AppContext;
 class MainWindow;
 class QCheckBox;
 
+// The barcode of a packet of LENGTH bytes (as csp2GetPacket delivers it): one
+// blank, then packet bytes 2 … LENGTH - 5 as Windows-1252 characters.
+QString PacketBarcodeText(const QByteArray &packet, int length);
+// The code type id of a packet (byte 1), 0 for a packet too short to hold one.
+int PacketCodeId(const QByteArray &packet, int length);
+
 // Frames "(1) Kabelverbindung " and "(2) Scanner auslesen " of the main
 // window: opening and closing the port, the import and the erase, and the
 // two options stored per computer.

@@ -403,13 +403,7 @@ void MainWindow::restoreFromSettings(bool *updateDue)
 
 void MainWindow::WriteToLog(const QString &text)
 {
-    QTextCursor cursor = Text1->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    Text1->setTextCursor(cursor);
-    // QPlainTextEdit keeps lines as blocks; the CR LF of each line is kept
-    // so the box's text reads as the protocol file would.
-    Text1->insertPlainText(text + QStringLiteral("\r\n"));
-    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+    AppendLine(Text1, text);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

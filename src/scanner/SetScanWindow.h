@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QWidget>
+
+class AppContext;
+class QCalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+
+// frmSetScan: the scanner tools. Its own connection to the scanner, device
+// information, reading and erasing the memory (nothing is stored), automatic
+// download while the CTS line is on, clock, parameters and the library's
+// retry count. Closing it releases the scanner port.
+class SetScanWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SetScanWindow(AppContext &context, QWidget *parent = nullptr);
+    ~SetScanWindow() override;
+
+    // Each appends the text and CR LF to the protocol, barcode or expert box.
+    void WriteToLog(const QString &text);
+    void DisplayInBCWindow(const QString &text);
+    void WriteToAdvance(const QString &text);
+    // Enables the buttons that need a connection exactly while connected and
+    // shows the state in tbDeviceState.
+    void UpdateMainFormCtrls();
+    // COM1 … COM16, the stored port chosen.
+    void LoadComPortList();
+
+    bool connected() const { return m_connected; }
+    bool autoDownloadActive() const { return m_autoDownload; }
+
+    // event handlers
+    void OpenComPort();
+    void CloseComPort();
+    void CtsTimerTick();
+    void ReadMemory();
+    void EraseMemory();
+    void RefreshDeviceInfo();
+    void ReadClock();
+    void FactoryReset();
+    void ReadParameter();
+    void WriteParameter();
+    void ReadRetryCount();
+    void WriteRetryCount();
+
+    // Outside the tabs
+    QPlainTextEdit *Text1;
+    QComboBox *SelectCOMcb;
+    QPushButton *OpenCom;
+    QPushButton *CloseCom;
+    QLineEdit *tbDeviceState;
+    QLabel *SelectedComPort;
+    QLineEdit *Status;
+    QLineEdit *CTSState;
+    QLineEdit *dllVersionTb;
+    QTimer *CTSStateTimer;
+    QPushButton *cmdOK;
+    QLabel *imgHelp;
+    QTabWidget *FunctionsTab;
+    // 0 "Basis"
+    QPushButton *SetTime;
+    QPushButton *GetTime;
+    QPushButton *PowerDown;
+    QPushButton *WakeUp;
+    QPushButton *SetDefaults;
+    // 1 "Experte"
+    QPlainTextEdit *AdvancedText;
+    QLineEdit *GetParamNum;
+    QPushButton *GetParam;
+    QLineEdit *ParamValue;
+    QPushButton *SetParam;
+    // 2 "DLL Einstellungen"
+    QLineEdit *DLLRetryCountText;
+    QSpinBox *RetryCount;
+    QPushButton *DLLSettingsDefault;
+    QPushButton *DLLSettingsApply;
+    QPushButton *DLLSettingsRefresh;
+    // 3 "Barcodes lesen"
+    QPlainTextEdit *BarCodeData;
+    QPushButton *ReadBarCode;
+    QPushButton *ClearBarcodes;
+    QPushButton *ClearDisplay;
+    QCheckBox *AutoDownloadEnabled;
+    QPushButton *AutoDownloadApply;
+    // 4 "Geräte-Info"
+    QLineEdit *DeviceIDText;
+    QLineEdit *Protocoltext;
+    QLineEdit *SystemStatusText;
+    QLineEdit *SWVersionText;
+    QLineEdit *AsciiModeText;
+    QLineEdit *RTCModeText;
+    QPushButton *CS1504InfoRefresh;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildUi();
+    void applyAutoDownloadRule();
+    void applyAutoDownload();
+    void logEvent(const QString &remark);
+
+    AppContext &m_context;
+    bool m_connected = false;
+    bool m_autoDownload = false;
+    bool m_busy = false;
+    int m_lastTab = 0;
+    QByteArray m_paramBuffer; // the last parameter value read
+};
+
+// frmSetScanDate: the date and time that "Zeit einstellen" sends to the
+// scanner; modal over the tools window, whose protocol box gets the result.
+class SetScanDateWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    SetScanDateWindow(AppContext &context, SetScanWindow &tools);
+
+    // Calendar on today, time picker on the current time.
+    void InitDateTime();
+    void SendDateTime();
+
+    QCalendarWidget *MonthView1;
+    QTimeEdit *DTPicker1;
+    QCheckBox *UseSystemDT;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
+
+private:
+    AppContext &m_context;
+    SetScanWindow &m_tools;
+};
+
+// The clock buffer (second, minute, hour, day, month, year - 2000) as
+// "month/day/year hour:minute:second", without leading zeros.
+QString ScannerClockText(const QByteArray &clock);
+// The clock buffer of a date and time; years up to 2000 give 0 as year byte.
+QByteArray ScannerClockBuffer(const QDateTime &when);
+// A number as typed into a field: leading blanks skipped, an optional sign,
+// digits with a decimal point or "&H" and hexadecimal digits; what follows is
+// ignored, no number gives 0. Rounded to a whole number.
+qint64 LeadingNumber(const QString &text);

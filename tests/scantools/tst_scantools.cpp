@@ -1,0 +1,492 @@
+// The scanner tools window and the scanner date window, on the real driver
+// against the emulator over a pseudo-terminal.
+
+#include "Cs1504Emulator.h"
+#include "TestInstall.h"
+
+#include "scanner/Cs1504Driver.h"
+#include "scanner/ScannerFrame.h"
+#include "scanner/SetScanWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Windows.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QDateTime FixedNow(QDate(2026, 3, 5), QTime(14, 3, 27));
+
+QStringList lines(const QPlainTextEdit *box)
+{
+    return box->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+// A tools window on a temporary installation whose settings name COM3, with
+// the real driver reading CTS from the emulator.
+struct Tools
+{
+    Tools()
+        : driver(install.folder(), std::make_unique<EmulatorSerialLine>()),
+          context(install.folder(), install.dialogs, driver)
+    {
+        install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("3")}});
+        context.clock = [] { return FixedNow; };
+        driver.csp2SetRetryCount(1);
+        window = new SetScanWindow(context);
+        window->show();
+    }
+    ~Tools() { delete window.data(); }
+
+    QString link(int com = 3) const { return install.path(QStringLiteral("DATA/ports/COM%1").arg(com)); }
+    void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2)); }
+    void open()
+    {
+        click(window->OpenCom);
+        QVERIFY(window->connected());
+    }
+    QStringList protocol() const { return lines(window->Text1); }
+    int logEntries(const QString &remark) const
+    {
+        return install.db()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel WHERE Vorgang = 'SetScan' AND "
+                                    "Bemerkung = ? AND Benutzer = '-VB' AND Erfolg = '0'"),
+                     {remark})
+            .toInt();
+    }
+
+    TestInstall install;
+    Cs1504Driver driver;
+    AppContext context;
+    QPointer<SetScanWindow> window;
+};
+
+#define START(emulator) QVERIFY2((emulator).started(), qPrintable((emulator).error()))
+
+} // namespace
+
+class TestScanTools : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("text after the number") << "12abc" << qint64(12);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("no number") << "abc" << qint64(0);
+        QTest::newRow("leading blanks, sign") << "   -7 x" << qint64(-7);
+        QTest::newRow("hexadecimal") << " &H1f" << qint64(31);
+        QTest::newRow("decimal rounded") << "3.6" << qint64(4);
+        QTest::newRow("half to even") << "2.5" << qint64(2);
+        QTest::newRow("second point ends") << "1.2.3" << qint64(1);
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        QCOMPARE(LeadingNumber(text), number);
+    }
+
+    void windowAtLoad()
+    {
+        Tools t;
+        SetScanWindow *w = t.window;
+        QCOMPARE(w->objectName(), QStringLiteral("frmSetScan"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Tarvolo - Einstellungen für Scanner"));
+        QStringList tabs;
+        for (int i = 0; i < w->FunctionsTab->count(); ++i)
+            tabs << w->FunctionsTab->tabText(i);
+        QCOMPARE(tabs, (QStringList{"Basis", "Experte", "DLL Einstellungen", "Barcodes lesen", "Geräte-Info"}));
+        QCOMPARE(w->FunctionsTab->currentIndex(), 0);
+        QCOMPARE(w->SelectCOMcb->count(), 16);
+        QCOMPARE(w->SelectCOMcb->currentText(), QStringLiteral("COM3")); // the stored port
+        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
+        QCOMPARE(w->SelectedComPort->text(), QStringLiteral("Communications"));
+        QVERIFY(!w->dllVersionTb->text().isEmpty());
+        QVERIFY(w->Status->text().isEmpty());
+        QVERIFY(w->Text1->isReadOnly());
+        QCOMPARE(w->CTSStateTimer->interval(), 1000);
+        QVERIFY(!w->CTSStateTimer->isActive());
+        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("0"));
+        QVERIFY(w->cmdOK->isDefault());
+        // what needs a connection is off; parameters, retry count, erase and info are not
+        for (QPushButton *b : {w->GetTime, w->SetTime, w->SetDefaults, w->PowerDown, w->WakeUp, w->ReadBarCode,
+                               w->AutoDownloadApply, w->CloseCom})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!w->AutoDownloadEnabled->isEnabled());
+        for (QPushButton *b : {w->GetParam, w->SetParam, w->DLLSettingsApply, w->DLLSettingsDefault,
+                               w->DLLSettingsRefresh, w->ClearBarcodes, w->CS1504InfoRefresh, w->OpenCom})
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(t.protocol().isEmpty()); // the port is not opened at load
+    }
+
+    void openCloseAndCts()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 6));
+        START(emu);
+        SetScanWindow *w = t.window;
+
+        // a refused open still starts the timer, which then shows "Fehler"
+        w->SelectCOMcb->setCurrentIndex(4);
+        t.click(w->OpenCom);
+        QCOMPARE(t.protocol(), QStringList{"Fehler beim Öffnen von COM5"});
+        QVERIFY(!w->connected());
+        QVERIFY(w->CTSStateTimer->isActive());
+        QVERIFY(!w->CloseCom->isEnabled());
+        QVERIFY(w->OpenCom->isEnabled());
+        w->CtsTimerTick();
+        QCOMPARE(w->CTSState->text(), QStringLiteral("Fehler"));
+
+        w->SelectCOMcb->setCurrentIndex(2);
+        t.click(w->OpenCom);
+        QCOMPARE(t.protocol().last(), QStringLiteral("COM3 geöffnet"));
+        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Verbunden"));
+        QVERIFY(!w->OpenCom->isEnabled() && !w->SelectCOMcb->isEnabled() && w->CloseCom->isEnabled());
+        QVERIFY(w->GetTime->isEnabled() && w->ReadBarCode->isEnabled() && w->AutoDownloadEnabled->isEnabled());
+        w->CtsTimerTick();
+        QCOMPARE(w->CTSState->text(), QStringLiteral("ON")); // the scanner holds a barcode
+        t.click(w->ClearBarcodes);
+        w->CtsTimerTick();
+        QCOMPARE(w->CTSState->text(), QStringLiteral("OFF"));
+        // the open port is not stored
+        QCOMPARE(t.install.db()->scalar(QStringLiteral("SELECT COMport FROM db07_Einstellungen")),
+                 QStringLiteral("3"));
+
+        t.click(w->CloseCom);
+        QCOMPARE(t.protocol().last(), QStringLiteral("COM Port Geschlossen"));
+        QVERIFY(!w->CTSStateTimer->isActive());
+        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
+        QVERIFY(w->OpenCom->isEnabled() && !w->CloseCom->isEnabled() && !w->GetTime->isEnabled());
+        QVERIFY(t.driver.csp2GetCTS() < 0); // released
+    }
+
+    void readAndEraseMemory()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), {QStringLiteral("Code 39\tABC-123\t05.03.2024 09:07:03"),
+                                      QStringLiteral("EAN-13\t4006381333931\t06.03.2024 10:00:00")});
+        START(emu);
+        t.open();
+        SetScanWindow *w = t.window;
+        t.click(w->ReadBarCode);
+        QCOMPARE(lines(w->BarCodeData),
+                 (QStringList{"Lese 2 Barcodes um 14:03:27", "ASCII Mode ON", "Code 39",
+                              " ABC-123 05.03.2024 09:07:03", "EAN-13", " 4006381333931 06.03.2024 10:00:00"}));
+        QCOMPARE(t.protocol().last(), QStringLiteral("Reading 2 Barcodes um 14:03:27"));
+        QCOMPARE(emu.state(QStringLiteral("barcodes")), 2); // reading stores and erases nothing
+        QCOMPARE(t.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan")),
+                 QStringLiteral("0"));
+
+        // erasing asks nothing
+        t.click(w->ClearBarcodes);
+        QCOMPARE(t.protocol().last(), QStringLiteral("Lösche Barcodes im Scanner"));
+        QCOMPARE(emu.state(QStringLiteral("barcodes")), 0);
+        QVERIFY(t.install.dialogs.shown.isEmpty());
+
+        t.click(w->ClearDisplay);
+        QVERIFY(w->BarCodeData->toPlainText().isEmpty());
+        t.click(w->ReadBarCode);
+        QCOMPARE(lines(w->BarCodeData), QStringList{"Keine Barcodes zu Lesen."});
+    }
+
+    void readFaults_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("barcodeBox");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("binary mode") << QStringList{"--binary"}
+                                     << QStringList{"Lese 1 Barcodes um 14:03:27", "Binary Mode ON"}
+                                     << "Reading 1 Barcodes um 14:03:27";
+        QTest::newRow("erase refused") << QStringList{"--refuse", "2"}
+                                       << QStringList{"Lese 1 Barcodes um 14:03:27", "ASCII Mode ON", "Code 39"}
+                                       << "Löschen schlug fehl!";
+        QTest::newRow("no answer to the upload")
+            << QStringList{"--no-answer"} << QStringList{"Keine Barcodes zu Lesen."}
+            << "Fehler: Lesen des Speichers (Der Scanner antwortet nicht)";
+    }
+    void readFaults()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, barcodeBox);
+        QFETCH(QString, protocol);
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 6), arguments);
+        START(emu);
+        t.open();
+        t.click(t.window->ReadBarCode);
+        t.click(t.window->ClearBarcodes);
+        QCOMPARE(lines(t.window->BarCodeData).mid(0, barcodeBox.size()), barcodeBox);
+        QVERIFY2(t.protocol().contains(protocol), qPrintable(t.protocol().join(" | ")));
+    }
+
+    void autoDownload()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(2, 6));
+        START(emu);
+        t.open();
+        SetScanWindow *w = t.window;
+
+        // "Anwenden" only while the box differs from what is active
+        QVERIFY(w->AutoDownloadApply->isEnabled()); // as the connection left it
+        w->FunctionsTab->setCurrentIndex(3);
+        QVERIFY(!w->AutoDownloadApply->isEnabled());
+        t.click(w->AutoDownloadEnabled);
+        QVERIFY(w->AutoDownloadApply->isEnabled());
+        t.click(w->AutoDownloadApply);
+        QVERIFY(w->autoDownloadActive());
+        QVERIFY(!w->AutoDownloadApply->isEnabled());
+        QVERIFY(!w->ReadBarCode->isEnabled() && !w->ClearBarcodes->isEnabled());
+
+        // CTS on: read and erase although their buttons are off
+        w->CtsTimerTick();
+        QCOMPARE(w->CTSState->text(), QStringLiteral("ON"));
+        QCOMPARE(t.protocol().mid(1), (QStringList{"Auto Download aktiviert!", "Reading 2 Barcodes um 14:03:27",
+                                                   "Lösche Barcodes im Scanner"}));
+        QCOMPARE(lines(w->BarCodeData).size(), 6);
+        QCOMPARE(emu.state(QStringLiteral("barcodes")), 0);
+        // erased, the line is off and nothing more happens
+        w->CtsTimerTick();
+        QCOMPARE(w->CTSState->text(), QStringLiteral("OFF"));
+        QCOMPARE(t.protocol().size(), 4);
+
+        t.click(w->AutoDownloadEnabled);
+        t.click(w->AutoDownloadApply);
+        QVERIFY(!w->autoDownloadActive());
+        QVERIFY(w->ReadBarCode->isEnabled() && w->ClearBarcodes->isEnabled());
+    }
+
+    void deviceInfo_data()
+    {
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("protocol");
+        QTest::newRow("connected") << true << QStringList{"0xABCDEF10110", "0x31", "0x16", "NBRXY", "0x1", "0x1"}
+                                   << QStringList{"COM3 geöffnet"};
+        QTest::newRow("not connected")
+            << false << QStringList{"0x??????????", "0x??", "0x????", "????????", "0x????", "0x????"}
+            << QStringList{"Fehler: Device-ID lesen", "Fehler: Protokollversion lesen", "Fehler: Systemstatus lesen",
+                           "Fehler: Firmwareversion lesen", "Fehler: ASCII Modus lesen", "Fehler: RTC Modus lesen"};
+    }
+    void deviceInfo()
+    {
+        QFETCH(bool, connect);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, protocol);
+        Tools t;
+        Cs1504Emulator emu(t.link(), {}, {"--serial", "0A0B0C0D0E0F1011", "--firmware", "NBRXY", "--low-battery"});
+        START(emu);
+        if (connect)
+            t.open();
+        SetScanWindow *w = t.window;
+        t.click(w->CS1504InfoRefresh);
+        QCOMPARE((QStringList{w->DeviceIDText->text(), w->Protocoltext->text(), w->SystemStatusText->text(),
+                              w->SWVersionText->text(), w->AsciiModeText->text(), w->RTCModeText->text()}),
+                 boxes);
+        QCOMPARE(t.protocol(), protocol);
+    }
+
+    void clock()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), {}, {"--clock", "05.03.2024 09:07:03"});
+        START(emu);
+        t.open();
+        SetScanWindow *w = t.window;
+        t.click(w->GetTime);
+        QCOMPARE(t.protocol().mid(1, 1), QStringList{"CS1504 Lese Zeit: "});
+        QVERIFY2(QRegularExpression(QStringLiteral("^3/5/2024 9:7:[3-9]$")).match(t.protocol().last()).hasMatch(),
+                 qPrintable(t.protocol().join(" | ")));
+
+        // "Zeit einstellen" opens the date window modally; "Abbruch" sends nothing
+        const int received = emu.state(QStringLiteral("received"));
+        bool sawModal = false;
+        QTimer::singleShot(0, [&] {
+            auto *date = qobject_cast<SetScanDateWindow *>(QApplication::activeModalWidget());
+            sawModal = date && date->objectName() == QLatin1String("frmSetScanDate");
+            if (date) {
+                QCOMPARE(date->windowTitle(), QStringLiteral("Tarvolo - Scannerdatum"));
+                QCOMPARE(date->MonthView1->selectedDate(), FixedNow.date());
+                QCOMPARE(date->DTPicker1->time(), FixedNow.time());
+                date->CancelButton->click();
+            }
+        });
+        t.click(w->SetTime);
+        QVERIFY(sawModal);
+        QCOMPARE(emu.state(QStringLiteral("received")), received);
+
+        // a date up to 2000 sends 0 as the year byte
+        {
+            SetScanDateWindow date(t.context, *w);
+            date.MonthView1->setSelectedDate(QDate(1999, 12, 31));
+            date.DTPicker1->setTime(QTime(23, 59, 50));
+            date.OKButton->click();
+            QCOMPARE(date.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(t.protocol().mid(t.protocol().size() - 2), (QStringList{"Date/Time Set to:", "12/31/2000 23:59:50"}));
+        QByteArray stored;
+        QCOMPARE(t.driver.csp2GetTime(stored), 0);
+        QCOMPARE(stored.mid(3), QByteArray::fromHex("1f0c00"));
+
+        // the system time, with calendar and picker switched off
+        {
+            SetScanDateWindow date(t.context, *w);
+            date.MonthView1->setSelectedDate(QDate(2030, 1, 1));
+            QTest::mouseClick(date.UseSystemDT, Qt::LeftButton, {}, QPoint(5, date.UseSystemDT->height() / 2));
+            QVERIFY(!date.MonthView1->isEnabled() && !date.DTPicker1->isEnabled());
+            date.OKButton->click();
+        }
+        QCOMPARE(t.protocol().last(), QStringLiteral("3/5/2026 14:3:27"));
+
+        // a scanner that does not answer
+        emu.stop();
+        {
+            SetScanDateWindow date(t.context, *w);
+            date.OKButton->click();
+        }
+        QCOMPARE(t.protocol().last(), QStringLiteral("Error: Could not set Date/Time"));
+    }
+
+    void parameters()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), {}, {"--param", "12=171"});
+        START(emu);
+        SetScanWindow *w = t.window;
+        t.open();
+
+        w->GetParamNum->setText(QStringLiteral("12abc"));
+        t.click(w->GetParam);
+        QCOMPARE(lines(w->AdvancedText), (QStringList{"Get Param 12", "Wert:  0xAB"}));
+
+        w->ParamValue->setText(QStringLiteral("&H1f"));
+        t.click(w->SetParam);
+        QCOMPARE(lines(w->AdvancedText).last(), QStringLiteral("Setze Parameter 12 auf 1F"));
+        QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 1);
+        t.click(w->GetParam);
+        QCOMPARE(lines(w->AdvancedText).last(), QStringLiteral("Wert:  0x1F"));
+
+        // an unknown parameter; an empty field reads parameter 0
+        w->GetParamNum->setText(QStringLiteral("300"));
+        t.click(w->GetParam);
+        QCOMPARE(t.protocol().last(), QStringLiteral("Fehler: Lesen von Parameter 300"));
+        t.click(w->SetParam);
+        QCOMPARE(t.protocol().mid(t.protocol().size() - 2),
+                 (QStringList{"Fehler beim Ändern von Parameter 300", "   auf 1F"}));
+        QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 2);
+        w->GetParamNum->clear();
+        t.click(w->GetParam);
+        QCOMPARE(t.protocol().last(), QStringLiteral("Fehler: Lesen von Parameter 0"));
+
+        // a value that is no byte is not sent and not logged
+        const int received = emu.state(QStringLiteral("received"));
+        w->GetParamNum->setText(QStringLiteral("12"));
+        w->ParamValue->setText(QStringLiteral("256"));
+        t.click(w->SetParam);
+        QVERIFY(t.protocol().last().startsWith(QStringLiteral("Fehler: Parameter Wert 256")));
+        QCOMPARE(emu.state(QStringLiteral("received")), received);
+        QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 2);
+    }
+
+    void retryCount()
+    {
+        Tools t;
+        SetScanWindow *w = t.window;
+        t.driver.csp2SetRetryCount(3);
+        t.click(w->DLLSettingsRefresh);
+        QCOMPARE(w->RetryCount->value(), 3);
+        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("3"));
+        QCOMPARE(t.protocol().last(), QStringLiteral("Get Retry Count ergab 3"));
+
+        // "Standard" sends nothing until "Speichern"
+        t.click(w->DLLSettingsDefault);
+        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("5"));
+        QCOMPARE(t.driver.csp2GetRetryCount(), 3);
+        t.click(w->DLLSettingsApply);
+        QCOMPARE(t.driver.csp2GetRetryCount(), 5);
+        QCOMPARE(t.protocol().last(), QStringLiteral("Setze Retry Zähler auf 5"));
+        QCOMPARE(w->RetryCount->maximum(), Cs1504Driver::MaxRetryCount);
+    }
+
+    void deviceButtons_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("reset declined") << false;
+        QTest::newRow("reset confirmed") << true;
+    }
+    void deviceButtons()
+    {
+        QFETCH(bool, confirm);
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(2, 6));
+        START(emu);
+        t.open();
+        SetScanWindow *w = t.window;
+        t.install.dialogs.answers = {confirm};
+        t.click(w->SetDefaults);
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QCOMPARE(t.install.dialogs.shown[0].title, QStringLiteral("Scanner Werkstzustand Reset"));
+        QCOMPARE(t.install.dialogs.shown[0].text,
+                 QStringLiteral("Dies Löscht alle Daten auf dem \r\nScanner. Wollen Sie alle Daten löschen?"));
+        QCOMPARE(emu.state(QStringLiteral("barcodes")), confirm ? 0 : 2);
+        QCOMPARE(t.logEntries(QStringLiteral("FactoryDefault")), confirm ? 1 : 0);
+
+        // switch-off and wake-up write no protocol line
+        const int before = t.protocol().size();
+        t.click(w->PowerDown);
+        QCOMPARE(emu.state(QStringLiteral("asleep")), 1);
+        t.click(w->WakeUp);
+        QCOMPARE(t.protocol().size(), before);
+    }
+
+    void closingReleasesThePort()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 6));
+        START(emu);
+        // the main window holds the port when the tools window opens
+        MainWindow main(t.context);
+        t.context.mainWindow = &main;
+        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
+        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
+        QVERIFY(main.scannerFrame()->connected());
+        main.hide();
+
+        QPointer<QWidget> tools = OpenSetScan(t.context);
+        QCOMPARE(tools->objectName(), QStringLiteral("frmSetScan"));
+        auto *w = qobject_cast<SetScanWindow *>(tools.data());
+        QVERIFY(w);
+        w->SelectCOMcb->setCurrentIndex(2);
+        QTest::mouseClick(w->OpenCom, Qt::LeftButton);
+        QVERIFY(w->CTSStateTimer->isActive());
+        QTest::keyClick(w, Qt::Key_Escape); // "Speichern" is the cancel button too
+        QVERIFY(tools.isNull() || !tools->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(tools.isNull());
+
+        QVERIFY(main.isVisible());
+        QVERIFY(t.driver.csp2GetCTS() < 0); // released
+        QVERIFY(!main.scannerFrame()->connected());
+        QVERIFY(main.OpenCom->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestScanTools)
+#include "tst_scantools.moc"

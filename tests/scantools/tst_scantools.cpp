@@ -7,6 +7,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerFrame.h"
 #include "scanner/SetScanWindow.h"
+#include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Windows.h"
 
@@ -134,6 +135,44 @@ private Q_SLOTS:
                                w->DLLSettingsRefresh, w->ClearBarcodes, w->CS1504InfoRefresh, w->OpenCom})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(t.protocol().isEmpty()); // the port is not opened at load
+    }
+
+    void helpTopic()
+    {
+        Tools t;
+        const auto help = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<HelpWindow *>(w); found && found->isVisible())
+                    return found;
+            }
+            return static_cast<HelpWindow *>(nullptr);
+        };
+        const QString topic = QStringLiteral("Sourcecode/def/3lokal.htm#a63");
+        QVERIFY(QTest::qWaitForWindowExposed(t.window.data()));
+        t.window->activateWindow();
+        t.window->FunctionsTab->setCurrentIndex(1);
+        t.window->GetParamNum->setFocus();
+        QTRY_VERIFY(t.window->GetParamNum->hasFocus());
+        QTest::keyClick(t.window->GetParamNum, Qt::Key_F1);
+        QVERIFY(help());
+        QCOMPARE(help()->currentTopic(), topic);
+        QVERIFY(t.window->GetParamNum->text().isEmpty());
+        help()->close();
+        QTest::mouseClick(t.window->imgHelp, Qt::LeftButton);
+        QVERIFY(help());
+        QCOMPARE(help()->currentTopic(), topic);
+        help()->close();
+
+        SetScanDateWindow date(t.context, *t.window);
+        date.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&date));
+        date.activateWindow();
+        date.DTPicker1->setFocus();
+        QTRY_VERIFY(date.DTPicker1->hasFocus());
+        QTest::keyClick(date.DTPicker1, Qt::Key_F1);
+        QVERIFY(help());
+        QCOMPARE(help()->currentTopic(), topic);
+        help()->close();
     }
 
     void openCloseAndCts()

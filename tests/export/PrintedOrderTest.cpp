@@ -4,11 +4,15 @@
 #include "export/PrintedOrderTarget.h"
 #include "shell/CommonServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -130,6 +134,7 @@ private Q_SLOTS:
     void failureIsNoSuccess_data();
     void failureIsNoSuccess();
     void emptySelectionPrintsNothing();
+    void previewDialogShowsTheForm();
 };
 
 void PrintedOrderTest::documentLines()
@@ -348,6 +353,32 @@ void PrintedOrderTest::emptySelectionPrintsNothing()
                                                    .arg(LocalComputerName())});
     // the program's own printed order is this target
     QVERIFY(dynamic_cast<PrintedOrderTarget *>(CreateExportTarget(QStringLiteral("PRN")).get()));
+}
+
+void PrintedOrderTest::previewDialogShowsTheForm()
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
+    int paints = 0;
+    bool shown = false;
+    // the user looks at the preview and closes it without printing
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        shown = dialog != nullptr;
+        if (dialog)
+            dialog->reject();
+    });
+    const bool printed = PrintedOrderTarget::previewDialog(printer, nullptr, [&paints](QPrinter &target) {
+        ++paints;
+        QString cause;
+        return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines({}), &cause);
+    });
+    QVERIFY(shown);
+    QVERIFY(!printed);
+    QVERIFY(paints >= 1);
+    QVERIFY(!QFile::exists(printer.outputFileName()));
 }
 
 int runPrintedOrderTests(int argc, char **argv)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestClasses.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QTest>
@@ -10,10 +12,6 @@ using TestRunner = std::function<int(int, char **)>;
 
 // Every test class of this folder adds its runner here.
 QList<TestRunner> &settingsTestRunners();
-
-// True unless the command line names test functions of which CLASS has none,
-// so that "tst_settings escapeSaves" runs only the class that has it.
-bool namesFunctionsOf(const QMetaObject &meta, int argc, char **argv);
 
 template <typename Test>
 struct RegisterSettingsTest

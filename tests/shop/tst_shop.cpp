@@ -4,6 +4,7 @@
 // panel on the real main window.
 
 #include "ShopSim.h"
+#include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "browser/ArticlePanel.h"
@@ -919,5 +920,6 @@ void TestShop::articlePanelInternetOff()
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
-QTEST_MAIN(TestShop)
+int runShopClientTests(int argc, char **argv) { return runTestClass<TestShop>(argc, argv); }
+
 #include "tst_shop.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class AppContext;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// frmHelpVerb: the user types an improvement suggestion and sends it to the
+// maker through the web shop ("SendImprove").
+class SuggestionWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SuggestionWindow(AppContext &context);
+
+    // Sends the text of Text1; a text of one character or none is refused
+    // and the window stays, otherwise the window closes after the result.
+    void SendSuggestion();
+
+    QLabel *Image1;
+    QLabel *lblTitle;
+    QPlainTextEdit *Text1;
+    QPushButton *cmdOK;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppContext &m_context;
+};

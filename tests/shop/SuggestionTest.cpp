@@ -1,0 +1,203 @@
+// The improvement suggestion window on the real main window's menu, sending
+// to the local shop server: what arrives, what the user is told, and when
+// the window stays or closes.
+
+#include "ShopSim.h"
+#include "TestClasses.h"
+#include "TestInstall.h"
+
+#include "shell/HelpWindow.h"
+#include "shell/MainWindow.h"
+#include "shop/SuggestionWindow.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString failureText = QStringLiteral(
+    "Fehler beim Einreichen des Verbesserungsvorschlags.\r\n"
+    "Reichen Sie den Vorschlag bitte per Email oder im Internet unter\r\n"
+    "https://www.quarnholt.example/tarvolo/verbesserung ein!");
+
+QWidget *visibleWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The main window started on INSTALL and the suggestion window opened from its menu.
+struct Opened
+{
+    explicit Opened(TestInstall &install) : main(install.context())
+    {
+        install.addSettingsRow();
+        if (main.startUp() != MainWindow::StartResult::Ready)
+            return;
+        for (QAction *menu : main.menuBar->actions()) {
+            for (QAction *item : menu->menu()->actions()) {
+                if (item->text() == QLatin1String("&Verbesserung vorschlagen"))
+                    item->trigger();
+            }
+        }
+        window = qobject_cast<SuggestionWindow *>(visibleWindow(QStringLiteral("frmHelpVerb")));
+    }
+    MainWindow main;
+    QPointer<SuggestionWindow> window;
+};
+
+} // namespace
+
+class TestSuggestion : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sent_data();
+    void sent();
+    void tooShort_data();
+    void tooShort();
+    void refused();
+    void windowAndHelp();
+};
+
+void TestSuggestion::sent_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("arrives");
+
+    QTest::newRow("two characters") << "ok" << "ok";
+    QTest::newRow("apostrophes go, line breaks and umlauts stay")
+        << "Bitte 'Export' für Größen\nzweite Zeile – Ende" << "Bitte Export für Größen\nzweite Zeile – Ende";
+    QTest::newRow("markup and a CDATA end") << "a < b && c ]]> d" << "a < b && c ]]> d";
+}
+
+void TestSuggestion::sent()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, arrives);
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+    QVERIFY(!opened.main.isVisible());
+
+    opened.window->Text1->setPlainText(typed);
+    QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+
+    const QList<QJsonObject> requests = sim.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].value(QStringLiteral("action")).toString(), QStringLiteral("SendImprove"));
+    QVERIFY(requests[0].value(QStringLiteral("wellFormed")).toBool());
+    QCOMPARE(requests[0].value(QStringLiteral("items")).toArray(), QJsonArray{arrives});
+    QVERIFY(opened.main.txtXML->toPlainText().contains(QLatin1String("<do>SendImprove</do>")));
+
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Information);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Einreichen erfolgreich!"));
+    QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("Ihr Verbesserungsvorschlag wurde gesendet. Vielen Dank!"));
+    QTRY_VERIFY(!opened.window); // closed and gone
+    QVERIFY(opened.main.isVisible());
+}
+
+void TestSuggestion::tooShort_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("escape"); // Escape presses "Vorschlag senden"
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("one character") << "x" << false;
+    QTest::newRow("one character, Escape") << "x" << true;
+}
+
+void TestSuggestion::tooShort()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, escape);
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+
+    opened.window->Text1->setPlainText(typed);
+    if (escape)
+        QTest::keyClick(opened.window->Text1, Qt::Key_Escape);
+    else
+        QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Fehler!"));
+    QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("Ihr Vorschlag ist zu kurz!"));
+    QVERIFY(sim.requests().isEmpty());
+    QVERIFY(opened.window && opened.window->isVisible());
+    QCOMPARE(opened.window->Text1->toPlainText(), typed);
+    QVERIFY(!opened.main.isVisible());
+    opened.window->close();
+}
+
+void TestSuggestion::refused()
+{
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start({}, {QStringLiteral("--refuse")}), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+
+    opened.window->Text1->setPlainText(QStringLiteral("Mehr Farben"));
+    QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+
+    QCOMPARE(sim.requests().size(), 1);
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Einreichen schlug fehl"));
+    QCOMPARE(install.dialogs.shown[0].text, failureText);
+    QTRY_VERIFY(!opened.window);
+    QVERIFY(opened.main.isVisible());
+}
+
+void TestSuggestion::windowAndHelp()
+{
+    TestInstall install;
+    Opened opened(install);
+    QVERIFY(opened.window);
+    SuggestionWindow *window = opened.window;
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Impressum"));
+    QCOMPARE(window->lblTitle->text(), QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"));
+    QCOMPARE(window->cmdOK->text(), QStringLiteral("Vorschlag senden"));
+    QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    window->Text1->setFocus();
+    QTRY_VERIFY(window->Text1->hasFocus());
+    window->Text1->setPlainText(QStringLiteral("abc"));
+    QTest::keyClick(window->Text1, Qt::Key_F1);
+    auto *help = qobject_cast<HelpWindow *>(visibleWindow(QStringLiteral("HelpWindow")));
+    QVERIFY(help);
+    QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
+    QCOMPARE(window->Text1->toPlainText(), QStringLiteral("abc")); // the key did not reach the box
+    help->close();
+
+    // closing without sending shows the main window again
+    window->close();
+    QTRY_VERIFY(!opened.window);
+    QVERIFY(opened.main.isVisible());
+    QVERIFY(install.dialogs.shown.isEmpty());
+}
+
+int runSuggestionTests(int argc, char **argv) { return runTestClass<TestSuggestion>(argc, argv); }
+
+#include "SuggestionTest.moc"

@@ -3,6 +3,7 @@
 #include "export/PrintedOrderTarget.h"
 #include "export/TextFileTarget.h"
 #include "export/WebShopTarget.h"
+#include "export/WorkbookTarget.h"
 
 #include "db/Database.h"
 #include "shell/AppContext.h"
@@ -49,7 +50,7 @@ std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key)
     if (key == QLatin1String("TXT"))
         return std::make_unique<TextFileTarget>();
     if (key == QLatin1String("XLS"))
-        return std::make_unique<UnavailableTarget>(key, QStringLiteral("Der Excel-Export"));
+        return std::make_unique<WorkbookTarget>();
     if (key == QLatin1String("PRN"))
         return std::make_unique<PrintedOrderTarget>();
     if (key == QLatin1String("MDB"))

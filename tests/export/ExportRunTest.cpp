@@ -521,17 +521,13 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
         const QSignalBlocker quiet(window.chkTXT);
         window.chkTXT->setChecked(true);
     }
-    // unavailable targets say so and the run goes on
-    window.chkXLS->setChecked(true);
-    const QString unavailable = QStringLiteral("Der Excel-Export ist in dieser Programmversion nicht verfügbar. "
-                                               "Der Export wird ohne diesen Schritt fortgesetzt.");
     const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
     const QString closing = QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path);
     fixture.dialogs().clear();
 
     QTest::mouseClick(window.cmdExport, Qt::LeftButton);
     QCOMPARE(readFile(path), header + "\"1\";\"A1\";\"12\";\"u\";\"05.02.2009\"\r\n");
-    QCOMPARE(fixture.dialogs().texts(), (QStringList{unavailable, closing}));
+    QCOMPARE(fixture.dialogs().texts(), QStringList{closing});
 
     // the article typed replaces the batch chosen
     window.txtANR->setText(QStringLiteral("B2"));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "export/ExportTarget.h"
+
+#include <QUrl>
+
+#include <functional>
+
+class QPrinter;
+
+// The Excel workbook: one row per selection row (ANR, Anzahl, ScanID,
+// Benutzer, day in columns A to E) from row 2 of the first sheet, in a
+// workbook made from the template DATA/Vorlage.xltx, or, when continuing
+// ("Anhängen", mode "0") and the file exists, below the rows of the existing
+// file. Saved as .xlsx; then printed and shown when switched on.
+class WorkbookTarget : public ExportTarget
+{
+public:
+    QString key() const override { return QStringLiteral("XLS"); }
+    ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
+                         ExportContext &context) override;
+
+    // The first sheet of the template and the headings of its first row.
+    static QString sheetName();
+    static QStringList headings();
+
+    // Prints the used cells of the sheet (all rows, as text) on PRINTER;
+    // false with CAUSE when the printer cannot be used.
+    static bool printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
+                           QString *cause);
+
+    // Sets the printer up before printing; the system's default printer
+    // when left empty. Tests print into a PDF file here.
+    std::function<void(QPrinter &)> setUpPrinter;
+    // Opens the written file with the desktop's application for it.
+    std::function<bool(const QUrl &)> openDocument;
+};

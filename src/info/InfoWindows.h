@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class AppContext;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The imprint lines, joined by CR LF.
+QString ImprintText();
+// "V" + program version + "  /  A1.2.0  /  " + database version VDB.
+QString VersionText(const QString &vdb);
+
+// The registry roots GetKeyValue can read below.
+enum class RegistryRoot { LocalMachine, CurrentUser };
+
+// Reads the value VALUENAME of the key PATH below ROOT into VALUE: a string
+// as it is, a double word as its decimal number, other kinds as an empty
+// text. False (and VALUE empty) when the key or value cannot be read, and
+// always on systems without a registry.
+bool GetKeyValue(RegistryRoot root, const QString &path, const QString &valueName, QString *value);
+
+// frmHelpImp: the maker's imprint.
+class ImprintWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ImprintWindow(AppContext &context);
+
+    QLabel *lblTitle;
+    QPlainTextEdit *txtImpressum;
+    QPushButton *cmdOK;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppContext &m_context;
+};
+
+// frmHelpVers: program and database version; starts the system information tool.
+class VersionWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VersionWindow(AppContext &context);
+
+    // Starts the system information tool, or says that it is unavailable.
+    void StartSysInfo();
+
+    QLabel *lblTitle;
+    QLabel *lblVersion;
+    QLabel *lblDescription;
+    QPushButton *cmdOK;
+    QPushButton *cmdSysInfo;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppContext &m_context;
+};

@@ -1,6 +1,7 @@
 #include "export/WorkbookTarget.h"
 
 #include "db/Database.h"
+#include "export/PrintedOrderTarget.h"
 #include "export/xlsx/XlsxWorkbook.h"
 #include "shell/AppContext.h"
 #include "shell/Dialogs.h"
@@ -64,12 +65,6 @@ QStringList WorkbookTarget::headings()
 bool WorkbookTarget::printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
                                 QString *cause)
 {
-    // without an installed printer Qt offers a PDF printer with no file
-    const bool native = printer.outputFormat() == QPrinter::NativeFormat;
-    if ((native && printer.printerName().isEmpty()) || (!native && printer.outputFileName().isEmpty())) {
-        *cause = QStringLiteral("Es ist kein Drucker eingerichtet.");
-        return false;
-    }
     printer.setDocName(title);
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -203,11 +198,11 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
     }
 
     if (settings["XLS_Print"] == QLatin1String("0")) {
-        QPrinter printer;
-        if (setUpPrinter)
-            setUpPrinter(printer);
-        QString cause;
-        if (!printSheet(printer, QFileInfo(target).fileName(), printed, &cause))
+        // Excel's way: the system's default printer with its defaults
+        const std::unique_ptr<QPrinter> printer =
+            makePrinter ? makePrinter(QString()) : PrintedOrderTarget::systemPrinter(QString());
+        QString cause = QStringLiteral("Es ist kein Drucker eingerichtet.");
+        if (!printer || !printSheet(*printer, QFileInfo(target).fileName(), printed, &cause))
             reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"), path.fullPath,
                             cause);
     }

@@ -2,11 +2,11 @@
 
 #include "export/ExportTarget.h"
 
+#include <QPrinter>
 #include <QUrl>
 
 #include <functional>
-
-class QPrinter;
+#include <memory>
 
 // The Excel workbook: one row per selection row (ANR, Anzahl, ScanID,
 // Benutzer, day in columns A to E) from row 2 of the first sheet, in a
@@ -29,9 +29,9 @@ public:
     static bool printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
                            QString *cause);
 
-    // Sets the printer up before printing; the system's default printer
-    // when left empty. Tests print into a PDF file here.
-    std::function<void(QPrinter &)> setUpPrinter;
+    // The printer for a device name, "" (always, here) for the system's
+    // default printer; nullptr when there is none. Tests print into PDF files.
+    std::function<std::unique_ptr<QPrinter>(const QString &printerName)> makePrinter;
     // Opens the written file with the desktop's application for it.
     std::function<bool(const QUrl &)> openDocument;
 };

@@ -353,12 +353,16 @@ void WorkbookTest::printsAndShows()
     QList<QUrl> opened;
     bool openWorks = true;
     bool toPdf = true;
+    QStringList printerNames;
     const auto target = [&]() -> std::unique_ptr<ExportTarget> {
         auto workbook = std::make_unique<WorkbookTarget>();
         if (toPdf) {
-            workbook->setUpPrinter = [&](QPrinter &printer) {
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(pdf);
+            workbook->makePrinter = [&](const QString &name) {
+                auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(pdf);
+                printerNames << name;
+                return printer;
             };
         }
         workbook->openDocument = [&](const QUrl &url) {
@@ -371,6 +375,7 @@ void WorkbookTest::printsAndShows()
     install.exportAll(target);
     QCOMPARE(install.install.dialogs.texts(), QStringList{closingWith(file)});
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    QCOMPARE(printerNames, QStringList{QString()}); // the default printer
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));

@@ -30,6 +30,7 @@ struct Sheet
 {
     QString name;
     bool isTemplate = false;
+    bool hasCalcChain = false;
     QStringList rows;
     QStringList sheetNames;
     QString error;
@@ -48,7 +49,9 @@ def cell(v):
     return str(v)
 rows = ["|".join(cell(v) for v in r) for r in ws.iter_rows(values_only=True)]
 ct = zipfile.ZipFile(f).read("[Content_Types].xml").decode()
-print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": rows, "sheets": wb.sheetnames}))
+names = zipfile.ZipFile(f).namelist()
+calc = any("calcChain" in n for n in names) or "calcChain" in ct
+print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": rows, "sheets": wb.sheetnames, "calc": calc}))
 )";
     QProcess p;
     p.start(QString::fromLatin1(python), {QStringLiteral("-c"), QString::fromLatin1(script), file});
@@ -58,6 +61,7 @@ print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": r
     sheet.error = QString::fromUtf8(p.readAllStandardError());
     sheet.name = o.value(QLatin1String("name")).toString();
     sheet.isTemplate = o.value(QLatin1String("template")).toBool();
+    sheet.hasCalcChain = o.value(QLatin1String("calc")).toBool();
     for (const QJsonValue &row : o.value(QLatin1String("rows")).toArray())
         sheet.rows << row.toString();
     for (const QJsonValue &name : o.value(QLatin1String("sheets")).toArray())
@@ -205,7 +209,14 @@ void WorkbookTest::continuingAndReplacing_data()
         << "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Bestellung'\n"
            "ws.append(['Artikel', 'Menge']); ws.append(['X1', 3]); ws.append(['X2', 4])\n"
            "ws['D4'] = 'Notiz'; ws['A1'].font = openpyxl.styles.Font(bold=True)\n"
-           "wb.create_sheet('Notizen')['A1'] = 'bleibt'; wb.save(f)\n"
+           "ws['E4'] = '=1+1'; wb.create_sheet('Notizen')['A1'] = 'bleibt'; wb.save(f)\n"
+           // Excel's list of formula cells, which must not outlive the formula
+           "import zipfile\n"
+           "z = zipfile.ZipFile(f); parts = {n: z.read(n) for n in z.namelist()}; z.close()\n"
+           "parts['xl/calcChain.xml'] = b'<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"E4\" i=\"1\"/></calcChain>'\n"
+           "parts['[Content_Types].xml'] = parts['[Content_Types].xml'].replace(b'</Types>', b'<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>')\n"
+           "parts['xl/_rels/workbook.xml.rels'] = parts['xl/_rels/workbook.xml.rels'].replace(b'</Relationships>', b'<Relationship Id=\"rIdCalc\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>')\n"
+           "z = zipfile.ZipFile(f, 'w'); [z.writestr(n, d) for n, d in parts.items()]; z.close()\n"
         << 1 << QStringList{"Wahr"}
         << QStringList{"Artikel|Menge|||", "X1|#3|||", "X2|#4|||", "A1|#1|#5|u|16.02.2008",
                        "B2|#1|#5|u|16.02.2008"}
@@ -257,6 +268,7 @@ void WorkbookTest::continuingAndReplacing()
     QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
     QCOMPARE(sheet.rows, rows);
     QCOMPARE(sheet.sheetNames, sheets);
+    QVERIFY(!sheet.hasCalcChain);
 }
 
 void WorkbookTest::failureIsNoSuccess_data()

@@ -486,10 +486,21 @@ void Workbook::save(const QString &file) const
     QList<ZipPart> parts = m_parts;
     parts[m_sheetPart].data = sheetBytes();
     // A workbook made from a template is an ordinary workbook: Excel refuses
-    // an .xlsx whose main part still says "template".
+    // an .xlsx whose main part still says "template". Excel's list of formula
+    // cells (calcChain) is dropped, as cells written here may have held
+    // formulas; Excel builds the list anew.
+    static const QRegularExpression calcChainOverride(QStringLiteral(R"re(<Override\b[^>]*calcChain[^>]*/>)re"));
+    static const QRegularExpression calcChainRelationship(QStringLiteral(R"re(<Relationship\b[^>]*/calcChain"[^>]*/>)re"));
+    parts.removeIf([](const ZipPart &part) { return part.name == QLatin1String("xl/calcChain.xml"); });
     for (ZipPart &part : parts) {
-        if (part.name == QLatin1String("[Content_Types].xml"))
-            part.data.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
+        if (part.name == QLatin1String("[Content_Types].xml")) {
+            QString types = QString::fromUtf8(part.data);
+            types.replace(QLatin1String("spreadsheetml.template.main+xml"), QLatin1String("spreadsheetml.sheet.main+xml"));
+            types.remove(calcChainOverride);
+            part.data = types.toUtf8();
+        } else if (part.name == QLatin1String("xl/_rels/workbook.xml.rels")) {
+            part.data = QString::fromUtf8(part.data).remove(calcChainRelationship).toUtf8();
+        }
     }
     writeFile(file, zipParts(parts, QDir::toNativeSeparators(file)));
 }
@@ -543,8 +554,7 @@ void createTemplate(const QString &file, const QString &sheetName, const QString
     const QByteArray sheet = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
         R"(<dimension ref="A1:%1"/><sheetViews><sheetView tabSelected="1" workbookViewId="0">)"
-        R"(<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>)"
-        R"(<selection pane="bottomLeft" activeCell="A1" sqref="A1"/></sheetView></sheetViews>)"
+        R"(<selection activeCell="A1" sqref="A1"/></sheetView></sheetViews>)"
         R"(<sheetFormatPr defaultRowHeight="15"/>)"
         R"(<cols><col min="1" max="1" width="18" customWidth="1"/><col min="2" max="3" width="10" customWidth="1"/>)"
         R"(<col min="4" max="5" width="14" customWidth="1"/></cols>)"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileErrors.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -11,7 +13,6 @@
 
 class AppContext;
 class DbConnection;
-class QFileDevice;
 class QWidget;
 
 // What every export target shares: the grouped selection, the settings row
@@ -132,9 +133,6 @@ QString ExportPlatformPath(const QString &path);
 // that fails.
 bool MakeExportFolder(const QString &fullPath, QString *cause);
 
-// Why FILE could not be opened or written, in German, with the system's own
-// words in brackets.
-QString FileErrorText(const QFileDevice &file);
 
 // The text without double and single quotes.
 QString StripQuotes(const QString &text);

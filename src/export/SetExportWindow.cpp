@@ -8,7 +8,6 @@
 #include "shell/Dialogs.h"
 #include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
-#include "shell/ProgramIcons.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 
@@ -121,24 +120,9 @@ void SetExportWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
 
-    // header: icon, title, help picture, the line below
-    auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(ProgramIcons::program());
-    icon->setAccessibleName(QStringLiteral("Programmsymbol"));
-    auto *title = new QLabel(QStringLiteral("Export-Einstellungen"), this);
-    QFont titleFont(QStringLiteral("MS Sans Serif"));
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
-    connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
-    imgHelp = help;
-    header->addWidget(icon);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(imgHelp);
-    root->addLayout(header);
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Export-Einstellungen"), helpTopic);
+    imgHelp = header.help;
+    root->addLayout(header.layout);
     auto *intro = new QLabel(QStringLiteral("Hier definieren Sie, welche Arten von Datenexport Sie nutzen "
                                             "wollen, und wie diese gespeichert werden."),
                              this);

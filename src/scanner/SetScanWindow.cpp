@@ -9,7 +9,6 @@
 #include "shell/Dialogs.h"
 #include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
-#include "shell/ProgramIcons.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 
@@ -147,24 +146,9 @@ void SetScanWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
 
-    // header: icon, title, help picture
-    auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(ProgramIcons::program());
-    icon->setAccessibleName(QStringLiteral("Programmsymbol"));
-    auto *title = new QLabel(QStringLiteral("Scanner-Tools"), this);
-    QFont titleFont(QStringLiteral("MS Sans Serif"));
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
-    connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
-    imgHelp = help;
-    header->addWidget(icon);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(imgHelp);
-    root->addLayout(header);
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Scanner-Tools"), helpTopic);
+    imgHelp = header.help;
+    root->addLayout(header.layout);
 
     auto *body = new QHBoxLayout;
     root->addLayout(body, 1);

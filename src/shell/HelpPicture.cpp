@@ -1,6 +1,9 @@
 #include "shell/HelpPicture.h"
 
+#include "shell/CommonServices.h"
 #include "shell/ProgramIcons.h"
+
+#include <QHBoxLayout>
 
 #include <QMouseEvent>
 
@@ -19,4 +22,26 @@ void HelpPicture::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+WindowHeader MakeWindowHeader(AppContext &context, QWidget *window, const QString &title,
+                              const QString &helpTopic)
+{
+    auto *layout = new QHBoxLayout;
+    auto *icon = new QLabel(window);
+    icon->setPixmap(ProgramIcons::program());
+    icon->setAccessibleName(QStringLiteral("Programmsymbol"));
+    auto *caption = new QLabel(title, window);
+    QFont font = caption->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    caption->setFont(font);
+    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), window);
+    QObject::connect(help, &HelpPicture::clicked, window,
+                     [&context, helpTopic] { ShowHelpTopic(context, helpTopic); });
+    layout->addWidget(icon);
+    layout->addWidget(caption);
+    layout->addStretch(1);
+    layout->addWidget(help);
+    return {layout, caption, help};
 }

@@ -1,5 +1,7 @@
 #include "export/xlsx/XlsxWorkbook.h"
 
+#include "shell/FileErrors.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -178,22 +180,7 @@ void writeFile(const QString &file, const QByteArray &bytes)
         throw XlsxError(QStringLiteral("Die Datei kann nicht geschrieben werden: an ihrer Stelle liegt ein Ordner."));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        QString reason;
-        switch (out.error()) {
-        case QFileDevice::PermissionsError:
-            reason = QStringLiteral("Es fehlt die Berechtigung, die Datei zu schreiben.");
-            break;
-        case QFileDevice::WriteError:
-        case QFileDevice::ResourceError:
-            reason = QStringLiteral("Die Datei kann nicht vollständig geschrieben werden (Datenträger voll?).");
-            break;
-        default:
-            reason = QStringLiteral("Die Datei kann nicht geschrieben werden.");
-            break;
-        }
-        if (!out.errorString().isEmpty())
-            reason += QStringLiteral(" (") + out.errorString() + QLatin1Char(')');
-        throw XlsxError(reason);
+        throw XlsxError(FileErrorText(out));
     }
 }
 

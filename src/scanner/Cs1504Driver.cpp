@@ -206,31 +206,46 @@ int Cs1504Driver::readParameter(quint8 parameter, QByteArray &value)
 
 int Cs1504Driver::csp2Init(int port)
 {
-    csp2Restore();
-    if (port < 0) {
-        m_lastError = QStringLiteral("Ungültiger COM-Port");
+    // Listeners hear only the state the call leaves behind, not the release
+    // on the way from one port to the next.
+    const int before = m_port;
+    closeLine();
+    const auto fail = [this, before](const QString &error) {
+        m_lastError = error;
+        if (before >= 0)
+            portChanged(-1);
         return -1;
-    }
+    };
+    if (port < 0)
+        return fail(QStringLiteral("Ungültiger COM-Port"));
     const QString device = portDevice(m_programFolder, port);
-    if (!m_line->open(device)) {
-        m_lastError = QStringLiteral("COM%1 (%2) lässt sich nicht öffnen").arg(port + 1).arg(device);
-        return -1;
-    }
+    if (!m_line->open(device))
+        return fail(QStringLiteral("COM%1 (%2) lässt sich nicht öffnen").arg(port + 1).arg(device));
     // DTR is the scanner's wake line; a pseudo-terminal has none, which is fine.
     m_line->setDtr(true);
     m_open = true;
     m_port = port;
     m_lastError.clear();
+    if (before != port)
+        portChanged(port);
     return 0;
 }
 
 int Cs1504Driver::csp2Restore()
 {
+    const bool wasOpen = m_port >= 0;
+    closeLine();
+    if (wasOpen)
+        portChanged(-1);
+    return 0;
+}
+
+void Cs1504Driver::closeLine()
+{
     m_line->close();
     m_open = false;
     m_session = false;
     m_port = -1;
-    return 0;
 }
 
 int Cs1504Driver::csp2ReadData()

@@ -49,6 +49,7 @@ public:
 
     QString lastError() const override { return m_lastError; }
     void setProgressHandler(std::function<void(int barcodes)> handler) override;
+    int openPort() const override { return m_port; }
 
     static constexpr int MaxRetryCount = 20;
 
@@ -67,6 +68,7 @@ private:
     // 0 = read (VALUE holds its bytes), 1 = the scanner does not know it, -1 = failure.
     int readParameter(quint8 parameter, QByteArray &value);
     bool failNotOpen();
+    void closeLine();
     void setError(Outcome outcome, const Cs1504::FrameReader *reader = nullptr);
 
     QString m_programFolder;

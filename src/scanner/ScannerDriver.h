@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 // The scanner operations the windows use, with the results the windows rely
 // on (0 = done unless noted). One port is open at a time; every call after
@@ -49,4 +50,29 @@ public:
     // handler told how many barcodes of a long upload have arrived so far.
     virtual QString lastError() const { return QString(); }
     virtual void setProgressHandler(std::function<void(int barcodes)> handler) { (void)handler; }
+
+    // Whoever opens or releases the port, every window showing the connection
+    // hears of it here: LISTENER gets the zero-based port now open, or -1 once
+    // it is released. The returned key removes the listener again.
+    using PortListener = std::function<void(int port)>;
+    int addPortListener(PortListener listener)
+    {
+        m_portListeners.emplace(++m_lastListenerKey, std::move(listener));
+        return m_lastListenerKey;
+    }
+    void removePortListener(int key) { m_portListeners.erase(key); }
+    virtual int openPort() const { return -1; } // -1 = none
+
+protected:
+    void portChanged(int port)
+    {
+        // a listener may remove itself while being told
+        const auto listeners = m_portListeners;
+        for (const auto &[key, listener] : listeners)
+            listener(port);
+    }
+
+private:
+    std::map<int, PortListener> m_portListeners;
+    int m_lastListenerKey = 0;
 };

@@ -109,7 +109,12 @@ ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
             [this] { storeOption(m_window.chkReadDel, "ScanReadDelAfter"); });
     connect(m_window.chkSeparateCom, &QCheckBox::toggled, this,
             [this] { storeOption(m_window.chkSeparateCom, "ScanReadCloseAfter"); });
+    // The scanner tools and the automatic port search use the same port; the
+    // frame shows whatever state they leave behind.
+    m_portListener = m_context.scanner.addPortListener([this](int port) { showPortState(port); });
 }
+
+ScannerFrame::~ScannerFrame() { m_context.scanner.removePortListener(m_portListener); }
 
 bool ScannerFrame::connected() const { return m_window.tbDeviceState->text() == Connected; }
 
@@ -120,11 +125,7 @@ void ScannerFrame::OpenScannerPort()
         m_window.WriteToLog(QStringLiteral("Port COM%1 konnte nicht geöffnet werden!").arg(port + 1));
         return;
     }
-    m_window.WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
-    m_window.OpenCom->setEnabled(false);
-    m_window.SelectCOMcb->setEnabled(false);
-    m_window.CloseCom->setEnabled(true);
-    m_window.tbDeviceState->setText(Connected);
+    showPortState(port); // the driver tells nobody when this port was open already
 
     try {
         DbConnection db(m_context.GetConnectionString());
@@ -138,12 +139,36 @@ void ScannerFrame::OpenScannerPort()
 
 void ScannerFrame::CloseScannerPort()
 {
+    // Closing says so every time, even when the port was closed already.
+    m_closing = true;
     m_context.scanner.csp2Restore();
-    m_window.tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
-    m_window.CloseCom->setEnabled(false);
-    m_window.OpenCom->setEnabled(true);
-    m_window.SelectCOMcb->setEnabled(true);
-    m_window.WriteToLog(QStringLiteral("COM Port Geschlossen!"));
+    m_closing = false;
+    applyPortState(-1);
+}
+
+void ScannerFrame::showPortState(int port)
+{
+    const bool open = port >= 0;
+    if (m_closing || (open == connected() && (!open || m_window.SelectCOMcb->currentIndex() == port)))
+        return;
+    applyPortState(port);
+}
+
+void ScannerFrame::applyPortState(int port)
+{
+    const bool open = port >= 0;
+    if (open) {
+        if (port < m_window.SelectCOMcb->count())
+            m_window.SelectCOMcb->setCurrentIndex(port);
+        m_window.tbDeviceState->setText(Connected);
+        m_window.WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
+    } else {
+        m_window.tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
+        m_window.WriteToLog(QStringLiteral("COM Port Geschlossen!"));
+    }
+    m_window.OpenCom->setEnabled(!open);
+    m_window.SelectCOMcb->setEnabled(!open);
+    m_window.CloseCom->setEnabled(open);
 }
 
 bool ScannerFrame::ClearScannerMemory()

@@ -21,6 +21,7 @@ class ScannerFrame : public QObject
     Q_OBJECT
 public:
     ScannerFrame(MainWindow &window, AppContext &context);
+    ~ScannerFrame() override;
 
     void OpenScannerPort();
     void CloseScannerPort();
@@ -36,9 +37,15 @@ public:
 
 private:
     void storeOption(QCheckBox *box, const char *column);
+    // Status box, buttons and a protocol line for the zero-based PORT now
+    // open, or -1 when none is; nothing when the window shows that already.
+    void showPortState(int port);
+    void applyPortState(int port);
     void logEvent(const QString &remark, const QString &success);
 
     MainWindow &m_window;
     AppContext &m_context;
     bool m_busy = false;
+    int m_portListener = 0;
+    bool m_closing = false;
 };

@@ -651,14 +651,10 @@ void SetScanWindow::logEvent(const QString &remark)
 void SetScanWindow::closeEvent(QCloseEvent *event)
 {
     CTSStateTimer->stop();
+    // The port the main window may have held is released as well; the main
+    // window hears of it from the driver.
     m_context.scanner.csp2Restore();
     m_connected = false;
-    // The port the main window may have held is released as well; its frame
-    // must not keep saying "Verbunden".
-    if (auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data())) {
-        if (main->scannerFrame() && main->scannerFrame()->connected())
-            main->scannerFrame()->CloseScannerPort();
-    }
     ShowMainWindow(m_context);
     event->accept();
 }

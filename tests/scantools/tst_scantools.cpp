@@ -7,6 +7,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerFrame.h"
 #include "scanner/SetScanWindow.h"
+#include "settings/SetSetupWindow.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Windows.h"
@@ -524,6 +525,58 @@ private Q_SLOTS:
         QVERIFY(t.driver.csp2GetCTS() < 0); // released
         QVERIFY(!main.scannerFrame()->connected());
         QVERIFY(main.OpenCom->isEnabled());
+        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
+    }
+
+    // The port search of the basic settings window takes over the port the
+    // main window holds and releases it: the main window says so at once, and
+    // "Auslesen" opens the port again on its own.
+    void detectionReleasesTheMainWindowsPort()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 4));
+        START(emu);
+        MainWindow main(t.context);
+        t.context.mainWindow = &main;
+        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
+        main.SelectCOMcb->setCurrentIndex(2);
+        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
+        QVERIFY(main.scannerFrame()->connected());
+
+        SetSetupWindow setup(t.context);
+        setup.show();
+        QTest::mouseClick(setup.cmdAutosetup, Qt::LeftButton);
+        QCOMPARE(setup.SelectCOMcb->currentIndex(), 2);
+
+        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+        QVERIFY(main.OpenCom->isEnabled());
+        QVERIFY(!main.CloseCom->isEnabled());
+        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
+
+        QTest::mouseClick(main.ReadBarCode, Qt::LeftButton);
+        QVERIFY2(main.Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcodes")),
+                 qPrintable(main.Text1->toPlainText()));
+        QVERIFY(!main.Text1->toPlainText().contains(QStringLiteral("Kein COM-Port")));
+    }
+
+    // The tools window opening the port shows in the main window too.
+    void toolsWindowOpeningShowsInMainWindow()
+    {
+        Tools t;
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 2));
+        START(emu);
+        MainWindow main(t.context);
+        t.context.mainWindow = &main;
+        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
+        QVERIFY(!main.scannerFrame()->connected());
+        t.window->SelectCOMcb->setCurrentIndex(2);
+        t.click(t.window->OpenCom);
+        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Verbunden"));
+        QCOMPARE(main.SelectCOMcb->currentIndex(), 2);
+        QVERIFY(main.CloseCom->isEnabled());
+        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM3 geöffnet"));
+        t.click(t.window->CloseCom);
+        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
     }
 };
 

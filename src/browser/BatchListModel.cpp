@@ -88,6 +88,28 @@ QStringList BatchListModel::readMore()
     return more;
 }
 
+int BatchListModel::rowOfBatch(qint64 scanId)
+{
+    for (int row = 1;; ++row) {
+        while (row >= m_entries.size() && !m_done) {
+            const QStringList more = readMore();
+            if (more.isEmpty())
+                continue;
+            beginInsertRows(QModelIndex(), int(m_entries.size()), int(m_entries.size() + more.size() - 1));
+            m_entries += more;
+            endInsertRows();
+        }
+        if (row >= m_entries.size())
+            return -1;
+        bool numeric = false;
+        const qint64 entryId = m_entries.at(row).section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&numeric);
+        if (numeric && entryId == scanId)
+            return row;
+        if (numeric && entryId < scanId) // newest first: the batch is not there
+            return -1;
+    }
+}
+
 int BatchListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
 
 QVariant BatchListModel::data(const QModelIndex &index, int role) const

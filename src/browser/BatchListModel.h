@@ -19,6 +19,10 @@ public:
     // "alle" and the newest batches. Throws DbError.
     void reload();
 
+    // The first entry of batch SCANID, reading on as far as needed; -1 when
+    // the batch has none. Throws DbError.
+    int rowOfBatch(qint64 scanId);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent) const override;

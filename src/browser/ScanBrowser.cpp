@@ -105,6 +105,19 @@ void ScanBrowser::FillScanIdList()
     selector->setCurrentIndex(0);
 }
 
+void ScanBrowser::SelectBatch(qint64 scanId)
+{
+    int row = -1;
+    try {
+        row = m_batches->rowOfBatch(scanId);
+    } catch (const DbError &e) {
+        readFailed(e.message());
+        return;
+    }
+    if (row > 0)
+        m_window.cboScanID->setCurrentIndex(row);
+}
+
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 {
     try {
@@ -150,8 +163,10 @@ void ScanBrowser::SelectScanBatch()
                                   QStringLiteral("ScanID nicht gefunden!"), &m_window);
 }
 
-void ScanBrowser::FilterByArticle(const QString &articleNumber)
+void ScanBrowser::FilterByArticle(const QString &typed)
 {
+    // Searched as the export searches it, so the list shows what gets exported.
+    const QString articleNumber = DbText::articleFilter(typed);
     try {
         m_positions->clear();
         bool found = false;

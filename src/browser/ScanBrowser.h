@@ -21,9 +21,14 @@ public:
     void FillScanIdList();
     // KIND "all", "ScanID" (VALUE the batch number) or "ANR" (VALUE the article number).
     void ShowScanPositions(const QString &kind, const QString &value = QString());
+    // Chooses the (first) entry of batch SCANID in cboScanID, which lists
+    // the batch; keeps the choice when the batch has no entry.
+    void SelectBatch(qint64 scanId);
     // Runs whenever the choice of cboScanID changes.
     void SelectScanBatch();
-    void FilterByArticle(const QString &articleNumber);
+    // Lists every position of the article number TYPED, quotes removed as
+    // the export removes them; reports when there is none.
+    void FilterByArticle(const QString &typed);
     // A click on the header of COLUMN: sorts by it, or turns its order round.
     void ColumnClick(int column);
 

@@ -146,4 +146,12 @@ QDateTime toDateTime(const QString &text)
 }
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString articleFilter(const QString &typed)
+{
+    QString article = typed;
+    article.remove(QLatin1Char('"'));
+    article.remove(QLatin1Char('\''));
+    return article;
+}
 } // namespace DbText

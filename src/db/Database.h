@@ -108,4 +108,8 @@ inline constexpr const char *DateTimeFormat = "dd.MM.yyyy HH:mm:ss";
 QString fromDateTime(const QDateTime &value);
 QDateTime toDateTime(const QString &text); // invalid for anything else
 QString flag(bool on);                      // "1" / "0"
+// The article number a typed filter text searches for: every double and
+// single quote removed, nothing trimmed. The positions list and the export
+// both search with it, so the list shows what gets exported.
+QString articleFilter(const QString &typed);
 } // namespace DbText

@@ -59,7 +59,7 @@ SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, c
     }
     if (!articleText.isEmpty()) {
         filter.sql = QStringLiteral(" WHERE ANR = ?");
-        filter.values = {StripQuotes(articleText)};
+        filter.values = {DbText::articleFilter(articleText)};
     }
     return filter;
 }

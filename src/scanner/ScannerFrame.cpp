@@ -69,7 +69,17 @@ qint64 storeScanBatch(AppContext &context, const QStringList &articleNumbers)
                               {QStringLiteral("1")});
     if (!counter.next())
         throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs fehlt in der Datenbank"));
-    const qint64 scanId = counter.text(QStringLiteral("Wert")).trimmed().toLongLong() + 1;
+    // A counter that holds no whole number would start again at 1 and put
+    // this import into a batch that exists already.
+    if (counter.isNull(QStringLiteral("Wert")))
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs ist leer (NULL)"));
+    const QString last = counter.text(QStringLiteral("Wert"));
+    bool whole = false;
+    const qint64 lastId = last.trimmed().toLongLong(&whole);
+    if (!whole || lastId < 0)
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs enthält keine gültige Nummer: \"%1\"")
+                          .arg(last.left(40)));
+    const qint64 scanId = lastId + 1;
     db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = ?"),
             {QString::number(scanId), QStringLiteral("1")});
     for (const QString &anr : articleNumbers) {
@@ -338,7 +348,9 @@ void ScannerFrame::ImportBarcodes()
     ScanBrowser *browser = m_window.scanBrowser();
     browser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
     browser->FillScanIdList();
-    m_window.cboScanID->setCurrentIndex(1);
+    // This import's batch, not the newest one: another computer on the same
+    // database may have stored a batch since.
+    browser->SelectBatch(scanId);
 
     const QString stored = count == 1 ? QStringLiteral("1 Barcode gespeichert")
                                       : QStringLiteral("%1 Barcodes gespeichert").arg(count);

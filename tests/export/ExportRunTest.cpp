@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void unwritableTargetIsNoSuccess_data();
     void unwritableTargetIsNoSuccess();
     void mainWindowRunsWithItsFilter();
+    void listAndExportSelectTheSamePositions_data();
+    void listAndExportSelectTheSamePositions();
     void mainWindowBoxesStoreThemselves();
 };
 
@@ -533,6 +536,57 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
     window.txtANR->setText(QStringLiteral("B2"));
     QTest::mouseClick(window.cmdExport, Qt::LeftButton);
     QCOMPARE(readFile(path), header + "\"1\";\"B2\";\"13\";\"u\";\"06.02.2009\"\r\n");
+}
+
+void ExportRunTest::listAndExportSelectTheSamePositions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("single quote") << "AB'12";
+    QTest::newRow("double quotes") << "\"AB12\"";
+    QTest::newRow("no quotes") << "AB12";
+}
+
+// An article number typed with quotes: the list shows exactly the positions
+// that the export then writes, not another user's article.
+void ExportRunTest::listAndExportSelectTheSamePositions()
+{
+    QFETCH(QString, typed);
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("1")}});
+    fixture.addScans({"AB'12|5|anna|05.02.2009 08:00:00", "AB12|6|bert|06.02.2009 08:00:00",
+                      "AB12|6|bert|06.02.2009 08:05:00", "AC12|7|carl|07.02.2009 08:00:00"});
+    MainWindow window(fixture.context());
+    window.scanBrowser()->FillScanIdList();
+    {
+        const QSignalBlocker quiet(window.chkTXT);
+        window.chkTXT->setChecked(true);
+    }
+    window.txtANR->setText(typed);
+    QTest::mouseClick(window.cmdReadANR, Qt::LeftButton);
+    QCOMPARE(window.txtANR->text(), typed);
+
+    QStringList listed; // "ANR|Import-Nr.|Benutzer", one per position
+    const QAbstractItemModel *list = window.lvwCustomer->model();
+    for (int row = 0; row < list->rowCount(); ++row)
+        listed << QStringList{list->index(row, 1).data().toString(), list->index(row, 2).data().toString(),
+                              list->index(row, 3).data().toString()}
+                      .join(QLatin1Char('|'));
+
+    fixture.dialogs().clear();
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QStringList exported; // the same, from the text file's lines (grouped: "Anzahl" lines per group)
+    const QList<QByteArray> lines = readFile(fixture.install.path(QStringLiteral("EXPORT/out.txt"))).split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QStringList fields = QString::fromLatin1(line.trimmed()).remove(QLatin1Char('"')).split(QLatin1Char(';'));
+        if (fields.size() < 5)
+            continue;
+        exported << QStringList{fields[1], fields[2], fields[3]}.join(QLatin1Char('|'));
+    }
+    exported.removeDuplicates();
+    listed.removeDuplicates();
+    QCOMPARE(listed, QStringList{QStringLiteral("AB12|6|bert")});
+    QCOMPARE(exported, listed);
 }
 
 void ExportRunTest::mainWindowBoxesStoreThemselves()

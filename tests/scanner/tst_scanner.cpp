@@ -114,7 +114,9 @@ private Q_SLOTS:
     void importFaults_data();
     void importFaults();
     void importCannotOpenPort();
+    void importDatabaseFails_data();
     void importDatabaseFails();
+    void importListsItsOwnBatch();
     void eraseButton_data();
     void eraseButton();
     void twoProgramsNeverShareABatch();
@@ -774,25 +776,105 @@ void TestScanner::importCannotOpenPort()
     QVERIFY(w.window->ReadBarCode->isEnabled());
 }
 
-// The positions cannot be stored: the scanner keeps its barcodes although
-// erasing after reading is on.
+void TestScanner::importDatabaseFails_data()
+{
+    QTest::addColumn<QString>("counterChange"); // SQL run on the real database before the import
+    QTest::addColumn<QString>("counterAfter");  // the counter as it must stay ("-": no row)
+    QTest::newRow("counter row missing") << "DELETE FROM db09_tmp_Nummernkreise" << "-";
+    // a counter that is no number must not start again at batch 1, which an
+    // earlier import holds already
+    QTest::newRow("counter NULL") << "UPDATE db09_tmp_Nummernkreise SET Wert = NULL" << "<NULL>";
+    QTest::newRow("counter text") << "UPDATE db09_tmp_Nummernkreise SET Wert = 'zwölf'" << "zwölf";
+    QTest::newRow("counter empty") << "UPDATE db09_tmp_Nummernkreise SET Wert = ''" << "";
+    QTest::newRow("counter number with text") << "UPDATE db09_tmp_Nummernkreise SET Wert = '7a'" << "7a";
+}
+
+// The positions cannot be stored: nothing of the import is kept, the scanner
+// keeps its barcodes although erasing after reading is on, and the user is told.
 void TestScanner::importDatabaseFails()
 {
+    QFETCH(QString, counterChange);
+    QFETCH(QString, counterAfter);
     Window w;
     w.window->chkReadDel->setChecked(true);
-    w.install.db()->exec(QStringLiteral("DELETE FROM db09_tmp_Nummernkreise"));
+    {
+        auto db = w.install.db();
+        db->insert(QStringLiteral("db03_ArtikelScan"), {{QStringLiteral("ANR"), QStringLiteral("EARLIER")},
+                                                       {QStringLiteral("ScanID"), 1},
+                                                       {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                                                       {QStringLiteral("Datum"), QStringLiteral("01.03.2026 10:00:00")},
+                                                       {QStringLiteral("Status"), QStringLiteral("n")}});
+        db->exec(counterChange);
+    }
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8));
     START(emu);
     w.click(w.window->ReadBarCode);
-    QCOMPARE(w.positions(), 0);
+    QCOMPARE(w.positions(), 1);
+    {
+        auto db = w.install.db();
+        DbRows counter = db->query(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'"));
+        QString after = QStringLiteral("-");
+        if (counter.next())
+            after = counter.isNull(QStringLiteral("Wert")) ? QStringLiteral("<NULL>") : counter.text(QStringLiteral("Wert"));
+        QCOMPARE(after, counterAfter);
+    }
     QCOMPARE(emu.state(QStringLiteral("barcodes")), 3);
     QCOMPARE(emu.state(QStringLiteral("clears")), 0);
     QCOMPARE(w.install.dialogs.shown.size(), 1);
     QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
-    QVERIFY(w.install.dialogs.shown[0].text.startsWith(
-        QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde nicht gelöscht.")));
+    QVERIFY2(w.install.dialogs.shown[0].text.startsWith(
+                 QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde nicht gelöscht.")),
+             qPrintable(w.install.dialogs.shown[0].text));
+    QVERIFY2(w.install.dialogs.shown[0].text.contains(QStringLiteral("Nummernkreis")),
+             qPrintable(w.install.dialogs.shown[0].text));
     QVERIFY(w.protocol().contains(QStringLiteral("Barcodes konnten nicht gespeichert werden!")));
+    QVERIFY(!w.protocol().contains(QStringLiteral("Lösche Barcodes vom Scanner")));
     QVERIFY(!w.connected()); // it opened the port itself
+}
+
+// Another computer on the same database stores a batch while this import
+// erases its scanner: the list and the selector (and so the export) show
+// this import's batch, not the newest one.
+void TestScanner::importListsItsOwnBatch()
+{
+    Window w;
+    w.window->chkReadDel->setChecked(true);
+    Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8, QStringLiteral("OWN")));
+    START(emu);
+
+    bool otherStored = false;
+    connect(w.window->Text1, &QPlainTextEdit::textChanged, this, [&] {
+        if (otherStored || !w.window->Text1->toPlainText().contains(QStringLiteral("Lösche Barcodes vom Scanner")))
+            return;
+        otherStored = true;
+        // the other computer's import, on its own connection
+        auto other = w.install.db();
+        DbTransaction transaction(*other);
+        const qint64 scanId =
+            other->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")).toLongLong() + 1;
+        other->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = '1'"), {QString::number(scanId)});
+        for (const char *anr : {"OTHER-1", "OTHER-2"})
+            other->insert(QStringLiteral("db03_ArtikelScan"), {{QStringLiteral("ANR"), QString::fromLatin1(anr)},
+                                                              {QStringLiteral("ScanID"), scanId},
+                                                              {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                                                              {QStringLiteral("Datum"), QStringLiteral("05.03.2026 14:03:28")},
+                                                              {QStringLiteral("Status"), QStringLiteral("n")}});
+        transaction.commit();
+    });
+    w.click(w.window->ReadBarCode);
+    QVERIFY(otherStored);
+    QCOMPARE(w.counter(), QStringLiteral("2"));
+
+    QVERIFY2(w.window->cboScanID->currentText().startsWith(QLatin1String("1  |")),
+             qPrintable(w.window->cboScanID->currentText()));
+    QCOMPARE(w.window->cboScanID->itemText(1).left(4), QStringLiteral("2  |")); // the other batch is the newest
+    QAbstractItemModel *list = w.window->lvwCustomer->model();
+    QCOMPARE(list->rowCount(), 3);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        QVERIFY(list->index(row, 1).data().toString().startsWith(QLatin1String("OWN")));
+        QCOMPARE(list->index(row, 2).data().toString(), QStringLiteral("1"));
+    }
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.")});
 }
 
 void TestScanner::eraseButton_data()

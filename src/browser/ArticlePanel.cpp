@@ -32,6 +32,10 @@ ArticlePanel::ArticlePanel(MainWindow &window, AppContext &context)
     : QObject(&window), m_window(window), m_context(context)
 {
     m_window.labName->setMinimumHeight(2 * m_window.labName->fontMetrics().lineSpacing());
+    // Scanned article numbers and shop answers are shown as they are, never as markup.
+    for (QLabel *label : {m_window.labANR, m_window.labName, m_window.labABM, m_window.labWST, m_window.labM1,
+                          m_window.labM2, m_window.labM3})
+        label->setTextFormat(Qt::PlainText);
     for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
         label->setAutoFillBackground(true);
         label->clear();

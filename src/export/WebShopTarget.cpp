@@ -5,6 +5,7 @@
 #include "shell/AppContext.h"
 #include "shell/Dialogs.h"
 #include "shop/ShopClient.h"
+#include "shop/ShopText.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -22,20 +23,82 @@ void processPendingEvents()
 
 } // namespace
 
-QString WebShopTarget::itemsText(const QList<SelectionRow> &rows)
+WebShopTarget::Items WebShopTarget::itemsText(const QList<SelectionRow> &rows)
 {
-    QString text = QStringLiteral("<ITEMS>");
-    for (const SelectionRow &row : rows)
-        text += ShopClient::OrderItem(row.ANR, row.Anzahl, row.ScanID, row.Benutzer, row.DatumA);
-    return text + QStringLiteral("</ITEMS>");
+    Items items;
+    items.text = QStringLiteral("<ITEMS>");
+    for (const SelectionRow &row : rows) {
+        if (!ShopXml::carries(row.ANR)) {
+            items.leftOut << ShopXml::visible(row.ANR);
+            continue;
+        }
+        const QString values[] = {row.Anzahl, row.ScanID, row.Benutzer, row.DatumA};
+        bool clean = true;
+        for (const QString &value : values)
+            clean = clean && ShopXml::carries(value);
+        if (!clean)
+            items.changed << row.ANR;
+        items.text += ShopClient::OrderItem(row.ANR, ShopXml::carriable(row.Anzahl), ShopXml::carriable(row.ScanID),
+                                            ShopXml::carriable(row.Benutzer), ShopXml::carriable(row.DatumA));
+        ++items.count;
+    }
+    items.text += QStringLiteral("</ITEMS>");
+    return items;
 }
+
+namespace {
+
+// "Nicht übertragen …" and "Geändert übertragen …" paragraphs, each article
+// on its own line (at most 20, then how many more).
+QString itemsReport(const WebShopTarget::Items &items)
+{
+    const auto lines = [](const QStringList &articles) {
+        QString text;
+        for (qsizetype i = 0; i < articles.size() && i < 20; ++i)
+            text += QStringLiteral("\r\n  ") + ShopExcerpt(articles.at(i), 60, 1);
+        if (articles.size() > 20)
+            text += QStringLiteral("\r\n  … und %1 weitere").arg(articles.size() - 20);
+        return text;
+    };
+    QString text;
+    if (!items.leftOut.isEmpty())
+        text += QStringLiteral("Nicht übertragen, weil die Artikelnummer Steuerzeichen enthält, die eine Bestellung "
+                               "nicht tragen kann (bitte von Hand bestellen):")
+                + lines(items.leftOut);
+    if (!items.changed.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("Übertragen ohne die Steuerzeichen in Menge, Import-Nr., Benutzer oder Datum:") + lines(items.changed);
+    }
+    return text;
+}
+
+} // namespace
 
 ExportStepResult WebShopTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                     ExportContext &context)
 {
     AppContext &app = context.app;
-    const QString items = itemsText(selection.rows());
+    const Items items = itemsText(selection.rows());
     ShopClient shop(app);
+
+    const auto logItems = [&](const QString &remark) {
+        try {
+            app.WriteEventLog(operation, context.computerName, remark, app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+            // the message tells the user already
+        }
+    };
+    if (items.count == 0) {
+        // Nothing the shop could read is left: no order goes out.
+        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                            QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
+                                + itemsReport(items),
+                            context.owner);
+        logItems(QStringLiteral("Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: ")
+                 + items.leftOut.join(QStringLiteral(", ")));
+        return {};
+    }
 
     ShopResult result;
     {
@@ -45,7 +108,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         wait->show();
         processPendingEvents();
 
-        const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items);
+        const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);
         shop.ShowRequestText(document);
         result = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
 
@@ -74,6 +137,20 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
             }
         }
         return {};
+    }
+
+    if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
+        app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
+                            QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position unverändert."
+                                           "\r\n\r\n")
+                                + itemsReport(items),
+                            context.owner);
+        QStringList remark;
+        if (!items.leftOut.isEmpty())
+            remark << QStringLiteral("nicht übertragen: ") + items.leftOut.join(QStringLiteral(", "));
+        if (!items.changed.isEmpty())
+            remark << QStringLiteral("Steuerzeichen entfernt: ") + items.changed.join(QStringLiteral(", "));
+        logItems(QStringLiteral("Bestellung mit Steuerzeichen, ") + remark.join(QStringLiteral("; ")));
     }
 
     if (settings["XML_Browser"] == QLatin1String("0")) {

@@ -13,7 +13,18 @@ public:
     ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                          ExportContext &context) override;
 
-    // "<ITEMS>" + one ITEM (ANR, M, ScanID, U, D) per row + "</ITEMS>",
-    // values escaped.
-    static QString itemsText(const QList<SelectionRow> &rows);
+    // The item list of an order and what it could not carry unchanged.
+    struct Items
+    {
+        QString text;        // "<ITEMS>" + one ITEM (ANR, M, ScanID, U, D) per row + "</ITEMS>"
+        int count = 0;       // ITEM elements in it
+        QStringList leftOut; // article numbers (as shown) of the rows left out
+        QStringList changed; // article numbers of the rows sent with characters removed
+    };
+    // Values escaped. A character an XML 1.0 document cannot carry (a control
+    // character such as GS or ESC) would make the whole order unreadable to
+    // the shop: a row whose article number holds one is left out, since a
+    // changed number could order another article; in the other values the
+    // character is removed.
+    static Items itemsText(const QList<SelectionRow> &rows);
 };

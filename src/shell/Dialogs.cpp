@@ -20,12 +20,15 @@ QMessageBox::Icon boxIcon(Dialogs::Icon icon)
 void WidgetDialogs::message(Icon icon, const QString &title, const QString &text, QWidget *parent)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parent);
+    // Messages carry shop answers and scanned texts: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool WidgetDialogs::question(Icon icon, const QString &title, const QString &text, QWidget *parent)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
     box.exec();

@@ -15,10 +15,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +44,28 @@ QString answerText(const QByteArray &body)
         text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(body.at(i))
                                                 | (static_cast<unsigned char>(body.at(i + 1)) << 8))));
     return text;
+}
+
+// The body of an answer outside 2xx as text for a message: UTF-16LE as the
+// shop writes, unless the server says otherwise or the bytes are plainly
+// 8-bit text (an error page of a proxy in front of the shop).
+QString errorAnswerText(const QByteArray &body, const QString &contentType)
+{
+    const QString type = contentType.toLower();
+    bool wide = type.contains(QLatin1String("utf-16"));
+    if (!type.contains(QLatin1String("charset"))) {
+        int zeros = 0;
+        const qsizetype probe = std::min<qsizetype>(body.size(), 64);
+        for (qsizetype i = 1; i < probe; i += 2)
+            zeros += body.at(i) == 0;
+        wide = probe >= 2 && zeros * 2 >= probe / 2;
+    }
+    if (wide)
+        return answerText(body);
+    QStringDecoder decoder(type.contains(QLatin1String("utf-8")) || !type.contains(QLatin1String("charset"))
+                               ? QStringDecoder::Utf8
+                               : QStringDecoder::Latin1);
+    return decoder.decode(body);
 }
 
 // Minutes between two times counted as minute boundaries crossed, on the
@@ -318,6 +343,22 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
+    // The answer is taken as it arrives and given up beyond the limit, so
+    // an endless answer cannot fill the memory.
+    QByteArray received;
+    bool tooLarge = false;
+    const auto take = [&] {
+        const QByteArray more = reply->read(AnswerLimit + 1 - received.size());
+        received += more;
+        if (received.size() > AnswerLimit) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!tooLarge)
+            take();
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -329,6 +370,9 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
+    if (!tooLarge && reply->isOpen())
+        take();
+
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = false;
     if (timedOut) {
@@ -339,11 +383,20 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
         *error = QStringLiteral("Der Webshop antwortete mit dem HTTP-Status %1 %2.")
                      .arg(status)
                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                     .trimmed();
+                     .replace(QLatin1String(" ."), QLatin1String("."));
+        // What the shop said about it, for support to read.
+        const QString said = ShopExcerpt(
+            errorAnswerText(received, reply->header(QNetworkRequest::ContentTypeHeader).toString()).trimmed(), 400,
+            8);
+        if (!said.isEmpty())
+            *error += QStringLiteral(" Antwort des Webshops: ") + said;
+    } else if (tooLarge) {
+        *error = QStringLiteral("Die Antwort des Webshops ist größer als %1 MiB und wurde verworfen.")
+                     .arg(AnswerLimit / (1024 * 1024));
     } else if (reply->error() != QNetworkReply::NoError) {
         *error = describe(reply->error(), reply->errorString());
     } else {
-        *answer = answerText(reply->readAll());
+        *answer = answerText(received);
         ok = true;
     }
     reply->deleteLater();
@@ -392,16 +445,16 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
 
     const bool isToken = action == QLatin1String("GetToken");
     if (m_context.switches.DebugMode)
-        showDebug(isToken ? maskTokenAnswer(answer) : answer);
+        showDebug(ShopExcerpt(isToken ? maskTokenAnswer(answer) : answer));
 
     if (action != QLatin1String("GetArticle") && !isToken && action != QLatin1String("SendImprove")) {
         const bool plainOk = answer.left(25) == QLatin1String("<DATA><result>ok</result>");
         const bool declaredOk = answer.mid(43, 35) == QLatin1String("<DATA><RESULT><success>ok</success>");
         if (!plainOk && !declaredOk) {
-            m_lastFailure = answer;
+            m_lastFailure = ShopExcerpt(answer);
             m_lastFailureShown = true;
             m_context.dialogs.message(Dialogs::Icon::Critical,
-                                      QStringLiteral("Datenexport in den Webshop schlug fehl."), answer,
+                                      QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,
                                       m_context.mainWindow.data());
             logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
             return false;
@@ -443,13 +496,13 @@ ShopResult ShopClient::readTokenAnswer(const QString &answer)
 {
     const bool debug = m_context.switches.DebugMode;
     if (debug)
-        showDebug(QStringLiteral("52 ") + maskTokenAnswer(answer));
+        showDebug(QStringLiteral("52 ") + ShopExcerpt(maskTokenAnswer(answer)));
     QString payload = answer;
     payload.remove(tokenPrefix);
     payload.remove(tokenSuffix);
     payload = RotateLetters(payload);
     if (debug)
-        showDebug(QStringLiteral("53 ") + maskTokenPayload(payload));
+        showDebug(QStringLiteral("53 ") + ShopExcerpt(maskTokenPayload(payload)));
     if (payload.isEmpty()) {
         logFailure(QStringLiteral("GetToken schlug fehl XML[err-K016]: "));
         return QStringLiteral("err|Fehlerhafter Rückgabewert des Strings bei Anforderung des Webshop-Tokens. "
@@ -457,7 +510,7 @@ ShopResult ShopClient::readTokenAnswer(const QString &answer)
     }
     const QStringList fields = payload.split(QLatin1Char('|'));
     if (debug) {
-        showDebug(QStringLiteral("54 ") + maskTokenPayload(payload));
+        showDebug(QStringLiteral("54 ") + ShopExcerpt(maskTokenPayload(payload)));
         showDebug(QStringLiteral("55 ") + QString::number(fields.size() - 1));
     }
     if (fields.size() != 5) {

@@ -53,6 +53,9 @@ public:
     static constexpr const char *TokenRejected = "rej";
     static constexpr const char *TokenAccepted = "acc";
 
+    // The largest answer body taken (1 MiB); a longer one is a failed exchange.
+    static constexpr qint64 AnswerLimit = 1024 * 1024;
+
     // "SendNubrel", "GetUpdates", "GetUpdatesAmIOld", "GetArticle",
     // "GetToken", "SendImprove".
     static QStringList Actions();

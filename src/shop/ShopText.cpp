@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 QString ByteToHex(unsigned char value)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -131,6 +133,42 @@ QString PlainClientIdentity(const QString &networkPart, const QString &userName,
     return plain;
 }
 
+QString ShopExcerpt(const QString &text, int maxChars, int maxLines)
+{
+    QString excerpt;
+    excerpt.reserve(std::min<qsizetype>(text.size(), maxChars));
+    int lines = 1;
+    bool cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (excerpt.size() >= maxChars) {
+            cut = true;
+            break;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // CR LF counts as one line break
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (++lines > maxLines) {
+                cut = true;
+                break;
+            }
+            excerpt += QLatin1Char('\n');
+        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Surrogate
+                   || c.unicode() >= 0xFFFE) {
+            excerpt += QLatin1Char(' ');
+        } else {
+            excerpt += c;
+        }
+    }
+    if (cut) {
+        // the rest of the text is not worth a screen
+        if (excerpt.size() > 0 && excerpt.at(excerpt.size() - 1).isHighSurrogate())
+            excerpt.chop(1);
+        excerpt += QStringLiteral(" …");
+    }
+    return excerpt;
+}
+
 namespace ShopXml {
 
 QString text(const QString &value)
@@ -144,10 +182,82 @@ QString text(const QString &value)
             escaped += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             escaped += QLatin1String("&gt;");
+        else if (c == QLatin1Char('\r'))
+            escaped += QLatin1String("&#13;");
         else
             escaped += c;
     }
     return escaped;
+}
+
+namespace {
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Calls KEEP(piece) for each run of carriable characters and DROP(code) for
+// each character that is not (a lone surrogate counts as one).
+template<typename Keep, typename Drop>
+void scan(const QString &value, Keep keep, Drop drop)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size();) {
+        char32_t code = value.at(i).unicode();
+        qsizetype width = 1;
+        if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+            width = 2;
+        } else if (value.at(i).isSurrogate()) {
+            code = 0xFFFF; // unpaired: no character at all
+        }
+        if (!isXmlChar(code)) {
+            keep(QStringView(value).mid(start, i - start));
+            drop(value.at(i).isSurrogate() && width == 1 ? char32_t(value.at(i).unicode()) : code);
+            start = i + width;
+        }
+        i += width;
+    }
+    keep(QStringView(value).mid(start));
+}
+
+QString controlName(char32_t code)
+{
+    static const char *const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                           "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                           "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    if (code < 32)
+        return QLatin1Char('[') + QLatin1String(names[code]) + QLatin1Char(']');
+    return QStringLiteral("[U+%1]").arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+} // namespace
+
+bool carries(const QString &value)
+{
+    bool all = true;
+    scan(value, [](QStringView) {}, [&all](char32_t) { all = false; });
+    return all;
+}
+
+QString carriable(const QString &value)
+{
+    QString kept;
+    kept.reserve(value.size());
+    scan(value, [&kept](QStringView piece) { kept += piece; }, [](char32_t) {});
+    return kept;
+}
+
+QString visible(const QString &value)
+{
+    QString shown;
+    shown.reserve(value.size());
+    scan(value, [&shown](QStringView piece) { shown += piece; },
+         [&shown](char32_t code) { shown += controlName(code); });
+    return shown;
 }
 
 QString cdata(const QString &value)

@@ -49,9 +49,24 @@ QString NetworkAdapterText(const NetworkAdapterList &adapters);
 QString PlainClientIdentity(const QString &networkPart, const QString &userName,
                             const QString &computerName);
 
+// The start of a text from the shop as a message box can show it: at most
+// MAXCHARS characters and MAXLINES lines, control characters as blanks, "…"
+// where it was cut.
+QString ShopExcerpt(const QString &text, int maxChars = 600, int maxLines = 12);
+
 namespace ShopXml {
-// Element content with "&", "<" and ">" escaped.
+// Element content with "&", "<" and ">" escaped, a carriage return as a
+// character reference (a parser would turn it into a line feed).
 QString text(const QString &value);
+// True when an XML 1.0 document can carry every character of VALUE: tab,
+// line feed, carriage return and the characters from U+0020 on, without
+// U+FFFE, U+FFFF and unpaired surrogates.
+bool carries(const QString &value);
+// VALUE without the characters an XML 1.0 document cannot carry.
+QString carriable(const QString &value);
+// VALUE for a message: each character an XML 1.0 document cannot carry
+// written out as its name in brackets ("[GS]", "[ESC]", "[U+FFFF]").
+QString visible(const QString &value);
 // A CDATA section holding VALUE; a "]]>" inside it is split over two
 // sections so the section cannot end early.
 QString cdata(const QString &value);

@@ -78,7 +78,8 @@ void UpdateCheck::GetUpdatesAmIOld(bool manual)
 
         const bool start = m_context.dialogs.question(
             Dialogs::Icon::Question, QStringLiteral("Update jetzt starten?"),
-            QStringLiteral("Es gibt eine neuere Version (") + version + QStringLiteral(")\r\n\r\n")
+            QStringLiteral("Es gibt eine neuere Version (") + ShopExcerpt(version, 100, 1)
+                + QStringLiteral(")\r\n\r\n")
                 + QStringLiteral("Möchten Sie das Update jetzt ausführen?"),
             parent);
         if (!start) {

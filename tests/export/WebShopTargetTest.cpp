@@ -59,6 +59,8 @@ private Q_SLOTS:
     void orderArrives();
     void transfer_data();
     void transfer();
+    void controlCharactersNeverEmptyAnOrder_data();
+    void controlCharactersNeverEmptyAnOrder();
     void waitWindow();
 };
 
@@ -238,6 +240,81 @@ void WebShopTargetTest::transfer()
     for (qsizetype i = 0; i < failures.size(); ++i)
         QVERIFY2(failed.at(i).startsWith(failures.at(i)), qPrintable(failed.at(i)));
     QVERIFY(!topLevel(QStringLiteral("frmDialogXML")));
+}
+
+void WebShopTargetTest::controlCharactersNeverEmptyAnOrder_data()
+{
+    QTest::addColumn<QStringList>("scans"); // "ANR|ScanID|Benutzer|Datum"
+    QTest::addColumn<QJsonArray>("items");  // what the shop receives; empty: no order sent
+    QTest::addColumn<QString>("title");     // of the one message, empty: none
+    QTest::addColumn<QStringList>("named"); // texts the message must hold
+    QTest::addColumn<QString>("remark");    // start of the failure entry, empty: none
+
+    const QString day = QStringLiteral("|17|default|16.02.2008 08:00:00");
+    QTest::newRow("GS in one label: that one left out")
+        << QStringList{QStringLiteral("4711") + day, QStringLiteral("01\u001D12345") + day, QStringLiteral("0815") + day}
+        << QJsonArray{item("0815", "1", "17", "default", "16.02.2008"), item("4711", "1", "17", "default", "16.02.2008")}
+        << "Webshop" << QStringList{QStringLiteral("Nicht übertragen"), QStringLiteral("01[GS]12345")}
+        << "Bestellung mit Steuerzeichen, nicht übertragen: 01[GS]12345";
+    QTest::newRow("ESC in the user: removed, article named")
+        << QStringList{QStringLiteral("4711|17|d\u001Bf|16.02.2008 08:00:00"), QStringLiteral("0815") + day}
+        << QJsonArray{item("0815", "1", "17", "default", "16.02.2008"), item("4711", "1", "17", "df", "16.02.2008")}
+        << "Webshop" << QStringList{QStringLiteral("Übertragen ohne die Steuerzeichen"), QStringLiteral("4711")}
+        << "Bestellung mit Steuerzeichen, Steuerzeichen entfernt: 4711";
+    QTest::newRow("carriage return and tab arrive as they are")
+        << QStringList{QStringLiteral("47\r11") + day, QStringLiteral("08\t15") + day}
+        << QJsonArray{item("08\t15", "1", "17", "default", "16.02.2008"), item("47\r11", "1", "17", "default", "16.02.2008")}
+        << QString() << QStringList() << QString();
+    QTest::newRow("nothing left to send")
+        << QStringList{QStringLiteral("A\u001B1") + day} << QJsonArray() << "Datenexport in den Webshop schlug fehl."
+        << QStringList{QStringLiteral("nicht an den Webshop übertragen"), QStringLiteral("A[ESC]1")}
+        << "Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: A[ESC]1";
+}
+
+// A character an XML document cannot carry must not make the shop read an
+// empty order: every other item arrives intact, and the user hears which
+// articles were left out or changed.
+void WebShopTargetTest::controlCharactersNeverEmptyAnOrder()
+{
+    QFETCH(QStringList, scans);
+    QFETCH(QJsonArray, items);
+    QFETCH(QString, title);
+    QFETCH(QStringList, named);
+    QFETCH(QString, remark);
+
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("XML_Browser"), QStringLiteral("1")}});
+    fixture.addScans(scans);
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    ExportRequest request;
+    request.XML = true;
+    ExportRun(fixture.context()).run(request);
+
+    const QList<QJsonObject> received = shop.requests();
+    QCOMPARE(received.size(), items.isEmpty() ? 0 : 1);
+    if (!items.isEmpty()) {
+        QVERIFY(received[0].value(QStringLiteral("wellFormed")).toBool());
+        QCOMPARE(received[0].value(QStringLiteral("items")).toArray(), items);
+    }
+    const auto &shown = fixture.dialogs().shown;
+    QCOMPARE(shown.size(), title.isEmpty() ? 0 : 1);
+    if (!title.isEmpty()) {
+        QCOMPARE(shown[0].title, title);
+        QCOMPARE(shown[0].icon, items.isEmpty() ? Dialogs::Icon::Critical : Dialogs::Icon::Warning);
+        for (const QString &text : named)
+            QVERIFY2(shown[0].text.contains(text), qPrintable(shown[0].text));
+    }
+    QStringList failed;
+    for (const QString &entry : fixture.logEntries()) {
+        if (entry.endsWith(QLatin1String("|0")))
+            failed << entry.section(QLatin1Char('|'), 2, -2);
+    }
+    QCOMPARE(failed.size(), remark.isEmpty() ? 0 : 1);
+    if (!remark.isEmpty())
+        QVERIFY2(failed[0].startsWith(remark), qPrintable(failed[0]));
 }
 
 void WebShopTargetTest::waitWindow()

@@ -4,9 +4,11 @@
 
 #include "db/Schema.h"
 #include "shell/CommonServices.h"
+#include "shell/Dialogs.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -400,6 +404,28 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         scan->close();
         QVERIFY(window.isVisible());
+    }
+
+    // The real message boxes and questions show a shop answer or a scanned
+    // text as it is: markup in it stays visible.
+    void messageBoxesShowPlainText()
+    {
+        WidgetDialogs dialogs;
+        const QString text = QStringLiteral("Mutter <b>fett</b> & <i>A&amp;B</i>");
+        QStringList seen;
+        const auto readOpenBox = [&seen] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            seen << (label ? QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name) : QString());
+            box->done(0);
+        };
+        QTimer::singleShot(0, readOpenBox);
+        dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"), text, nullptr);
+        QTimer::singleShot(0, readOpenBox);
+        dialogs.question(Dialogs::Icon::Question, QStringLiteral("Frage"), text, nullptr);
+        QCOMPARE(seen, (QStringList{text, text}));
     }
 
     void mainWindowLooksRight()

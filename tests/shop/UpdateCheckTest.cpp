@@ -189,7 +189,7 @@ void TestUpdateCheck::failedExchangeOffersNothing_data()
     QTest::newRow("refused, at start") << QStringList{"--refuse"} << false << QStringList{refused};
     QTest::newRow("server error, menu")
         << QStringList{"--status", "500"} << true
-        << QStringList{"Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error.", failed};
+        << QStringList{"Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error. Antwort des Webshops: <DATA><result>ok</result><version>current</version>", failed};
 }
 
 void TestUpdateCheck::failedExchangeOffersNothing()

@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shop/ShopClient.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -137,6 +138,9 @@ private Q_SLOTS:
 
     void failedExchanges_data();
     void failedExchanges();
+    void answersAreBounded_data();
+    void answersAreBounded();
+    void answerJustUnderTheLimitIsRead();
     void errorMessageThrottle_data();
     void errorMessageThrottle();
     void errorMessageOncePerQuarterHour();
@@ -693,8 +697,14 @@ void TestShop::failedExchanges_data()
                                         << QStringLiteral("Die Verbindung zum Webshop wurde abgelehnt.");
     QTest::newRow("no answer before the time-out") << QStringList{QStringLiteral("--delay"), QStringLiteral("20000")} << QString()
                                                    << QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von 0,3 Sekunden geantwortet.");
+    // the status stays the failure; the shop's own words stand beside it
     QTest::newRow("server error status") << QStringList{QStringLiteral("--status"), QStringLiteral("500")} << QString()
-                                         << QStringLiteral("Der Webshop antwortete mit dem HTTP-Status 500 Error.");
+                                         << QStringLiteral("Der Webshop antwortete mit dem HTTP-Status 500 Error. Antwort des Webshops: "
+                                                           "<DATA><result>ok</result><version>current</version>");
+    QTest::newRow("error page in UTF-8")
+        << QStringList{QStringLiteral("--status"), QStringLiteral("502"), QStringLiteral("--utf8")} << QString()
+        << QStringLiteral("Der Webshop antwortete mit dem HTTP-Status 502 Error. Antwort des Webshops: "
+                          "<DATA><result>ok</result><version>current</version>");
     QTest::newRow("plain HTTP to another computer") << QStringList() << QStringLiteral("http://api.quarnholt.example/_global/api/send.asp")
                                                     << QStringLiteral("Die Webshop-Schnittstelle muss über HTTPS erreichbar sein (http://api.quarnholt.example/_global/api/send.asp).");
     QTest::newRow("no endpoint set") << QStringList() << QStringLiteral(" ")
@@ -732,6 +742,76 @@ void TestShop::failedExchanges()
     QCOMPARE(entries[0].remark, (QStringLiteral("Fehler bei XML[err-K002]: ") + description).left(299));
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT InetErr FROM db20_System WHERE ID = '1'")),
              QStringLiteral("02.03.2026 09:30:12"));
+}
+
+void TestShop::answersAreBounded_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("title");   // of the one message
+    QTest::addColumn<QString>("message"); // its start
+    QTest::addColumn<QString>("result");
+
+    const QString tooLarge = QStringLiteral("Internet-Fehler: Die Antwort des Webshops ist größer als 1 MiB und wurde verworfen.");
+    // UTF-16LE: 600,000 characters are 1.2 MB
+    QTest::newRow("endless answer") << QStringList{QStringLiteral("--endless")} << "Fehler" << tooLarge << "false";
+    QTest::newRow("answer over 1 MiB") << QStringList{QStringLiteral("--answer-size"), QStringLiteral("600000")}
+                                       << "Fehler" << tooLarge << "false";
+    QTest::newRow("huge error answer")
+        << QStringList{QStringLiteral("--status"), QStringLiteral("500"), QStringLiteral("--answer-size"), QStringLiteral("2000000")}
+        << "Fehler"
+        << "Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error. Antwort des Webshops: "
+           "<DATA><result>ok</result><version>current</version>xxx"
+        << "false";
+    QTest::newRow("long refusal under the limit")
+        << QStringList{QStringLiteral("--refuse"), QStringLiteral("--answer-size"), QStringLiteral("400000")}
+        << "Datenexport in den Webshop schlug fehl."
+        << "<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>xxx" << "false";
+}
+
+// An endless or huge answer ends on the error path at the size limit, and
+// no message box shows more of a shop text than fits on a screen.
+void TestShop::answersAreBounded()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, result);
+
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start({}, options), qPrintable(sim.error()));
+    sim.useIn(install);
+    ShopClient shop(install.context());
+    shop.setTimeout(60s); // the limit ends the exchange, not the clock
+    const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
+    QCOMPARE(describe(shop.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"))), result);
+
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown &shown = install.dialogs.shown[0];
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, title);
+    QVERIFY2(shown.text.startsWith(message), qPrintable(shown.text.left(300)));
+    QVERIFY2(shown.text.size() <= 700, qPrintable(QString::number(shown.text.size())));
+    QVERIFY(shown.text.count(QLatin1Char('\n')) <= 12);
+    const QList<LogEntry> entries = logEntries(install);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries[0].remark.size() <= 299);
+}
+
+void TestShop::answerJustUnderTheLimitIsRead()
+{
+    TestInstall install;
+    ShopSim sim;
+    // 1,048,000 bytes in UTF-16LE
+    QVERIFY2(sim.start({}, {QStringLiteral("--answer-size"), QStringLiteral("524000")}), qPrintable(sim.error()));
+    sim.useIn(install);
+    ShopClient shop(install.context());
+    const ShopResult result = shop.PostShopRequest(shop.BuildShopRequest(QStringLiteral("GetUpdates"), QString(), QString()),
+                                                   QStringLiteral("GetUpdates"));
+    QVERIFY(result.isText());
+    QCOMPARE(result.text().size(), 524000);
+    QVERIFY(result.text().startsWith(QLatin1String("<DATA><result>ok</result><version>current</version></DATA>xxx")));
+    QVERIFY(install.dialogs.shown.isEmpty());
 }
 
 void TestShop::errorMessageThrottle_data()
@@ -843,6 +923,9 @@ void TestShop::articlePanel_data()
     QTest::newRow("five fields only") << "T-5" << "T-5" << QStringList{"Anker", "M8", "verzinkt", " S= 4 St.", "", ""} << "";
     QTest::newRow("one field changes nothing") << "T-1" << "T-1" << QStringList{"-", "-", "-", "", "", ""} << "";
     QTest::newRow("not found") << "9999" << "9999" << QStringList{"nicht gefunden", "-", "-", "", "", ""} << "";
+    QTest::newRow("markup in the answer and the number is plain text")
+        << "<i>M</i>-1" << "<i>M</i>-1"
+        << QStringList{"Mutter <b>fett</b>", "<i>M6</i>", "A&amp;2", " S= <u>5</u> St.", "", ""} << "";
     QTest::newRow("quote and percent left out of the lookup")
         << "47'1%1" << "4711" << QStringList{"A", "B", "C", " S= 1 St.", " KP= 10 St.", " GP= 100 St."} << "labM2";
 }
@@ -862,7 +945,8 @@ void TestShop::articlePanel()
                                 {QStringLiteral("X-1"), QStringLiteral("Stift|2x8|St|Q|1|10|100|Q")},
                                 {QStringLiteral("T-2"), QStringLiteral("Dübel|S8")},
                                 {QStringLiteral("T-5"), QStringLiteral("Anker|M8|verzinkt|E|4")},
-                                {QStringLiteral("T-1"), QStringLiteral("Einzeln")}};
+                                {QStringLiteral("T-1"), QStringLiteral("Einzeln")},
+                                {QStringLiteral("<i>M</i>-1"), QStringLiteral("Mutter <b>fett</b>|<i>M6</i>|A&amp;2|S|<u>5</u>|||")}};
     QVERIFY2(sim.start(QJsonObject{{QStringLiteral("articles"), catalogue}}, {QStringLiteral("--delay"), QStringLiteral("150")}),
              qPrintable(sim.error()));
     sim.useIn(install);
@@ -884,8 +968,13 @@ void TestShop::articlePanel()
 
     QCOMPARE(window.labANR->text(), articleNumber);
     const QList<QLabel *> shownLabels{window.labName, window.labABM, window.labWST, window.labM1, window.labM2, window.labM3};
-    for (int i = 0; i < shownLabels.size(); ++i)
+    // what a reader sees (and a screen reader reads): the text, never markup
+    for (int i = 0; i < shownLabels.size(); ++i) {
         QCOMPARE(shownLabels[i]->text(), labels[i]);
+        if (!labels[i].isEmpty()) // an empty label is named after its frame
+            QCOMPARE(QAccessible::queryAccessibleInterface(shownLabels[i])->text(QAccessible::Name), labels[i]);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.labANR)->text(QAccessible::Name), articleNumber);
     const QColor face = QApplication::palette().color(QPalette::Button);
     for (QLabel *label : {window.labM1, window.labM2, window.labM3}) {
         QVERIFY(label->autoFillBackground());

@@ -50,6 +50,8 @@ struct Options
     bool lockout = false;
     int delayMs = 0;
     int status = 200;
+    qint64 answerSize = 0; // pad every answer to this many characters
+    bool endless = false;  // an answer body that never ends
 };
 
 struct Catalogue
@@ -201,10 +203,16 @@ private:
         const QString action = received.values.value(QStringLiteral("DATA/ACTION/do")).toString();
         record(method, target, headers, body, document, action, received);
 
-        const QByteArray answer = encode(answerFor(action, received));
+        QString text = answerFor(action, received);
+        if (text.size() < m_options.answerSize)
+            text += QString(m_options.answerSize - text.size(), QLatin1Char('x'));
+        const QByteArray answer = encode(text);
         const int status = m_options.status;
         const auto send = [this, socket, status, answer] {
-            respond(socket, status, status == 200 ? "OK" : "Error", answer);
+            if (m_options.endless)
+                respondEndlessly(socket, status, answer);
+            else
+                respond(socket, status, status == 200 ? "OK" : "Error", answer);
         };
         if (m_options.delayMs > 0)
             QTimer::singleShot(m_options.delayMs, socket, send);
@@ -222,6 +230,25 @@ private:
         response += body;
         socket->write(response);
         socket->disconnectFromHost();
+    }
+
+    // The head and START, then more and more text without end (64 KiB every
+    // 10 ms, no Content-Length), until the client goes away.
+    void respondEndlessly(QTcpSocket *socket, int status, const QByteArray &start)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
+        head += "Content-Type: text/xml; charset=utf-16le\r\nConnection: close\r\n\r\n";
+        socket->write(head + start);
+        const QByteArray more = encode(QString(32 * 1024, QLatin1Char('x')));
+        auto *timer = new QTimer(socket);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, socket, [socket, more] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (socket->bytesToWrite() < more.size())
+                socket->write(more);
+        });
+        timer->start();
     }
 
     QByteArray encode(const QString &answer) const
@@ -444,7 +471,15 @@ int main(int argc, char **argv)
                                      QStringLiteral("FILE"));
     const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("PEM RSA private key for --tls-cert."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({port, data, record, refuse, delay, garbage, utf8, lockout, status, tlsCert, tlsKey});
+    const QCommandLineOption answerSize(QStringLiteral("answer-size"),
+                                        QStringLiteral("Pad every answer with \"x\" to CHARS characters (with "
+                                                       "--status: a huge error answer)."),
+                                        QStringLiteral("CHARS"), QStringLiteral("0"));
+    const QCommandLineOption endless(QStringLiteral("endless"),
+                                     QStringLiteral("Answer with a body that never ends: the usual answer, then "
+                                                    "64 KiB more every 10 ms, without Content-Length."));
+    parser.addOptions({port, data, record, refuse, delay, garbage, utf8, lockout, status, answerSize, endless, tlsCert,
+                       tlsKey});
     parser.process(app);
 
     Catalogue catalogue;
@@ -464,6 +499,8 @@ int main(int argc, char **argv)
     options.lockout = parser.isSet(lockout);
     options.delayMs = parser.value(delay).toInt();
     options.status = parser.value(status).toInt();
+    options.answerSize = parser.value(answerSize).toLongLong();
+    options.endless = parser.isSet(endless);
     if (parser.isSet(tlsCert) != parser.isSet(tlsKey) || (parser.isSet(tlsCert) && !QSslSocket::supportsSsl())) {
         std::fprintf(stderr, "tarvolo-shopsim: --tls-cert and --tls-key go together and need TLS support\n");
         return 2;

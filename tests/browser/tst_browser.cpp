@@ -284,7 +284,8 @@ void TestBrowser::filterMisses_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("never scanned") << QStringLiteral("Q999");
-    QTest::newRow("quote") << QStringLiteral("A1'00");
+    // quotes are removed before the search (as the export does), and Q999 was never scanned
+    QTest::newRow("quote") << QStringLiteral("Q9'9\"9");
     QTest::newRow("injection") << QStringLiteral("x' OR '1'='1");
     QTest::newRow("empty") << QString();
 }

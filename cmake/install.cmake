@@ -12,3 +12,22 @@ get_property(_tarvolo_data GLOBAL PROPERTY TARVOLO_DATA_FILES)
 if(_tarvolo_data)
   install(FILES ${_tarvolo_data} DESTINATION DATA)
 endif()
+
+# Qt's German texts (dialog buttons, pickers, calendar) travel with the
+# program for systems that have none: the file from Qt's own translations
+# folder (QLibraryInfo's TranslationsPath, as qtpaths reports it) goes to
+# DIR/translations, where the program looks first.
+if(TARGET Qt6::qtpaths)
+  get_target_property(_tarvolo_qtpaths Qt6::qtpaths IMPORTED_LOCATION)
+  if(NOT _tarvolo_qtpaths)
+    get_target_property(_tarvolo_qtpaths Qt6::qtpaths LOCATION)
+  endif()
+  execute_process(COMMAND ${_tarvolo_qtpaths} --query QT_INSTALL_TRANSLATIONS
+                  OUTPUT_VARIABLE _tarvolo_qt_translations OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE _tarvolo_qtpaths_result)
+endif()
+if(_tarvolo_qt_translations)
+  install(FILES ${_tarvolo_qt_translations}/qtbase_de.qm DESTINATION translations OPTIONAL)
+else()
+  message(WARNING "Qt's translations folder is unknown; the installation folder gets no German Qt texts")
+endif()

@@ -12,6 +12,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString separator = QStringLiteral("  ") + QString(68, QLatin1Char('-'));
@@ -68,10 +70,32 @@ QStringList PrintedOrderTarget::documentLines(const QList<SelectionRow> &rows)
     return lines;
 }
 
-QString PrintedOrderTarget::expandTabs(const QString &text)
+namespace {
+const QString beforeBar = QStringLiteral("\t\t|");
+} // namespace
+
+int PrintedOrderTarget::barColumn(const QStringList &lines)
 {
-    // print zones of fourteen characters: article numbers up to eleven
-    // characters put the "|" of every line under the one of the header
+    // article numbers up to 24 characters (EAN-13 and the like) keep the
+    // column of the header; longer ones move it for the whole form
+    int column = 28;
+    for (const QString &line : lines) {
+        const qsizetype bar = line.indexOf(beforeBar);
+        if (bar >= 0)
+            column = std::max(column, int(bar) + 2);
+    }
+    return column;
+}
+
+QString PrintedOrderTarget::expandTabs(const QString &text, int barColumn)
+{
+    const qsizetype bar = text.indexOf(beforeBar);
+    if (bar >= 0) {
+        const QString before = expandTabs(text.left(bar), barColumn);
+        return before + QString(std::max<qsizetype>(barColumn - before.size(), 2), QLatin1Char(' '))
+               + expandTabs(text.mid(bar + 2), barColumn);
+    }
+    // print zones of fourteen characters
     constexpr int tabWidth = 14;
     QString expanded;
     for (const QChar c : text) {
@@ -96,6 +120,7 @@ bool PrintedOrderTarget::printLines(QPrinter &printer, const QStringList &lines,
     const double dotsPerMm = printer.resolution() / 25.4;
     const double pageHeight = printer.height();
     double y = 5 * dotsPerMm;
+    const int bar = barColumn(lines);
     bool first = true;
     for (const QString &line : lines) {
         const QFont font = first ? headingFont() : bodyFont();
@@ -116,7 +141,7 @@ bool PrintedOrderTarget::printLines(QPrinter &printer, const QStringList &lines,
             }
             y = 0;
         }
-        painter.drawText(QPointF(0, y + metrics.ascent()), expandTabs(line));
+        painter.drawText(QPointF(0, y + metrics.ascent()), expandTabs(line, bar));
         y += height;
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error) {

@@ -25,9 +25,14 @@ public:
     // "" is an empty line; tabs stay in the text and are laid out when
     // printing.
     static QStringList documentLines(const QList<SelectionRow> &rows);
-    // TEXT with every tab replaced by blanks up to the next column that is a
+    // The column of the "|" of the article lines: 28 (two print zones of
+    // fourteen characters after the header "  Artikel-Nr."), or further
+    // right so that two blanks stay after the longest article number.
+    static int barColumn(const QStringList &lines);
+    // TEXT with its tabs laid out: the two tabs before "|" fill up to
+    // BARCOLUMN, every other tab fills up to the next column that is a
     // multiple of fourteen.
-    static QString expandTabs(const QString &text);
+    static QString expandTabs(const QString &text, int barColumn = 28);
     // Draws LINES on PRINTER, starting a new page wherever one is full.
     // False and CAUSE (German) when the printer refuses.
     static bool printLines(QPrinter &printer, const QStringList &lines, QString *cause);

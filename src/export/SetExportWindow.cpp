@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "export/ExportTarget.h"
+#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -91,6 +93,7 @@ SetExportWindow::SetExportWindow(AppContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Export"));
     readShopAddresses();
     buildUi();
+    NameInputsAfterLabels(this);
     InstallHelpKey(m_context, this, helpTopic);
     loadSettings();
 }
@@ -130,6 +133,10 @@ void SetExportWindow::buildUi()
     root->addWidget(intro);
 
     FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
+    // every tab caption stays whole (the shop's domain can be long): the
+    // window is as wide as its tabs rather than scrolling or cutting them
+    FunctionsTab->tabBar()->setUsesScrollButtons(false);
+    FunctionsTab->tabBar()->setElideMode(Qt::ElideNone);
     root->addWidget(FunctionsTab, 1);
 
     // one tab: a frame with the rows of a form and the reset button below
@@ -547,6 +554,7 @@ QWidget *OpenSetExport(AppContext &context)
     // the window opened from the menu goes when it closes; one made on the
     // stack for the first save is left to its owner
     window->setAttribute(Qt::WA_DeleteOnClose);
+    CenterForm(window);
     window->show();
     return window;
 }

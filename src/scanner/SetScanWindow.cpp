@@ -4,6 +4,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
+#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -124,6 +125,7 @@ SetScanWindow::SetScanWindow(AppContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Scanner"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildUi();
+    NameInputsAfterLabels(this);
     InstallHelpKey(m_context, this, helpTopic);
 
     // loading
@@ -735,6 +737,7 @@ void SetScanDateWindow::SendDateTime()
 QWidget *OpenSetScan(AppContext &context)
 {
     auto *window = new SetScanWindow(context);
+    CenterForm(window);
     window->show();
     return window;
 }

@@ -1,11 +1,12 @@
 #include "settings/SetLogfilesWindow.h"
 
 #include "db/Database.h"
-#include "shell/HelpPicture.h"
 #include "settings/SupportConsole.h"
+#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
+#include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
@@ -43,6 +44,7 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildUi();
+    NameInputsAfterLabels(this);
     resize(623, 582);
     CenterForm(this);
     InstallHelpKey(m_context, this, helpTopic);
@@ -62,6 +64,8 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     }
     m_reference = m_context.now();
     Label3->setText(SupportConsole::ReferenceNumber(m_reference));
+    // a screen reader names the number together with what it is
+    Label3->setAccessibleName(QStringLiteral("Referenznummer ") + Label3->text());
 }
 
 void SetLogfilesWindow::buildUi()
@@ -103,7 +107,6 @@ void SetLogfilesWindow::buildUi()
     cmdKommando->setObjectName(QStringLiteral("cmdKommando"));
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setAccessibleName(QStringLiteral("Referenznummer"));
     Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
     console->addWidget(Label2, 0, 0);
     console->addWidget(txtKommando, 0, 1);

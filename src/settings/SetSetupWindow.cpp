@@ -6,6 +6,7 @@
 #include "settings/BasicSettings.h"
 #include "settings/ButtonColour.h"
 #include "settings/SetLogfilesWindow.h"
+#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -57,6 +58,7 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
     // no control box: no close, minimise or maximise button
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     buildUi();
+    NameInputsAfterLabels(this);
 
     InstallHelpKey(m_context, this, helpTopic);
 
@@ -118,8 +120,10 @@ void SetSetupWindow::buildUi()
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lab1 = label(QStringLiteral("beim Setup für Tarvolo der Quarnholt GmbH."), "lab1", this);
-    lab2 = label(QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet.           Daher wird auf "
-                                "diesem Rechner der Assistent für die Erste Verwendung ausgeführt. "),
+    // captions laid out with blanks for fixed-width labels read as flowing text
+    lab2 = label(FlowingText(QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet.           "
+                                            "Daher wird auf diesem Rechner der Assistent für die Erste Verwendung "
+                                            "ausgeführt. ")),
                  "lab2", this);
     lab2->setWordWrap(true);
     greeting->addWidget(lblTitle);
@@ -151,8 +155,9 @@ void SetSetupWindow::buildUi()
     // (2) web shop access
     auto *shopFrame = new QGroupBox(QStringLiteral(" (2)  Shop-Kundennummer  "), this);
     auto *shop = new QGridLayout(shopFrame);
-    Label7 = label(QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden automa-           tisch "
-                                  "eingeloggt, sobald Sie Daten zum Webshop übertragen."),
+    Label7 = label(FlowingText(QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden "
+                                              "automa-           tisch eingeloggt, sobald Sie Daten zum "
+                                              "Webshop übertragen.")),
                    "Label7", shopFrame);
     Label7->setWordWrap(true);
     img2 = new HelpPicture(QStringLiteral("img2"), QStringLiteral("Hilfe zum Webshop-Login"), shopFrame, 20);
@@ -206,7 +211,8 @@ void SetSetupWindow::buildUi()
     auto *other = new QVBoxLayout(otherFrame);
     chkUpdates = named(new QCheckBox(QStringLiteral("auf Updates der Software prüfen"), otherFrame), "chkUpdates");
     chkUpdates->setChecked(true);
-    Label4 = label(QStringLiteral("- kein Automatisches Update                - Prüfung einmal wöchentlich"),
+    Label4 = label(
+        FlowingText(QStringLiteral("- kein Automatisches Update                - Prüfung einmal wöchentlich")),
                    "Label4", otherFrame);
     Label4->setWordWrap(true);
     chkInternetFix = named(new QCheckBox(QStringLiteral("dauerhafte Internetverbindung liegt vor"), otherFrame),

@@ -3,9 +3,14 @@
 #include "db/Database.h"
 #include "shell/Windows.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QPrinterInfo>
+#include <QTranslator>
 
 AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
     : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck), openUrl(&QDesktopServices::openUrl),
@@ -47,4 +52,30 @@ void AppContext::WriteEventLog(const QString &operation, const QString &referenc
 InstalledPrinters SystemPrinters()
 {
     return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+QString InstallGermanTexts(const QString &programFolder)
+{
+    // Stored values keep their own fixed forms (dd.MM.yyyy HH:mm:ss, plain
+    // numbers); only what is shown follows this locale.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QStringList folders{QDir(programFolder).filePath(QStringLiteral("translations")),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &folder : folders) {
+        if (translator->load(german, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            installed = translator;
+            return translator->filePath();
+        }
+    }
+    delete translator;
+    return QString();
 }

@@ -35,6 +35,15 @@ struct InstalledPrinters
 };
 InstalledPrinters SystemPrinters();
 
+// Qt's own texts (buttons of message boxes, file pickers, print dialogs,
+// calendar) in German, and the German locale for the dates and numbers that
+// windows show, whatever language the system runs in. The translations come
+// from "translations" in PROGRAMFOLDER, else from Qt's own translations
+// folder. Called once the application object exists; a second call replaces
+// the first one's translations. Returns the translation file loaded, "" when
+// none was found (Qt's texts then stay English).
+QString InstallGermanTexts(const QString &programFolder);
+
 // What every window gets through its constructor: the program folder, the
 // global switches, the dialogs service, the scanner driver and the clock.
 class AppContext

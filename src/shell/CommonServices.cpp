@@ -5,6 +5,7 @@
 #include "shell/HelpWindow.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -47,15 +48,49 @@ void CloseAllForms()
     QApplication::quit();
 }
 
+namespace {
+
+// Centres a window once more when it is first shown: its layout may widen it
+// between CenterForm and the show (lists filled, texts set meanwhile).
+class CentreOnFirstShow : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // the show event comes after the layout has sized the window and
+        // before it appears on the screen
+        if (event->type() == QEvent::Show && watched == parent()) {
+            placeInTheMiddle(static_cast<QWidget *>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+
+    static void placeInTheMiddle(QWidget *window)
+    {
+        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        // the size the layout gives the window, not the one it was created with
+        window->ensurePolished();
+        if (QLayout *layout = window->layout())
+            layout->activate();
+        window->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));
+        const QRect area = screen->geometry();
+        const QSize size = window->frameGeometry().size();
+        window->move(area.x() + (area.width() - size.width()) / 2,
+                     area.y() + (area.height() - size.height()) / 2);
+    }
+};
+
+} // namespace
+
 void CenterForm(QWidget *window)
 {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    CentreOnFirstShow::placeInTheMiddle(window);
+    if (!window->isVisible() && !window->findChild<CentreOnFirstShow *>(QString(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new CentreOnFirstShow(window));
 }
 
 void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length()); }

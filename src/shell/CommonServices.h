@@ -14,8 +14,9 @@ QString LocalUserName();
 
 // Closes every top-level window; when none is left the program ends.
 void CloseAllForms();
-// Places a window in the middle of the screen; negative offsets for a
-// window larger than the screen.
+// Places a window in the middle of the screen, at the size its layout gives
+// it; negative offsets for a window larger than the screen. A window not yet
+// shown is centred again when it first appears, on the size it has then.
 void CenterForm(QWidget *window);
 void SelectAllText(QLineEdit *box);
 

@@ -7,6 +7,7 @@
 #include "export/ExportFrame.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
+#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     base.setPointSizeF(9);
     setFont(base);
     buildUi();
+    NameInputsAfterLabels(this);
     buildMenus();
     m_context.mainWindow = this;
 

@@ -18,6 +18,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(ProgramIcons::program(64)));
 
     const QString folder = QApplication::applicationDirPath();
+    InstallGermanTexts(folder);
     WidgetDialogs dialogs;
     Cs1504Driver scanner(folder);
     AppContext context(folder, dialogs, scanner);

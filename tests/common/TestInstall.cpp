@@ -12,6 +12,15 @@
 #include <QtTest>
 
 namespace {
+
+// Every test program sets its application up with Qt's German texts and the
+// German locale the way the program's main() does, whatever LANG says.
+void germanApplication()
+{
+    InstallGermanTexts(QCoreApplication::applicationDirPath());
+}
+Q_COREAPP_STARTUP_FUNCTION(germanApplication)
+
 void copyTree(const QString &from, const QString &to)
 {
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);

@@ -129,6 +129,8 @@ private Q_SLOTS:
     void documentLines();
     void printsTheOrderForm();
     void manyRowsBreakPages();
+    void articleColumnLinesUp_data();
+    void articleColumnLinesUp();
     void printerAndPreview_data();
     void printerAndPreview();
     void failureIsNoSuccess_data();
@@ -239,6 +241,47 @@ void PrintedOrderTest::manyRowsBreakPages()
     QCOMPARE(articles.size(), 150);
     for (int i = 0; i < 150; ++i)
         QCOMPARE(articles.at(i), QStringLiteral("ART%1 | 1").arg(i + 1, 4, 10, QLatin1Char('0')));
+}
+
+void PrintedOrderTest::articleColumnLinesUp_data()
+{
+    QTest::addColumn<QString>("longest");
+    QTest::newRow("EAN-13") << "4006381333931";
+    QTest::newRow("20 characters") << "ABCDEFGHIJ-123456789";
+    QTest::newRow("30 characters") << "LANGE-ARTIKELNUMMER-0123456789";
+}
+
+void PrintedOrderTest::articleColumnLinesUp()
+{
+    QFETCH(QString, longest);
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
+    fixture.addScans({"A1|7|anna|05.02.2009 08:00:00", "4711-0815|7|anna|05.02.2009 08:00:01",
+                      longest + "|7|anna|05.02.2009 08:00:02", longest + "|7|anna|05.02.2009 08:00:03"});
+    PrintRun print(fixture);
+    print.run();
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!")});
+
+    // the page as pdftotext lays it out, character by character
+    QStringList table;
+    for (const QString &line : print.text().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1Char('|')))
+            table << line;
+    }
+    QCOMPARE(table.size(), 4); // header and three articles
+    QVERIFY2(table.at(0).contains(QLatin1String("Artikel-Nr.")), qPrintable(table.at(0)));
+    QVERIFY2(table.at(3).contains(longest + QLatin1Char(' ')), qPrintable(table.at(3)));
+    QVERIFY2(table.at(3).simplified().endsWith(QLatin1String("| 2")), qPrintable(table.at(3)));
+    const qsizetype column = table.at(0).indexOf(QLatin1Char('|'));
+    for (const QString &line : table)
+        QVERIFY2(line.indexOf(QLatin1Char('|')) == column, qPrintable(table.join(QLatin1Char('\n'))));
+    // the column stands after the longest article number, with blanks between
+    QVERIFY(column > table.at(3).indexOf(longest) + longest.size());
+    // and on the page itself
+    const QStringList bars = print.words(QStringLiteral("|"));
+    QCOMPARE(bars.size(), 4);
+    for (const QString &bar : bars)
+        QCOMPARE(bar, bars.first());
 }
 
 void PrintedOrderTest::printerAndPreview_data()

@@ -40,6 +40,7 @@ class SetupTest : public QObject
 
 private Q_SLOTS:
     void firstRunEndToEnd();
+    void captionsReadAsFlowingText();
     void laterSaveUpdatesEveryRowOfTheComputer();
     void loginAndNameAsStored_data();
     void loginAndNameAsStored();
@@ -135,6 +136,25 @@ void SetupTest::firstRunEndToEnd()
     QVERIFY(!f.main.chkTXT->isChecked());
     QCOMPARE(f.main.SelectCOMcb->currentIndex(), 2);
     QVERIFY(!SettingsFixture::visibleWindow("frmSetExport"));
+}
+
+void SetupTest::captionsReadAsFlowingText()
+{
+    SettingsFixture f;
+    QCOMPARE(f.main.startUp(), MainWindow::StartResult::FirstRun);
+    auto *setup = qobject_cast<SetSetupWindow *>(SettingsFixture::visibleWindow("frmSetSetup"));
+    QVERIFY(setup);
+    // laid out with blanks for a label of fixed width; read here as meant
+    QCOMPARE(setup->lab2->text(), QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet. Daher wird "
+                                                 "auf diesem Rechner der Assistent für die Erste Verwendung "
+                                                 "ausgeführt. "));
+    QCOMPARE(setup->Label7->text(), QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden automatisch "
+                                                   "eingeloggt, sobald Sie Daten zum Webshop übertragen."));
+    QCOMPARE(setup->Label4->text(), QStringLiteral("- kein Automatisches Update\n- Prüfung einmal wöchentlich"));
+    // and so on the screen: the word whole on one line, each item on a line of its own
+    const QFontMetrics metrics(setup->Label4->font());
+    QVERIFY(setup->Label4->height() >= 2 * metrics.lineSpacing());
+    QVERIFY(setup->Label7->width() >= metrics.horizontalAdvance(QStringLiteral("automatisch")));
 }
 
 void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()

@@ -1,5 +1,6 @@
 // Start-up, main window and common services on a temporary installation.
 
+#include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "db/Schema.h"
@@ -456,5 +457,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ShellTest)
+int runWindowsTests(int argc, char **argv);
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    int status = runTestClass<ShellTest>(argc, argv);
+    status |= runWindowsTests(argc, argv);
+    return status;
+}
 #include "tst_shell.moc"

@@ -12,6 +12,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -77,6 +78,9 @@ public:
         if (QLayout *layout = window->layout())
             layout->activate();
         window->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));
+        // wrapped texts need the height they take at the window's width
+        if (QLayout *layout = window->layout(); layout && layout->hasHeightForWidth())
+            window->resize(window->width(), std::max(window->height(), layout->totalHeightForWidth(window->width())));
         const QRect area = screen->geometry();
         const QSize size = window->frameGeometry().size();
         window->move(area.x() + (area.width() - size.width()) / 2,

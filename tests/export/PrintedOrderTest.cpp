@@ -270,13 +270,14 @@ void PrintedOrderTest::articleColumnLinesUp()
     }
     QCOMPARE(table.size(), 4); // header and three articles
     QVERIFY2(table.at(0).contains(QLatin1String("Artikel-Nr.")), qPrintable(table.at(0)));
-    QVERIFY2(table.at(3).contains(longest + QLatin1Char(' ')), qPrintable(table.at(3)));
-    QVERIFY2(table.at(3).simplified().endsWith(QLatin1String("| 2")), qPrintable(table.at(3)));
+    const QStringList longLine = table.filter(longest + QLatin1Char(' '));
+    QCOMPARE(longLine.size(), 1);
+    QVERIFY2(longLine.first().simplified().endsWith(QLatin1String("| 2")), qPrintable(longLine.first()));
     const qsizetype column = table.at(0).indexOf(QLatin1Char('|'));
     for (const QString &line : table)
         QVERIFY2(line.indexOf(QLatin1Char('|')) == column, qPrintable(table.join(QLatin1Char('\n'))));
     // the column stands after the longest article number, with blanks between
-    QVERIFY(column > table.at(3).indexOf(longest) + longest.size());
+    QVERIFY(column > longLine.first().indexOf(longest) + longest.size());
     // and on the page itself
     const QStringList bars = print.words(QStringLiteral("|"));
     QCOMPARE(bars.size(), 4);

@@ -4,7 +4,6 @@
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
-#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -125,7 +124,6 @@ SetScanWindow::SetScanWindow(AppContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Scanner"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildUi();
-    NameInputsAfterLabels(this);
     InstallHelpKey(m_context, this, helpTopic);
 
     // loading

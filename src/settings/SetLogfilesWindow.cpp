@@ -1,12 +1,11 @@
 #include "settings/SetLogfilesWindow.h"
 
 #include "db/Database.h"
+#include "shell/HelpPicture.h"
 #include "settings/SupportConsole.h"
-#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
-#include "shell/HelpPicture.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
@@ -44,7 +43,6 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildUi();
-    NameInputsAfterLabels(this);
     resize(623, 582);
     CenterForm(this);
     InstallHelpKey(m_context, this, helpTopic);

@@ -6,7 +6,6 @@
 #include "settings/BasicSettings.h"
 #include "settings/ButtonColour.h"
 #include "settings/SetLogfilesWindow.h"
-#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -58,7 +57,6 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
     // no control box: no close, minimise or maximise button
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     buildUi();
-    NameInputsAfterLabels(this);
 
     InstallHelpKey(m_context, this, helpTopic);
 

@@ -7,7 +7,6 @@
 #include "export/ExportFrame.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
-#include "shell/Accessibility.h"
 #include "shell/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
@@ -62,7 +61,6 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     base.setPointSizeF(9);
     setFont(base);
     buildUi();
-    NameInputsAfterLabels(this);
     buildMenus();
     m_context.mainWindow = this;
 

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -289,6 +290,16 @@ private Q_SLOTS:
         onModal([&] { dialogs.pickFolder(QStringLiteral("Verzeichnis"), install.folder(), nullptr); }, noEnglish);
         onModal([&] { dialogs.pickFile(QStringLiteral("Anwendung"), install.folder(), QString(), nullptr); },
                 noEnglish);
+
+        // the print dialog the preview's print button opens
+        QPrinter dialogPrinter(QPrinter::HighResolution);
+        onModal([&] { QPrintDialog(&dialogPrinter).exec(); },
+                [](QWidget *box) {
+                    const QStringList texts = buttonTexts(box);
+                    QVERIFY2(texts.contains(QStringLiteral("Drucken")) && texts.contains(QStringLiteral("Abbrechen")),
+                             qPrintable(texts.join(QLatin1Char('|'))));
+                    QVERIFY2(!texts.contains(QStringLiteral("Print")), qPrintable(texts.join(QLatin1Char('|'))));
+                });
 
         // the print preview of the printed order
         QPrinter printer(QPrinter::HighResolution);

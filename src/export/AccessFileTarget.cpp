@@ -34,7 +34,7 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
     const QString templateFile = QDir(context.app.dataFolder()).filePath(QStringLiteral("Vorlage.mdb"));
     const auto fail = [&](const QString &cause) {
         ReportExportFailure(context, operation, targetName, path.fullPath, cause);
-        return ExportStepResult::stop();
+        return ExportStepResult::failure();
     };
 
     if (sameFile(file, templateFile))

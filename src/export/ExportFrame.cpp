@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "shell/AppContext.h"
+#include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 ExportFrame::ExportFrame(MainWindow &window, AppContext &context)
     : QObject(&window), m_window(window), m_context(context)
@@ -43,7 +45,15 @@ ExportRequest ExportFrame::currentRequest() const
 
 void ExportFrame::runExport()
 {
-    ExportRun(m_context, &m_window).run(currentRequest());
+    if (BusyGuard::holds(m_window.cmdExport))
+        return;
+    const BusyGuard busy{m_window.cmdExport};
+    ExportRun run(m_context, &m_window);
+    run.notice = [this](const QString &line) {
+        m_window.WriteToLog(line);
+        m_window.StatusBar->showMessage(line);
+    };
+    run.run(currentRequest());
 }
 
 void ExportFrame::storeToggle(const QString &column, bool value)

@@ -16,7 +16,9 @@ public:
 
     // The ticked boxes and the filter of the batch chooser and article field.
     ExportRequest currentRequest() const;
-    // What cmdExport does.
+    // What cmdExport does. The button is disabled for the length of the run
+    // and clicks made meanwhile are dropped; a sent order is noted in the
+    // protocol box and the status bar.
     void runExport();
 
 private:

@@ -6,6 +6,8 @@
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // The message and event log entry of a target that meets an empty selection.
@@ -43,6 +45,20 @@ const EmptySelection &emptySelectionOf(const QString &key)
 
 const char *const toggleColumns[] = {"TXT", "XLS", "MDB", "PRN", "XML"};
 
+// How the closing message names a target that failed.
+QString targetNameOf(const QString &key)
+{
+    if (key == QLatin1String("TXT"))
+        return QStringLiteral("Textdatei");
+    if (key == QLatin1String("XLS"))
+        return QStringLiteral("Excel-Datei");
+    if (key == QLatin1String("PRN"))
+        return QStringLiteral("Druck");
+    if (key == QLatin1String("MDB"))
+        return QStringLiteral("Accessdatei");
+    return QStringLiteral("Webshop-Bestellung");
+}
+
 } // namespace
 
 SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText)
@@ -78,6 +94,11 @@ void ExportRun::run(const ExportRequest &request)
         }
     };
 
+    // What the closing message and a database error report: the files
+    // written so far and the targets that failed.
+    QStringList summary;
+    QStringList failed;
+    bool orderSent = false;
     try {
         DbConnection db(m_app.GetConnectionString());
 
@@ -103,10 +124,11 @@ void ExportRun::run(const ExportRequest &request)
         const SelectionFilter filter =
             BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
         const ExportSelection selection(db, filter.sql, filter.values);
-        ExportContext context{m_app, db, computer, m_owner};
-        QStringList summary;
+        ExportContext context{m_app, db, computer, m_owner, notice};
 
-        // One step: the selection is tested anew, then the target runs.
+        // One step: the selection is tested anew, then the target runs. A
+        // target that fails has said so; the run goes on without it. Only an
+        // empty selection ends the run.
         const auto step = [&](const QString &key) {
             if (selection.isEmpty()) {
                 const EmptySelection &empty = emptySelectionOf(key);
@@ -116,8 +138,15 @@ void ExportRun::run(const ExportRequest &request)
                 return false;
             }
             const std::unique_ptr<ExportTarget> target = createTarget(key);
-            const ExportStepResult result = target->run(selection, settings, context);
+            ExportStepResult result;
+            {
+                // read back also when the step ends in a database error
+                const auto sent = qScopeGuard([&] { orderSent = context.orderSent; });
+                result = target->run(selection, settings, context);
+            }
             summary += result.written;
+            if (result.failed)
+                failed += targetNameOf(key);
             return result.goOn;
         };
 
@@ -129,20 +158,39 @@ void ExportRun::run(const ExportRequest &request)
         }
 
         if ((request.TXT || request.XLS || request.PRN || request.MDB) && !request.XML) {
-            QString text = QStringLiteral("Export abgeschlossen!");
+            QString text = failed.isEmpty() ? QStringLiteral("Export abgeschlossen!")
+                                            : QStringLiteral("Export mit Fehlern abgeschlossen!");
             if (!summary.isEmpty()) {
                 text += QStringLiteral("\r\n\r\n");
-                for (const QString &line : summary)
+                for (const QString &line : std::as_const(summary))
                     text += line + QStringLiteral("\r\n");
             }
-            m_app.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Hinweis"), text, m_owner);
+            if (!failed.isEmpty()) {
+                text += summary.isEmpty() ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+                text += QStringLiteral("Nicht erstellt:\r\n");
+                for (const QString &name : std::as_const(failed))
+                    text += name + QStringLiteral("\r\n");
+            }
+            m_app.dialogs.message(failed.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning,
+                                  QStringLiteral("Hinweis"), text, m_owner);
         }
 
         if (request.XML)
             step(QStringLiteral("XML"));
     } catch (const DbError &error) {
-        ShowDatabaseError(m_app, m_owner, QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen."),
-                          error.message());
+        // what has happened outside the database stays: the user learns which
+        // files exist and whether the shop has the order
+        QString text = QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen.");
+        if (summary.isEmpty()) {
+            if (request.TXT || request.XLS || request.MDB)
+                text += QStringLiteral("\r\n\r\nEs wurde keine Datei geschrieben.");
+        } else {
+            text += QStringLiteral("\r\n\r\nBereits geschrieben:\r\n") + summary.join(QStringLiteral("\r\n"));
+        }
+        if (request.XML)
+            text += orderSent ? QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.")
+                              : QStringLiteral("\r\n\r\nDie Bestellung wurde nicht an den Webshop übertragen.");
+        ShowDatabaseError(m_app, m_owner, text, error.message());
         log("ImportScan_cmdExport", QStringLiteral("Export abgebrochen: ") + error.message());
     }
 }

@@ -35,6 +35,12 @@ SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, c
 // "Export durchführen": reads this computer's settings record, builds the
 // selection and calls the ticked targets in their fixed order: text file,
 // workbook, printed order, Access file, closing message, web shop.
+// An empty selection ends the run at the first target that meets it. A target
+// that fails has shown and logged why; the run goes on with the others, and
+// the closing message lists the files written and names the failed targets
+// ("Export abgeschlossen!" alone only when nothing failed). A database error
+// ends the run with a message naming the files already written and, with the
+// web shop ticked, whether the order was sent.
 class ExportRun
 {
 public:
@@ -44,6 +50,9 @@ public:
 
     // Makes the target for a key; CreateExportTarget unless replaced.
     std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
+    // Where a target's line for the protocol box and status bar goes (a sent
+    // order); nowhere unless set.
+    std::function<void(const QString &)> notice;
 
 private:
     AppContext &m_app;

@@ -110,8 +110,8 @@ bool FileExists(const QString &path)
     return info.exists() && info.isFile();
 }
 
-void ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
-                         const QString &path, const QString &cause)
+ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
+                                     const QString &path, const QString &cause)
 {
     context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Exportfehler"),
                                 QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3")
@@ -124,4 +124,5 @@ void ReportExportFailure(ExportContext &context, const QString &operation, const
     } catch (const DbError &) {
         // the message above has told the user already
     }
+    return ExportStepResult::failure();
 }

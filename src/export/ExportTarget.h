@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class AppContext;
@@ -81,10 +82,21 @@ struct ExportPath
 // What a target gets besides the selection and settings.
 struct ExportContext
 {
+    ExportContext(AppContext &app, DbConnection &db, QString computerName, QWidget *owner = nullptr,
+                  std::function<void(const QString &)> notice = {})
+        : app(app), db(db), computerName(std::move(computerName)), owner(owner), notice(std::move(notice))
+    {
+    }
+
     AppContext &app;
     DbConnection &db;      // the run's connection to the main database
     QString computerName;  // VorgangID of the run's event log entries
     QWidget *owner = nullptr; // owner window of message boxes
+    // A line for the main window's protocol box and status bar; none when
+    // the run has no main window.
+    std::function<void(const QString &)> notice;
+    // Set by the web shop step once the shop has taken the order.
+    bool orderSent = false;
 };
 
 struct ExportStepResult
@@ -92,12 +104,17 @@ struct ExportStepResult
     // Lines for the closing message, one per file really written, such as
     // "Textdatei: " + full path. The run adds the CR LF.
     QStringList written;
+    // The target failed: it has shown and logged why. The run goes on with
+    // the next target and names this one in its closing message.
+    bool failed = false;
     // False ends the whole run: later targets do not run and no closing
-    // message is shown. The target has shown its message already.
+    // message is shown. Only an empty selection does that; the target has
+    // shown its message already.
     bool goOn = true;
 
-    static ExportStepResult wrote(const QString &line) { return {{line}, true}; }
-    static ExportStepResult stop() { return {{}, false}; }
+    static ExportStepResult wrote(const QString &line) { return {{line}, false, true}; }
+    static ExportStepResult failure() { return {{}, true, true}; }
+    static ExportStepResult stop() { return {{}, false, false}; }
 };
 
 class ExportTarget
@@ -144,7 +161,7 @@ bool FileExists(const QString &path);
 // A target whose file could not be written: shows "TARGETNAME konnte nicht
 // geschrieben werden" ("Die Textdatei") with the path and cause, and writes the
 // event log entry OPERATION ("ImportScan_ExportTXT" …), Bemerkung
-// "Export schlug fehl: " + path + ": " + cause, Erfolg "0". The target then
-// ends the run (ExportStepResult::stop()).
-void ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
+// "Export schlug fehl: " + path + ": " + cause, Erfolg "0". Returns
+// ExportStepResult::failure() for the target to hand back.
+ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
                          const QString &path, const QString &cause);

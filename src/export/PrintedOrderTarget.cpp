@@ -185,7 +185,7 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
                                     QStringLiteral("Die Bestellung konnte nicht gedruckt werden.\r\n\r\n%1").arg(cause),
                                     context.owner);
         log(QStringLiteral("Druck schlug fehl: ") + cause);
-        return ExportStepResult::stop();
+        return ExportStepResult::failure();
     };
 
     // the rows are read before anything reaches the printer

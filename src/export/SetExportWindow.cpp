@@ -193,7 +193,7 @@ void SetExportWindow::buildUi()
     }
     // workbook
     {
-        QGroupBox *frame = addTab(QStringLiteral("  Excel (.xls)  "), "FrameXLS");
+        QGroupBox *frame = addTab(QStringLiteral("  Excel (.xlsx)  "), "FrameXLS");
         auto *form = new QFormLayout;
         chkXLS = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
         txtXLS_Verzeichnis = named(new QLineEdit(frame), "txtXLS_Verzeichnis");

@@ -75,7 +75,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     QString cause;
     if (!MakeExportFolder(path.fullPath, &cause)) {
         ReportExportFailure(context, operation, targetName, path.fullPath, cause);
-        return ExportStepResult::stop();
+        return ExportStepResult::failure();
     }
     const QString file = QDir::fromNativeSeparators(path.fullPath);
     if (append) {
@@ -83,7 +83,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(content) != content.size()
             || !out.flush()) {
             ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
-            return ExportStepResult::stop();
+            return ExportStepResult::failure();
         }
         out.close();
     } else {
@@ -91,7 +91,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
             ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
-            return ExportStepResult::stop();
+            return ExportStepResult::failure();
         }
     }
 

@@ -139,6 +139,20 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         return {};
     }
 
+    // The shop has the order. No message box (the import page or the quiet
+    // end says enough), but a line the user can read afterwards, and the log.
+    context.orderSent = true;
+    const QString sent = result.isText() && !result.text().isEmpty()
+                             ? QStringLiteral("Bestellung an den Webshop übertragen (Code %1)").arg(result.text())
+                             : QStringLiteral("Bestellung an den Webshop übertragen");
+    if (context.notice)
+        context.notice(sent);
+    try {
+        app.WriteEventLog(operation, context.computerName, sent, app.logUser(), QStringLiteral("1"));
+    } catch (const DbError &) {
+        // the order is sent; a log that cannot be written changes nothing about it
+    }
+
     if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
         app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
                             QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position unverändert."

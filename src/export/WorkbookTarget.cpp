@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <optional>
+
 namespace {
 
 const QString operation = QStringLiteral("ImportScan_ExportXLS");
@@ -129,8 +131,15 @@ bool WorkbookTarget::printSheet(QPrinter &printer, const QString &title, const Q
 ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                      ExportContext &context)
 {
-    const ExportPath path = ExpandExportPath(context.app, settings["XLS_Verzeichnis"], settings["XLS_Datei"],
-                                             context.app.now());
+    ExportPath path = ExpandExportPath(context.app, settings["XLS_Verzeichnis"], settings["XLS_Datei"],
+                                       context.app.now());
+    // The file holds a workbook of today's format, which Excel refuses under
+    // an ".xls" name: such a name gets the ".xlsx" its content needs.
+    if (path.fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        const QChar x = path.fileName.back().isUpper() ? QLatin1Char('X') : QLatin1Char('x');
+        path.fileName += x;
+        path.fullPath += x;
+    }
     const QString target = QDir::fromNativeSeparators(path.fullPath);
     const QString templateFile = QDir(context.app.dataFolder()).filePath(QStringLiteral("Vorlage.xltx"));
     QString source = templateFile;
@@ -147,26 +156,39 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
     // A failure from here on is reported; the file is not listed as written,
     // and the run goes on with the next target.
     const auto fail = [&](const QString &cause) {
-        ReportExportFailure(context, operation, targetName, path.fullPath, cause);
-        return ExportStepResult{};
+        return ReportExportFailure(context, operation, targetName, path.fullPath, cause);
     };
     if (sameFile(target, templateFile))
         return fail(QStringLiteral("Die Excel-Vorlage %1 wird nicht beschrieben; bitte einen anderen "
                                    "Dateinamen einstellen.")
                         .arg(QDir::toNativeSeparators(templateFile)));
 
+    // Without a usable template there is no workbook to fill: K005.
+    std::optional<xlsx::Workbook> opened;
+    try {
+        opened.emplace(xlsx::Workbook::open(source));
+    } catch (const xlsx::XlsxError &error) {
+        if (source != templateFile)
+            return fail(error.message());
+        const QString shownPath = QDir::toNativeSeparators(templateFile);
+        context.app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Excel fehlt"),
+                                    QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
+                                        .arg(shownPath),
+                                    context.owner);
+        try {
+            context.app.WriteEventLog(operation, context.computerName,
+                                      QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
+                                          .arg(shownPath, error.message()),
+                                      context.app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+            // the message above has told the user already
+        }
+        return ExportStepResult::failure();
+    }
+
     QList<QStringList> printed;
     try {
-        xlsx::Workbook book = [&] {
-            try {
-                return xlsx::Workbook::open(source);
-            } catch (const xlsx::XlsxError &error) {
-                if (source == templateFile)
-                    throw xlsx::XlsxError(QStringLiteral("Die Excel-Vorlage kann nicht geöffnet werden. ")
-                                          + error.message());
-                throw;
-            }
-        }();
+        xlsx::Workbook &book = *opened;
         int row = 2;
         if (source == target) {
             while (row < xlsx::Workbook::maxRows && !book.isEmpty(row, 1))

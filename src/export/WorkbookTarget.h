@@ -12,7 +12,9 @@
 // Benutzer, day in columns A to E) from row 2 of the first sheet, in a
 // workbook made from the template DATA/Vorlage.xltx, or, when continuing
 // ("Anhängen", mode "0") and the file exists, below the rows of the existing
-// file. Saved as .xlsx; then printed and shown when switched on.
+// file. Saved as .xlsx (a name ending in ".xls" gets the ".xlsx" its
+// content needs); then printed and shown when switched on. A missing or
+// damaged template is K005; like every failure it lets the run go on.
 class WorkbookTarget : public ExportTarget
 {
 public:

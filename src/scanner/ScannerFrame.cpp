@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "scanner/ScannerDriver.h"
 #include "shell/AppContext.h"
+#include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
@@ -193,8 +194,9 @@ bool ScannerFrame::ClearScannerMemory()
 
 void ScannerFrame::EraseScanner()
 {
-    if (m_busy)
+    if (BusyGuard::holds(m_window.ClearBarcodes))
         return;
+    const BusyGuard busy{m_window.ReadBarCode, m_window.ClearBarcodes};
     const bool selfOpened = !connected();
     if (selfOpened)
         OpenScannerPort();
@@ -214,17 +216,10 @@ void ScannerFrame::EraseScanner()
 
 void ScannerFrame::ImportBarcodes()
 {
-    if (m_busy)
+    if (BusyGuard::holds(m_window.ReadBarCode))
         return;
-    m_busy = true;
-    m_window.ReadBarCode->setEnabled(false);
-    m_window.ClearBarcodes->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_context.scanner.setProgressHandler({});
-        m_window.ReadBarCode->setEnabled(true);
-        m_window.ClearBarcodes->setEnabled(true);
-        m_busy = false;
-    });
+    const BusyGuard busy{m_window.ReadBarCode, m_window.ClearBarcodes};
+    const auto done = qScopeGuard([this] { m_context.scanner.setProgressHandler({}); });
     ScannerDriver &scanner = m_context.scanner;
     const QString computer = LocalComputerName();
 

@@ -25,6 +25,8 @@ public:
 
     void OpenScannerPort();
     void CloseScannerPort();
+    // While the import or the erase runs, both buttons are disabled and
+    // clicks made meanwhile are dropped.
     // Click of "Auslesen": reads every barcode into one new scan batch.
     void ImportBarcodes();
     // Click of "Löschen": erases the scanner's memory.
@@ -45,7 +47,6 @@ private:
 
     MainWindow &m_window;
     AppContext &m_context;
-    bool m_busy = false;
     int m_portListener = 0;
     bool m_closing = false;
 };

@@ -7,6 +7,7 @@
 #include "settings/ButtonColour.h"
 #include "settings/SetLogfilesWindow.h"
 #include "shell/AppContext.h"
+#include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/HelpPicture.h"
@@ -463,6 +464,9 @@ void SetSetupWindow::keyPressEvent(QKeyEvent *event)
 
 void SetSetupWindow::GetToken()
 {
+    if (BusyGuard::holds(cmdQuicklogin))
+        return;
+    const BusyGuard busy{cmdQuicklogin};
     cmdQuicklogin->setText(QStringLiteral("... bitte warten ..."));
     SetButtonColour(cmdQuicklogin, Qt::yellow);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -8,6 +8,7 @@
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
 #include "shell/AppContext.h"
+#include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/HelpPicture.h"
@@ -250,8 +251,12 @@ void MainWindow::buildMenus()
 {
     QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
-    file->addAction(QStringLiteral("&Updates prüfen"), this,
-                    [this] { m_context.updateCheck(m_context, true); });
+    QAction *updates = file->addAction(QStringLiteral("&Updates prüfen"));
+    updates->setObjectName(QStringLiteral("mnuUpdates"));
+    connect(updates, &QAction::triggered, this, [this, updates] {
+        const BusyGuard busy{updates};
+        m_context.updateCheck(m_context, true);
+    });
     file->addAction(QStringLiteral("&Beenden"), this, [] { CloseAllForms(); });
 
     const auto openAndHide = [this](QWidget *(*open)(AppContext &)) {

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "info/Maker.h"
 #include "shell/AppContext.h"
+#include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/ProgramIcons.h"
@@ -69,6 +70,9 @@ void SuggestionWindow::keyPressEvent(QKeyEvent *event)
 
 void SuggestionWindow::SendSuggestion()
 {
+    if (BusyGuard::holds(cmdOK))
+        return;
+    const BusyGuard busy{cmdOK};
     const QString text = Text1->toPlainText();
     if (text.size() <= 1) {
         m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler!"),

@@ -3,11 +3,15 @@
 void ScriptedDialogs::message(Icon icon, const QString &title, const QString &text, QWidget *)
 {
     shown.append({icon, title, text, false});
+    if (whileShown)
+        whileShown();
 }
 
 bool ScriptedDialogs::question(Icon icon, const QString &title, const QString &text, QWidget *)
 {
     shown.append({icon, title, text, true});
+    if (whileShown)
+        whileShown();
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 

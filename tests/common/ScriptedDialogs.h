@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Records every message and question (icon, title, text) and answers from a
 // script instead of opening a box.
 class ScriptedDialogs : public Dialogs
@@ -27,6 +29,9 @@ public:
     QList<Shown> shown;
     QList<bool> answers;         // answers to questions in order; "Nein" when used up
     QStringList picks;           // answers to pickers in order; cancelled when used up
+    // Called after a message or question is recorded, while the code that
+    // shows it still waits for the box: the moment to act as a user could.
+    std::function<void()> whileShown;
 
     QStringList texts() const;
     bool contains(const QString &text) const { return texts().contains(text); }

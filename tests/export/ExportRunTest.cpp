@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "export/ExportTarget.h"
+#include "export/PrintedOrderTarget.h"
 #include "export/TextFileTarget.h"
 #include "shell/CommonServices.h"
 #include "browser/ScanBrowser.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -82,6 +84,9 @@ private Q_SLOTS:
     void programThatCannotStart();
     void unwritableTargetIsNoSuccess_data();
     void unwritableTargetIsNoSuccess();
+    void failedTargetsLetTheRunGoOn_data();
+    void failedTargetsLetTheRunGoOn();
+    void databaseErrorTellsWhatIsDone();
     void mainWindowRunsWithItsFilter();
     void listAndExportSelectTheSamePositions_data();
     void listAndExportSelectTheSamePositions();
@@ -485,10 +490,14 @@ void ExportRunTest::unwritableTargetIsNoSuccess()
     };
     run.run(ticked(QStringLiteral("TXT XLS")));
 
-    // the run ended: no later target, no closing message
-    QCOMPARE(ran, QStringList{QStringLiteral("TXT")});
+    // the run goes on with the next target and names the failed one at the end
+    QCOMPARE(ran, (QStringList{QStringLiteral("TXT"), QStringLiteral("XLS")}));
     const QString path = QDir::toNativeSeparators(fixture.install.path(target));
-    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QCOMPARE(fixture.dialogs().shown.size(), 3);
+    QCOMPARE(fixture.dialogs().texts().mid(1),
+             (QStringList{QStringLiteral("ran XLS with 1 rows"),
+                          QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nXLS: file\r\n\r\n"
+                                         "Nicht erstellt:\r\nTextdatei\r\n")}));
     const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
     QCOMPARE(shown.icon, Dialogs::Icon::Critical);
     if (cause.contains(QLatin1String("%1")))
@@ -502,6 +511,175 @@ void ExportRunTest::unwritableTargetIsNoSuccess()
                                         .arg(LocalComputerName(), path) + cause),
              qPrintable(log.first()));
     QVERIFY(log.first().endsWith(QStringLiteral("|0")));
+}
+
+// The four file targets for real, each broken in its own way: the failure is
+// told at once and logged, the other targets still write their files, and the
+// closing message lists those and names what failed.
+void ExportRunTest::failedTargetsLetTheRunGoOn_data()
+{
+    QTest::addColumn<QStringList>("faults"); // "TXT", "XLS missing", "XLS damaged", "PRN", "MDB"
+
+    QTest::newRow("nothing fails") << QStringList{};
+    QTest::newRow("text file: a file where its folder should be") << QStringList{"TXT"};
+    QTest::newRow("workbook: template missing") << QStringList{"XLS missing"};
+    QTest::newRow("workbook: template damaged") << QStringList{"XLS damaged"};
+    QTest::newRow("printer: output cannot be opened") << QStringList{"PRN"};
+    QTest::newRow("Access file: template missing") << QStringList{"MDB"};
+    QTest::newRow("all four") << QStringList{"TXT", "XLS missing", "PRN", "MDB"};
+}
+
+void ExportRunTest::failedTargetsLetTheRunGoOn()
+{
+    QFETCH(QStringList, faults);
+    const auto broken = [&faults](const char *key) {
+        for (const QString &fault : faults) {
+            if (fault.startsWith(QLatin1String(key)))
+                return true;
+        }
+        return false;
+    };
+
+    ExportFixture fixture;
+    TestInstall &install = fixture.install;
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"), install.path(QStringLiteral("DATA/Vorlage.xltx"))));
+    QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"), install.path(QStringLiteral("DATA/Vorlage.mdb"))));
+    fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]texte\\")},
+                               {QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")},
+                               {QStringLiteral("XLS_Datei"), QStringLiteral("a.xlsx")},
+                               {QStringLiteral("MDB_Datei"), QStringLiteral("a.mdb")},
+                               {QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    if (broken("TXT")) { // the text file's folder cannot be made
+        QFile blocker(install.path(QStringLiteral("texte")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString workbookTemplate = install.path(QStringLiteral("DATA/Vorlage.xltx"));
+    if (faults.contains(QStringLiteral("XLS missing")))
+        QVERIFY(QFile::remove(workbookTemplate));
+    if (faults.contains(QStringLiteral("XLS damaged"))) { // cut off in the middle
+        QFile file(workbookTemplate);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    if (broken("MDB"))
+        QVERIFY(QFile::remove(install.path(QStringLiteral("DATA/Vorlage.mdb"))));
+    // printed into a PDF file; a file where its folder should be stops it
+    const QString pdf = install.path(QStringLiteral("druck/bestellung.pdf"));
+    if (broken("PRN")) {
+        QFile blocker(install.path(QStringLiteral("druck")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(install.path(QStringLiteral("druck"))));
+    }
+
+    ExportRun run(fixture.context());
+    run.createTarget = [&pdf](const QString &key) -> std::unique_ptr<ExportTarget> {
+        if (key != QLatin1String("PRN"))
+            return CreateExportTarget(key);
+        auto target = std::make_unique<PrintedOrderTarget>();
+        target->makePrinter = [&pdf](const QString &) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        };
+        return target;
+    };
+    run.run(ticked(QStringLiteral("TXT XLS PRN MDB")));
+
+    const auto native = [&install](const QString &relative) { return QDir::toNativeSeparators(install.path(relative)); };
+    QStringList heads;   // the start of each message, in order
+    QStringList written;
+    QStringList failed;
+    QStringList operations; // of the event log entries with Erfolg "0"
+    if (broken("TXT")) {
+        heads << QStringLiteral("Die Textdatei konnte nicht geschrieben werden:\r\n") + native(QStringLiteral("texte/a.txt"));
+        failed << QStringLiteral("Textdatei");
+        operations << QStringLiteral("ImportScan_ExportTXT");
+    } else {
+        written << QStringLiteral("Textdatei: ") + native(QStringLiteral("texte/a.txt"));
+    }
+    if (broken("XLS")) {
+        heads << QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
+                     .arg(QDir::toNativeSeparators(workbookTemplate));
+        failed << QStringLiteral("Excel-Datei");
+        operations << QStringLiteral("ImportScan_ExportXLS");
+    } else {
+        written << QStringLiteral("Excel-Datei: ") + native(QStringLiteral("EXPORT/a.xlsx"));
+    }
+    if (broken("PRN")) {
+        heads << QStringLiteral("Die Bestellung konnte nicht gedruckt werden.");
+        failed << QStringLiteral("Druck");
+        operations << QStringLiteral("ImportScan_ExportPRN");
+    }
+    if (broken("MDB")) {
+        heads << QStringLiteral("Die Access-Datei konnte nicht geschrieben werden:\r\n") + native(QStringLiteral("EXPORT/a.mdb"));
+        failed << QStringLiteral("Accessdatei");
+        operations << QStringLiteral("ImportScan_ExportMDB");
+    } else {
+        written << QStringLiteral("Accessdatei: ") + native(QStringLiteral("EXPORT/a.mdb"));
+    }
+    QString closing = failed.isEmpty() ? QStringLiteral("Export abgeschlossen!") : QStringLiteral("Export mit Fehlern abgeschlossen!");
+    if (!written.isEmpty())
+        closing += QStringLiteral("\r\n\r\n") + written.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (!failed.isEmpty())
+        closing += (written.isEmpty() ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n"))
+                   + QStringLiteral("Nicht erstellt:\r\n") + failed.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+
+    const QStringList texts = fixture.dialogs().texts();
+    QCOMPARE(texts.size(), heads.size() + 1);
+    for (qsizetype i = 0; i < heads.size(); ++i)
+        QVERIFY2(texts.at(i).startsWith(heads.at(i)), qPrintable(texts.at(i) + QStringLiteral("\n---\n") + heads.at(i)));
+    QCOMPARE(texts.last(), closing);
+    QCOMPARE(fixture.dialogs().shown.last().icon, failed.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
+    for (const ScriptedDialogs::Shown &shown : std::as_const(fixture.dialogs().shown)) {
+        if (shown.text.contains(QLatin1String("[#err-K005]"))) {
+            QCOMPARE(shown.title, QStringLiteral("Excel fehlt"));
+            QCOMPARE(shown.icon, Dialogs::Icon::Warning);
+        }
+    }
+
+    QStringList logged;
+    for (const QString &entry : fixture.logEntries()) {
+        if (entry.endsWith(QLatin1String("|0")))
+            logged << entry.section(QLatin1Char('|'), 0, 0);
+    }
+    QCOMPARE(logged, operations);
+    // what was not named as failed is really there
+    QCOMPARE(QFile::exists(install.path(QStringLiteral("texte/a.txt"))), !broken("TXT"));
+    QCOMPARE(QFile::exists(install.path(QStringLiteral("EXPORT/a.xlsx"))), !broken("XLS"));
+    QCOMPARE(QFileInfo(pdf).size() > 0, !broken("PRN"));
+    QCOMPARE(QFile::exists(install.path(QStringLiteral("EXPORT/a.mdb"))), !broken("MDB"));
+}
+
+// The database breaks in the middle of a run: the message names the file
+// written before and says that no order went out.
+void ExportRunTest::databaseErrorTellsWhatIsDone()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    ExportRun run(fixture.context());
+    run.createTarget = [&fixture](const QString &key) -> std::unique_ptr<ExportTarget> {
+        if (key == QLatin1String("XML")) // after the text file, the positions table goes away
+            fixture.install.db()->exec(QStringLiteral("DROP TABLE db03_ArtikelScan"));
+        return CreateExportTarget(key);
+    };
+    run.run(ticked(QStringLiteral("TXT XML")));
+
+    const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/a.txt")));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    const QString head = QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen.\r\n\r\n"
+                                        "Bereits geschrieben:\r\nTextdatei: %1\r\n\r\n"
+                                        "Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
+                             .arg(path);
+    QVERIFY2(shown.text.startsWith(head), qPrintable(shown.text));
 }
 
 void ExportRunTest::mainWindowRunsWithItsFilter()

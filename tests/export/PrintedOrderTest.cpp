@@ -329,11 +329,11 @@ void PrintedOrderTest::failureIsNoSuccess_data()
     QTest::newRow("no printer") << "no printer"
                                 << "Die Bestellung konnte nicht gedruckt werden.\r\n\r\nDer Drucker \"Kaputt\" wurde "
                                    "nicht gefunden."
-                                << "Druck schlug fehl: Der Drucker \"Kaputt\" wurde nicht gefunden." << false;
+                                << "Druck schlug fehl: Der Drucker \"Kaputt\" wurde nicht gefunden." << true;
     QTest::newRow("printer refuses") << "refuses"
                                      << "Die Bestellung konnte nicht gedruckt werden.\r\n\r\nDer Drucker ließ sich "
                                         "nicht öffnen."
-                                     << "Druck schlug fehl: Der Drucker ließ sich nicht öffnen." << false;
+                                     << "Druck schlug fehl: Der Drucker ließ sich nicht öffnen." << true;
     QTest::newRow("preview cancelled") << "cancel" << "" << "Druck in der Vorschau abgebrochen" << true;
 }
 
@@ -359,7 +359,10 @@ void PrintedOrderTest::failureIsNoSuccess()
 
     QVERIFY(!QFile::exists(print.pdf()));
     if (!message.isEmpty()) {
-        QCOMPARE(fixture.dialogs().texts(), QStringList{message});
+        // told at once; the closing message names the print as not made
+        QCOMPARE(fixture.dialogs().texts(),
+                 (QStringList{message, QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\n"
+                                                      "Druck\r\n")}));
         QCOMPARE(fixture.dialogs().shown.first().title, QStringLiteral("Druckfehler"));
         QCOMPARE(int(fixture.dialogs().shown.first().icon), int(Dialogs::Icon::Critical));
     }

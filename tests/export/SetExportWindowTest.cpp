@@ -113,6 +113,8 @@ void SetExportWindowTest::firstOpeningShowsDefaults()
     QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("  Drucker  "));
     QCOMPARE(tabs->tabText(3), QStringLiteral(" Webshop - quarnholt.example  "));
+    // the workbook is written as .xlsx, and the tab says so
+    QCOMPARE(tabs->tabText(1), QStringLiteral("  Excel (.xlsx)  "));
 
     for (const char *box : {"chkTXT", "chkXLS", "chkMDB", "chkPRN", "chkTXT_Start"})
         QVERIFY2(!child<QCheckBox>(window, box)->isChecked(), box);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void transfer();
     void controlCharactersNeverEmptyAnOrder_data();
     void controlCharactersNeverEmptyAnOrder();
+    void clicksDuringTheRunSendNoSecondOrder();
     void waitWindow();
 };
 
@@ -142,8 +144,15 @@ void WebShopTargetTest::orderArrives()
     QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("id")), QStringLiteral("K7Z"));
     QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("sid")), client.ClientIdentity().trimmed());
 
+    // the order is confirmed without a message box: protocol box, status bar, event log
+    const QString confirmed = QStringLiteral("Bestellung an den Webshop übertragen (Code K7Z)");
+    QCOMPARE(window.Text1->toPlainText().trimmed(), confirmed);
+    QCOMPARE(window.StatusBar->currentMessage(), confirmed);
+
     const QStringList log = fixture.logEntries();
     QVERIFY2(log.contains(QStringLiteral("DialogXML|%1|XML Dialog gestartet|1").arg(LocalComputerName())),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(log.contains(QStringLiteral("ImportScan_ExportXML|%1|%2|1").arg(LocalComputerName(), confirmed)),
              qPrintable(log.join(QLatin1Char('\n'))));
     for (const QString &entry : log)
         QVERIFY2(entry.endsWith(QLatin1String("|1")), qPrintable(entry));
@@ -159,24 +168,27 @@ void WebShopTargetTest::transfer_data()
     QTest::addColumn<QStringList>("messages"); // each the start of a message
     QTest::addColumn<QStringList>("failures"); // "Vorgang|Bemerkung" start of entries with Erfolg "0"
     QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("confirmed"); // the line for protocol box, status bar and log, if any
 
     const QString refusal = QStringLiteral("<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>");
-    QTest::newRow("sent, browser starten") << "ok" << "0" << QStringList{"101"} << QStringList{} << QStringList{} << 1;
-    QTest::newRow("sent, browser nicht starten") << "ok" << "1" << QStringList{} << QStringList{} << QStringList{} << 1;
+    QTest::newRow("sent, browser starten") << "ok" << "0" << QStringList{"101"} << QStringList{} << QStringList{} << 1
+                                           << "Bestellung an den Webshop übertragen (Code 101)";
+    QTest::newRow("sent, browser nicht starten") << "ok" << "1" << QStringList{} << QStringList{} << QStringList{} << 1
+                                                << "Bestellung an den Webshop übertragen (Code 101)";
     QTest::newRow("accepted without code") << "no code" << "0" << QStringList{"Wahr"} << QStringList{}
-                                           << QStringList{} << 1;
+                                           << QStringList{} << 1 << "Bestellung an den Webshop übertragen";
     QTest::newRow("refused: no import page") << "refuse" << "0" << QStringList{} << QStringList{refusal}
-                                             << QStringList{"modExport|SendNubrel schlug fehl XML[err-K003]: "} << 1;
+                                             << QStringList{"modExport|SendNubrel schlug fehl XML[err-K003]: "} << 1 << "";
     QTest::newRow("no connection") << "closed" << "0" << QStringList{} << QStringList{"Internet-Fehler: "}
-                                   << QStringList{"modExport|Fehler bei XML[err-K002]: "} << 0;
+                                   << QStringList{"modExport|Fehler bei XML[err-K002]: "} << 0 << "";
     QTest::newRow("no connection, told minutes ago")
         << "closed again" << "0" << QStringList{}
         << QStringList{"Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\nInternet-Fehler: "}
-        << QStringList{"ImportScan_ExportXML|Bestellung nicht übertragen XML[err-K002]: "} << 0;
+        << QStringList{"ImportScan_ExportXML|Bestellung nicht übertragen XML[err-K002]: "} << 0 << "";
     QTest::newRow("empty selection") << "empty" << "0" << QStringList{}
                                      << QStringList{"Keine Artikel ausgewählt XML! [#err-K010]"}
                                      << QStringList{"ImportScan_ExportXML|Export XML nichts gewählt [err-K010]: "}
-                                     << 0;
+                                     << 0 << "";
 }
 
 void WebShopTargetTest::transfer()
@@ -187,6 +199,7 @@ void WebShopTargetTest::transfer()
     QFETCH(QStringList, messages);
     QFETCH(QStringList, failures);
     QFETCH(int, sent);
+    QFETCH(QString, confirmed);
 
     ExportFixture fixture;
     fixture.addExportSettings({{QStringLiteral("XML_Browser"), browser}});
@@ -210,9 +223,13 @@ void WebShopTargetTest::transfer()
 
     ExportRequest request;
     request.XML = true;
-    ExportRun(fixture.context()).run(request);
+    ExportRun run(fixture.context());
+    QStringList notices;
+    run.notice = [&notices](const QString &line) { notices << line; };
+    run.run(request);
 
     QCOMPARE(server.requests().size(), sent);
+    QCOMPARE(notices, confirmed.isEmpty() ? QStringList{} : QStringList{confirmed});
     const QStringList shown = fixture.dialogs().texts();
     QCOMPARE(shown.size(), messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i)
@@ -231,11 +248,14 @@ void WebShopTargetTest::transfer()
     QCOMPARE(opened, ids);
 
     QStringList failed;
+    QStringList succeeded;
     for (const QString &entry : fixture.logEntries()) {
         const QStringList fields = entry.split(QLatin1Char('|'));
-        if (fields.last() == QLatin1String("0"))
-            failed << fields.at(0) + QLatin1Char('|') + fields.mid(2, fields.size() - 3).join(QLatin1Char('|'));
+        const QString remark = fields.at(0) + QLatin1Char('|') + fields.mid(2, fields.size() - 3).join(QLatin1Char('|'));
+        (fields.last() == QLatin1String("0") ? failed : succeeded) << remark;
     }
+    succeeded.removeAll(QStringLiteral("DialogXML|XML Dialog gestartet"));
+    QCOMPARE(succeeded, confirmed.isEmpty() ? QStringList{} : QStringList{QStringLiteral("ImportScan_ExportXML|") + confirmed});
     QCOMPARE(failed.size(), failures.size());
     for (qsizetype i = 0; i < failures.size(); ++i)
         QVERIFY2(failed.at(i).startsWith(failures.at(i)), qPrintable(failed.at(i)));
@@ -315,6 +335,56 @@ void WebShopTargetTest::controlCharactersNeverEmptyAnOrder()
     QCOMPARE(failed.size(), remark.isEmpty() ? 0 : 1);
     if (!remark.isEmpty())
         QVERIFY2(failed[0].startsWith(remark), qPrintable(failed[0]));
+}
+
+// A double click and one more click on "Export durchführen" while the shop is
+// slow to answer: the button is disabled for the run and what was clicked
+// meanwhile is dropped, so the shop gets one order and the appended text
+// file holds the rows once.
+void WebShopTargetTest::clicksDuringTheRunSendNoSecondOrder()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("bestellung.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("0")},
+                               {QStringLiteral("XML_Browser"), QStringLiteral("1")}});
+    fixture.addScan(QStringLiteral("4711"), 17, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
+    ShopSim shop;
+    // the answer comes late enough for the clicks to land while the run waits for it
+    QVERIFY2(shop.start({}, {QStringLiteral("--delay"), QStringLiteral("2000")}), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    MainWindow window(fixture.context());
+    window.chkTXT->setChecked(true);
+    window.chkXML->setChecked(true);
+    window.show();
+    fixture.dialogs().clear();
+
+    bool clickedWhileWaiting = false;
+    bool enabledWhileWaiting = true;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (shop.requests().isEmpty())
+            return;
+        watch.stop();
+        enabledWhileWaiting = window.cmdExport->isEnabled();
+        QTest::mouseDClick(window.cmdExport, Qt::LeftButton);
+        QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+        clickedWhileWaiting = true;
+    });
+    watch.start();
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    watch.stop();
+
+    QVERIFY(clickedWhileWaiting);
+    QVERIFY(!enabledWhileWaiting);
+    QVERIFY(window.cmdExport->isEnabled());
+    QCOMPARE(shop.requests().size(), 1);
+    QFile file(fixture.install.path(QStringLiteral("EXPORT/bestellung.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"\r\n"
+                                        "\"1\";\"4711\";\"17\";\"default\";\"16.02.2008\"\r\n"));
+    QCOMPARE(window.Text1->toPlainText().count(QStringLiteral("Bestellung an den Webshop übertragen")), 1);
 }
 
 void WebShopTargetTest::waitWindow()

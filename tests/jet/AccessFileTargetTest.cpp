@@ -183,14 +183,14 @@ private Q_SLOTS:
         QCOMPARE(stored, sorted);
     }
 
-    void unusableFileEndsTheRun_data()
+    void unusableFileIsRefused_data()
     {
         QTest::addColumn<bool>("jetFile");
         QTest::newRow("not an Access 2000 file") << false;
         QTest::newRow("Access file without the table") << true;
     }
 
-    void unusableFileEndsTheRun()
+    void unusableFileIsRefused()
     {
         QFETCH(bool, jetFile);
         Install t(QStringLiteral("Fremd.mdb"), QStringLiteral("1"));
@@ -206,10 +206,12 @@ private Q_SLOTS:
         t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
         ExportRequest request;
         request.MDB = true;
-        request.XML = true; // the run ends before the web shop step
         ExportRun(t.install.context()).run(request);
 
-        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        // told at once, and named as not made at the end
+        QCOMPARE(t.install.dialogs.shown.size(), 2);
+        QCOMPARE(t.install.dialogs.shown.last().text,
+                 QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\nAccessdatei\r\n"));
         const auto shown = t.install.dialogs.shown.first();
         QCOMPARE(shown.icon, Dialogs::Icon::Critical);
         QVERIFY2(shown.text.contains(QStringLiteral("Fremd.mdb")), qPrintable(shown.text));
@@ -232,7 +234,7 @@ private Q_SLOTS:
         const QByteArray before = hashOf(t.templateFile());
         t.exportAll();
         QCOMPARE(hashOf(t.templateFile()), before);
-        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QCOMPARE(t.install.dialogs.shown.size(), 2); // the refusal and the closing message
         QVERIFY(t.install.dialogs.shown.first().text.contains(QStringLiteral("Vorlage")));
     }
 

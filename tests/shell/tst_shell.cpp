@@ -1,24 +1,31 @@
 // Start-up, main window and common services on a temporary installation.
 
+#include "Cs1504Emulator.h"
+#include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "db/Schema.h"
+#include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"
 #include "shell/Dialogs.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/Windows.h"
+#include "shop/SuggestionWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -454,6 +461,105 @@ private Q_SLOTS:
         const QString shot = qEnvironmentVariable("TARVOLO_SCREENSHOT");
         if (!shot.isEmpty())
             window.grab().save(shot);
+    }
+    // One click, one action: a click on the import, erase, password check,
+    // update check or suggestion while that step is still under way (here:
+    // while it shows its result) finds the control disabled and is dropped.
+    // Against the scanner emulator and the shop server.
+    void busyStepTakesNoSecondClick_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("import") << "import";
+        QTest::newRow("erase") << "erase";
+        QTest::newRow("password check") << "password";
+        QTest::newRow("update check") << "update";
+        QTest::newRow("suggestion") << "suggestion";
+    }
+
+    void busyStepTakesNoSecondClick()
+    {
+        QFETCH(QString, step);
+        TestInstall install;
+        install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("1")},
+                                {QStringLiteral("ScanReadDelAfter"), QStringLiteral("0")},
+                                {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("1")}});
+        ShopSim shop;
+        QVERIFY2(shop.start(), qPrintable(shop.error()));
+        shop.useIn(install);
+        Cs1504Emulator scanner(install.path(QStringLiteral("DATA/ports/COM1")), Cs1504Emulator::code39Labels(3, 6));
+        QVERIFY2(scanner.started(), qPrintable(scanner.error()));
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        std::unique_ptr<QWidget> settingsWindow; // goes before the installation it works on
+
+        const auto requests = [&shop](const char *action) {
+            int count = 0;
+            for (const QJsonObject &request : shop.requests())
+                count += request.value(QStringLiteral("action")).toString() == QLatin1String(action);
+            return count;
+        };
+        const auto batches = [&install] {
+            return install.db()->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")).toInt();
+        };
+        const int batchesBefore = batches();
+
+        QPointer<QObject> control;
+        std::function<int()> done; // how often the step did its work
+        if (step == QLatin1String("import")) {
+            control = window.ReadBarCode;
+            done = [&] { return batches() - batchesBefore; };
+        } else if (step == QLatin1String("erase")) {
+            control = window.ClearBarcodes;
+            done = [&] { return scanner.state(QStringLiteral("clears")); };
+        } else if (step == QLatin1String("password")) {
+            auto *setup = new SetSetupWindow(install.context());
+            settingsWindow.reset(setup);
+            setup->show();
+            setup->txtKLogin->setText(QStringLiteral("kunde"));
+            setup->txtPasswort->setText(QStringLiteral("geheim"));
+            control = setup->cmdQuicklogin;
+            done = [&] { return requests("GetToken"); };
+        } else if (step == QLatin1String("update")) {
+            control = window.findChild<QAction *>(QStringLiteral("mnuUpdates"));
+            done = [&] { return requests("GetUpdatesAmIOld"); };
+        } else {
+            auto *suggestion = qobject_cast<SuggestionWindow *>(OpenHelpVerb(install.context()));
+            suggestion->Text1->setPlainText(QStringLiteral("Bitte eine Sortierung nach Lieferant"));
+            control = suggestion->cmdOK;
+            done = [&] { return requests("SendImprove"); };
+        }
+        QVERIFY(control);
+        const auto press = [](QObject *target, bool twice) {
+            if (auto *action = qobject_cast<QAction *>(target)) {
+                action->trigger();
+                if (twice)
+                    action->trigger();
+            } else if (twice) {
+                QTest::mouseDClick(qobject_cast<QWidget *>(target), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(qobject_cast<QWidget *>(target), Qt::LeftButton);
+            }
+        };
+
+        bool pressedMeanwhile = false;
+        bool enabledMeanwhile = true;
+        install.dialogs.whileShown = [&] {
+            if (pressedMeanwhile) // a second step would show its result as well
+                return;
+            pressedMeanwhile = true;
+            enabledMeanwhile = qobject_cast<QAction *>(control) ? qobject_cast<QAction *>(control)->isEnabled()
+                                                               : qobject_cast<QWidget *>(control)->isEnabled();
+            press(control, true);
+        };
+        press(control, false);
+
+        QVERIFY(pressedMeanwhile);
+        QVERIFY(!enabledMeanwhile);
+        QCOMPARE(done(), 1);
+        if (auto *action = qobject_cast<QAction *>(control))
+            QVERIFY(action->isEnabled());
+        else if (control) // the suggestion window has closed itself
+            QVERIFY(qobject_cast<QWidget *>(control)->isEnabled());
     }
 };
 

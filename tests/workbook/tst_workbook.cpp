@@ -162,6 +162,10 @@ private Q_SLOTS:
     void continuingAndReplacing();
     void failureIsNoSuccess_data();
     void failureIsNoSuccess();
+    void unusableTemplateIsK005_data();
+    void unusableTemplateIsK005();
+    void xlsNameGetsXlsx_data();
+    void xlsNameGetsXlsx();
     void emptySelectionWritesNothing();
     void printsAndShows();
 };
@@ -282,10 +286,6 @@ void WorkbookTest::failureIsNoSuccess_data()
         << "folder EXPORT/Bestand.xlsx" << "[AppPath]EXPORT\\" << "1" << "Die Datei kann nicht geschrieben werden: an ihrer Stelle liegt ein Ordner.";
     QTest::newRow("a file where the folder should be")
         << "file belegt" << "[AppPath]belegt\\" << "1" << "Der Ordner \"%1belegt\" kann nicht angelegt werden.";
-    QTest::newRow("template missing")
-        << "no template" << "[AppPath]EXPORT\\" << "1"
-        << "Die Excel-Vorlage kann nicht geöffnet werden. Die Datei %1DATA" + QString(QDir::separator())
-               + "Vorlage.xltx fehlt.";
     QTest::newRow("continuing a file that is no workbook")
         << "garbage EXPORT/Bestand.xlsx" << "[AppPath]EXPORT\\" << "0"
         << "Die Datei %1EXPORT" + QString(QDir::separator()) + "Bestand.xlsx ist keine Excel-Arbeitsmappe";
@@ -308,8 +308,6 @@ void WorkbookTest::failureIsNoSuccess()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("kein Zip-Archiv");
     }
-    if (setup == QLatin1String("no template"))
-        QVERIFY(QFile::remove(install.templateFile()));
     install.scan(QStringLiteral("A1"), QStringLiteral("u"), 5);
     const QByteArray before = hashOf(install.exportFile(QStringLiteral("Bestand.xlsx")));
 
@@ -328,7 +326,7 @@ void WorkbookTest::failureIsNoSuccess()
     const QString head = QStringLiteral("Die Excel-Datei konnte nicht geschrieben werden:\r\n%1\r\n\r\n%2")
                              .arg(path, cause);
     QVERIFY2(texts.at(0).startsWith(head), qPrintable(texts.at(0) + "\n---\n" + head));
-    QCOMPARE(texts.at(1), QStringLiteral("Export abgeschlossen!"));
+    QCOMPARE(texts.at(1), QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\nExcel-Datei\r\n"));
     const QStringList log = install.logEntries();
     QCOMPARE(log.size(), 1);
     QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportXLS|%1|Export schlug fehl: %2: %3")
@@ -337,6 +335,89 @@ void WorkbookTest::failureIsNoSuccess()
     QVERIFY(log.first().endsWith(QLatin1String("|0")));
     // nothing written over what was there
     QCOMPARE(hashOf(install.exportFile(QStringLiteral("Bestand.xlsx"))), before);
+}
+
+// Without a usable template there is no workbook: K005, logged, and the
+// closing message names the workbook as not made.
+void WorkbookTest::unusableTemplateIsK005_data()
+{
+    QTest::addColumn<QString>("damage"); // python code changing the template F
+
+    QTest::newRow("missing") << "import os; os.remove(f)";
+    QTest::newRow("cut off") << "d = open(f, 'rb').read(); open(f, 'wb').write(d[:len(d) // 2])";
+    QTest::newRow("no zip at all") << "open(f, 'wb').write(b'kein Zip-Archiv')";
+    QTest::newRow("zip without a worksheet")
+        << "import zipfile\n"
+           "z = zipfile.ZipFile(f); parts = {n: z.read(n) for n in z.namelist() if 'worksheets/' not in n}; z.close()\n"
+           "z = zipfile.ZipFile(f, 'w'); [z.writestr(n, d) for n, d in parts.items()]; z.close()";
+}
+
+void WorkbookTest::unusableTemplateIsK005()
+{
+    QFETCH(QString, damage);
+
+    Install install;
+    QVERIFY(pythonWrites(damage, install.templateFile()));
+    install.scan(QStringLiteral("A1"), QStringLiteral("u"), 5);
+
+    install.exportAll();
+
+    const QString templatePath = QDir::toNativeSeparators(install.templateFile());
+    const QList<ScriptedDialogs::Shown> shown = install.install.dialogs.shown;
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first().icon, Dialogs::Icon::Warning);
+    QCOMPARE(shown.first().title, QStringLiteral("Excel fehlt"));
+    QCOMPARE(shown.first().text, QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]").arg(templatePath));
+    QCOMPARE(shown.last().text, QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\nExcel-Datei\r\n"));
+    const QStringList log = install.logEntries();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral("ImportScan_ExportXLS|%1|Excel-Vorlage fehlt oder ist beschädigt "
+                                                   "[err-K005]: %2")
+                                        .arg(LocalComputerName(), templatePath)),
+             qPrintable(log.first()));
+    QVERIFY(log.first().endsWith(QLatin1String("|0")));
+    QVERIFY(QDir(install.install.path(QStringLiteral("EXPORT"))).isEmpty());
+}
+
+// An ".xls" name would put .xlsx content under a name Excel refuses: the file
+// is written as ".xlsx", named so in the closing message, and continued
+// under that name.
+void WorkbookTest::xlsNameGetsXlsx_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("mode");
+
+    QTest::newRow("default name") << "Tarvolo[Datum].xls" << "Tarvolo2008-02-16_0915.xlsx" << "1";
+    QTest::newRow("upper case") << "BESTAND.XLS" << "BESTAND.XLSX" << "1";
+    QTest::newRow("already .xlsx") << "Bestand.xlsx" << "Bestand.xlsx" << "1";
+    QTest::newRow("continuing") << "Bestand.xls" << "Bestand.xlsx" << "0";
+}
+
+void WorkbookTest::xlsNameGetsXlsx()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, written);
+    QFETCH(QString, mode);
+
+    Install install(setting, mode);
+    install.scan(QStringLiteral("A1"), QStringLiteral("u"), 5);
+    install.exportAll();
+    if (mode == QLatin1String("0"))
+        install.exportAll();
+
+    const QString file = install.exportFile(written);
+    QStringList expected{closingWith(file)};
+    if (mode == QLatin1String("0"))
+        expected = QStringList{QStringLiteral("Falsch"), closingWith(file), QStringLiteral("Wahr"), closingWith(file)};
+    QCOMPARE(install.install.dialogs.texts(), expected);
+    QCOMPARE(QDir(install.install.path(QStringLiteral("EXPORT"))).entryList(QDir::Files), QStringList{written});
+    const Sheet sheet = readWorkbook(file);
+    QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+    QStringList rows{heading, QStringLiteral("A1|#1|#5|u|16.02.2008")};
+    if (mode == QLatin1String("0"))
+        rows << QStringLiteral("A1|#1|#5|u|16.02.2008");
+    QCOMPARE(sheet.rows, rows);
 }
 
 void WorkbookTest::emptySelectionWritesNothing()

@@ -49,6 +49,7 @@ void ExportFrame::runExport()
         return;
     const BusyGuard busy{m_window.cmdExport};
     ExportRun run(m_context, &m_window);
+    run.createTarget = createTarget;
     run.notice = [this](const QString &line) {
         m_window.WriteToLog(line);
         m_window.StatusBar->showMessage(line);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "export/ExportTarget.h"
+
 #include <QObject>
+
+#include <functional>
+#include <memory>
 
 class AppContext;
 class MainWindow;
@@ -20,6 +25,10 @@ public:
     // and clicks made meanwhile are dropped; a sent order is noted in the
     // protocol box and the status bar.
     void runExport();
+
+    // Makes the target for a key in every run of this window;
+    // CreateExportTarget unless replaced (tests print into PDF files).
+    std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
 
 private:
     void storeToggle(const QString &column, bool value);

@@ -1,0 +1,343 @@
+// The whole road of an order on the real windows, as a customer walks it on a
+// new computer: a fresh installation folder and database, the first-run
+// window saved, the scanner read out and erased, the batch chosen, and one
+// export with every target ticked. Every file is read back by a reader we did
+// not write, and the order is read where the shop server received it.
+
+#include "Cs1504Emulator.h"
+#include "ShopSim.h"
+#include "TestInstall.h"
+
+#include "db/Database.h"
+#include "export/AccessTable.h"
+#include "export/ExportFrame.h"
+#include "export/PrintedOrderTarget.h"
+#include "settings/SetSetupWindow.h"
+#include "shell/CommonServices.h"
+#include "shell/MainWindow.h"
+#include "shop/ShopClient.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+const QDateTime FixedNow(QDate(2026, 3, 5), QTime(14, 3, 27));
+const QString Day = QStringLiteral("05.03.2026");
+const QString Stamp = QStringLiteral("2026-03-05_1403");
+const QString User = QStringLiteral("default"); // the user an import stores
+
+// Packages per article, in the order of the export (ascending article
+// number); the EAN-13 code is no label of the supplier but is ordered too.
+const QList<std::pair<QString, int>> Ordered{
+    {QStringLiteral("0933-0840"), 8},      {QStringLiteral("4006381333931"), 1},
+    {QStringLiteral("4711-0815"), 12},     {QStringLiteral("AB-12345"), 9},
+    {QStringLiteral("Gewst-M10x1m"), 4},   {QStringLiteral("ISO7380-M5x12"), 6},
+};
+
+QString symbologyOf(const QString &anr)
+{
+    if (anr == QLatin1String("4006381333931"))
+        return QStringLiteral("EAN-13");
+    return anr.contains(QRegularExpression(QStringLiteral("[a-z]"))) || anr.startsWith(QLatin1String("AB"))
+               ? QStringLiteral("Code 128")
+               : QStringLiteral("Code 39");
+}
+
+// The 40 labels in the order a round through the shelves scans them: the
+// articles mixed, each label of an article as often as it was scanned.
+QStringList scannedLabels()
+{
+    QList<std::pair<QString, int>> left = Ordered;
+    QStringList lines;
+    bool any = true;
+    while (any) {
+        any = false;
+        for (auto &[anr, count] : left) {
+            if (count-- > 0) {
+                lines << symbologyOf(anr) + QLatin1Char('\t') + anr;
+                any = true;
+            }
+        }
+    }
+    return lines;
+}
+
+const QJsonObject Catalogue{
+    {QStringLiteral("0933-0840"), QStringLiteral("Sechskantschraube DIN 933|M8 x 40|Stahl 8.8|E|1|100|1000|K")},
+    {QStringLiteral("4711-0815"), QStringLiteral("Scheibe DIN 125|8,4 mm|Stahl verzinkt|E|1|500|5000|G")},
+    {QStringLiteral("AB-12345"), QStringLiteral("Kabelbinder|4,8 x 200 mm|Polyamid|G|100|0|1000|S")},
+    {QStringLiteral("Gewst-M10x1m"), QStringLiteral("Gewindestange DIN 976|M10 x 1000 mm|Stahl 4.8|S|1|0|0|S")},
+    {QStringLiteral("ISO7380-M5x12"), QStringLiteral("Linsenkopfschraube ISO 7380|M5 x 12|A2-70|E|1|200|2000|K")},
+};
+
+QWidget *visibleWindow(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+struct Output
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Output runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    Output result;
+    if (!p.waitForFinished(120000)) {
+        result.err = program + QStringLiteral(" did not finish: ") + p.errorString();
+        return result;
+    }
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.out = p.readAllStandardOutput();
+    result.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return result;
+}
+
+// The text file with Python's csv module and the workbook's first sheet with
+// openpyxl, as {"text": [[fields]...], "sheet": [[cells]...]}.
+const char *const pythonReader = R"(
+import csv, json, sys, openpyxl
+with open(sys.argv[1], encoding="cp1252", newline="") as f:
+    text = [row for row in csv.reader(f, delimiter=";")]
+ws = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+sheet = [["" if v is None else str(v) for v in r] for r in ws.iter_rows(values_only=True)]
+print(json.dumps({"text": text, "sheet": sheet}))
+)";
+
+QList<QStringList> rowsOf(const QJsonValue &value)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue &row : value.toArray()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+class RoadTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wholeRoad();
+};
+
+void RoadTest::wholeRoad()
+{
+    // A fresh installation: the database made by tarvolo-initdb, the export
+    // templates the build made, one printer.
+    TestInstall install(false);
+    const Output initdb = runTool(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), {install.databaseFile()});
+    QVERIFY2(initdb.exitCode == 0, qPrintable(initdb.err));
+    for (const char *file : {"Vorlage.mdb", "Vorlage.xltx"})
+        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/") + QLatin1String(file),
+                            install.path(QStringLiteral("DATA/")) + QLatin1String(file)));
+    AppContext &context = install.context();
+    context.clock = [] { return FixedNow; };
+    context.printers = [] { return InstalledPrinters{{QStringLiteral("Büro PDF")}, QStringLiteral("Büro PDF")}; };
+    ShopSim shop;
+    QVERIFY2(shop.start({{QStringLiteral("articles"), Catalogue}, {QStringLiteral("code"), QStringLiteral("R7D")}}),
+             qPrintable(shop.error()));
+    shop.useIn(install);
+
+    // 1. The first start finds no settings for this computer: the first-run
+    // window, saved with the defaults but without the print preview.
+    MainWindow window(context);
+    QCOMPARE(window.startUp(), MainWindow::StartResult::FirstRun);
+    QPointer<SetSetupWindow> setup = qobject_cast<SetSetupWindow *>(visibleWindow("frmSetSetup"));
+    QVERIFY(setup);
+    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("Büro PDF"));
+    QVERIFY(setup->chkInternetFix->isChecked());
+    setup->chkDruckvorschau->click();
+    QVERIFY(!setup->chkDruckvorschau->isChecked());
+    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTRY_VERIFY(setup.isNull());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.chkReadDel->isChecked());
+    QCOMPARE(window.SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+
+    // 2. The scanner with 40 labels on COM1, read out and erased.
+    Cs1504Emulator scanner(install.path(QStringLiteral("DATA/ports/COM1")), scannedLabels());
+    QVERIFY2(scanner.started(), qPrintable(scanner.error()));
+    QCOMPARE(scanner.state(QStringLiteral("barcodes")), 40);
+    QTest::mouseClick(window.ReadBarCode, Qt::LeftButton);
+    QCOMPARE(install.dialogs.shown.size(), 2);
+    QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht."));
+    QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Fremde Barcodes erkannt"));
+    QVERIFY(install.dialogs.shown[1].text.startsWith(
+        QLatin1String("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")));
+    QCOMPARE(scanner.state(QStringLiteral("barcodes")), 0);
+    QCOMPARE(scanner.state(QStringLiteral("clears")), 1);
+
+    // 3. The new batch is listed and chosen; the article panel shows what
+    // the shop knows of the first position.
+    QCOMPARE(window.cboScanID->count(), 2);
+    QCOMPARE(window.cboScanID->itemText(0), QStringLiteral("alle"));
+    QCOMPARE(window.cboScanID->itemText(1), QStringLiteral("1  |  %1  |  %2  |  40 Pos.").arg(Day, User));
+    window.cboScanID->setCurrentIndex(0);
+    window.cboScanID->setCurrentIndex(1);
+    const QAbstractItemModel *list = window.lvwCustomer->model();
+    QCOMPARE(list->rowCount(), 40);
+    for (int row = 0; row < list->rowCount(); ++row)
+        QCOMPARE(list->index(row, 2).data().toString(), QStringLiteral("1"));
+    const QString shownArticle = window.labANR->text();
+    const QString designation =
+        Catalogue.value(shownArticle).toString(QStringLiteral("nicht gefunden")).section(QLatin1Char('|'), 0, 0);
+    QCOMPARE(window.labName->text(), designation);
+
+    // 4. Every export target ticked; the printer of the first-run window
+    // prints into a PDF file.
+    QStringList printersAsked;
+    const QString pdf = install.path(QStringLiteral("order.pdf"));
+    window.exportFrame()->createTarget = [&](const QString &key) -> std::unique_ptr<ExportTarget> {
+        if (key != QLatin1String("PRN"))
+            return CreateExportTarget(key);
+        auto target = std::make_unique<PrintedOrderTarget>();
+        target->makePrinter = [&](const QString &name) {
+            printersAsked << name;
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        };
+        return target;
+    };
+    for (QCheckBox *box : {window.chkTXT, window.chkXLS, window.chkPRN, window.chkMDB, window.chkXML}) {
+        if (!box->isChecked())
+            box->click();
+        QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
+    }
+    install.dialogs.clear();
+    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(printersAsked, QStringList{QStringLiteral("Büro PDF")});
+
+    // 5. Every file read back by a reader we did not write.
+    const QString exportFolder = install.path(QStringLiteral("EXPORT/"));
+    const QString textFile = exportFolder + QStringLiteral("Tarvolo%1.txt").arg(Stamp);
+    const QString workbook = exportFolder + QStringLiteral("Tarvolo%1.xlsx").arg(Stamp);
+    const QString accessFile = exportFolder + QStringLiteral("Tarvolo%1.mdb").arg(Stamp);
+    QCOMPARE(QDir(exportFolder).entryList(QDir::Files),
+             (QStringList{QFileInfo(accessFile).fileName(), QFileInfo(textFile).fileName(),
+                          QFileInfo(workbook).fileName()}));
+
+    const Output python = runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(pythonReader),
+                                                              textFile, workbook});
+    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
+    const QJsonObject read = QJsonDocument::fromJson(python.out).object();
+    QList<QStringList> expectedText{{"ID", "ANR", "ImportID", "Benutzer", "Datum"}};
+    QList<QStringList> expectedSheet;
+    QList<QStringList> expectedAccess;
+    QStringList expectedPrint;
+    QJsonArray expectedItems;
+    for (const auto &[anr, count] : Ordered) {
+        const QString packages = QString::number(count);
+        expectedText << QStringList{QString::number(expectedText.size()), anr, "1", User, Day};
+        expectedSheet << QStringList{anr, packages, "1", User, Day};
+        expectedAccess << QStringList{anr, User, "1", packages, Day};
+        expectedPrint << anr + QStringLiteral(" | ") + packages;
+        expectedItems << QJsonObject{{"ANR", anr}, {"M", packages}, {"ScanID", "1"}, {"U", User}, {"D", Day}};
+    }
+    QCOMPARE(rowsOf(read.value(QStringLiteral("text"))), expectedText);
+    const QList<QStringList> sheet = rowsOf(read.value(QStringLiteral("sheet")));
+    QVERIFY(!sheet.isEmpty());
+    QCOMPARE(sheet.mid(1), expectedSheet);
+
+    const Output printed = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    QStringList printedArticles;
+    for (const QString &line : QString::fromUtf8(printed.out).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1Char('|')) && !line.contains(QLatin1String("Artikel-Nr.")))
+            printedArticles << line.simplified();
+    }
+    QCOMPARE(printedArticles, expectedPrint);
+
+    const Output access = runTool(QStringLiteral("mdb-export"), {QStringLiteral("-H"), QStringLiteral("-Q"),
+                                                                 QStringLiteral("-d"), QStringLiteral("\t"),
+                                                                 accessFile, AccessTable::name()});
+    QVERIFY2(access.exitCode == 0, qPrintable(access.err));
+    QList<QStringList> accessRows;
+    for (const QString &line : QString::fromUtf8(access.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        accessRows << line.split(QLatin1Char('\t'));
+    QCOMPARE(accessRows, expectedAccess);
+    // and with mdb-reader where npm could install it
+    const QString nodeFolder = QStringLiteral(TARVOLO_BUILD_DIR "/node");
+    if (!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
+        && QFileInfo::exists(nodeFolder + QStringLiteral("/node_modules/mdb-reader"))) {
+        const QString script = nodeFolder + QStringLiteral("/read-mdb.mjs");
+        QFile::remove(script);
+        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_SOURCE_DIR "/tests/jet/read-mdb.mjs"), script));
+        const Output node = runTool(QStringLiteral("node"), {script, accessFile, AccessTable::name()});
+        QVERIFY2(node.exitCode == 0, qPrintable(node.err));
+        QCOMPARE(rowsOf(QJsonDocument::fromJson(node.out).object().value(QStringLiteral("rows"))), expectedAccess);
+    }
+
+    // 6. The shop received the order with the right packages per article.
+    QList<QJsonObject> orders;
+    for (const QJsonObject &request : shop.requests()) {
+        if (request.value(QStringLiteral("action")).toString() == QLatin1String("SendNubrel"))
+            orders << request;
+    }
+    QCOMPARE(orders.size(), 1);
+    QVERIFY(orders.first().value(QStringLiteral("wellFormed")).toBool());
+    QCOMPARE(orders.first().value(QStringLiteral("items")).toArray(), expectedItems);
+    ShopClient client(context);
+    QCOMPARE(install.openedUrls,
+             (QStringList{QStringLiteral("about:blank"), client.OrderImportUrl(QStringLiteral("R7D"))}));
+
+    // 7. The event log tells the road, and the scanner stayed empty.
+    QStringList log;
+    {
+        auto db = install.db();
+        DbRows rows = db->query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID"));
+        while (rows.next()) {
+            QCOMPARE(rows.text(QStringLiteral("VorgangID")), LocalComputerName());
+            log << rows.text(QStringLiteral("Vorgang")) + QLatin1Char('|') + rows.text(QStringLiteral("Bemerkung"))
+                       + QLatin1Char('|') + rows.text(QStringLiteral("Erfolg"));
+        }
+    }
+    QCOMPARE(log, (QStringList{QStringLiteral("ImportScan_StartSetup|Setup wird gestartet|1"),
+                               QStringLiteral("SetSetup|Erstelle neuen Computer|1"),
+                               QStringLiteral("DialogXML|XML Dialog gestartet|1")}));
+    QCOMPARE(scanner.state(QStringLiteral("barcodes")), 0);
+    QCOMPARE(scanner.state(QStringLiteral("clears")), 1);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    RoadTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_road.moc"

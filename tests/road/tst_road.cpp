@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QtTest>
@@ -238,7 +239,13 @@ void RoadTest::wholeRoad()
     }
     install.dialogs.clear();
     QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    // no message with the web shop ticked and nothing failed; the sent order
+    // is confirmed in the protocol box and the status bar
     QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    const QString sent = QStringLiteral("Bestellung an den Webshop übertragen (Code R7D)");
+    QVERIFY2(window.Text1->toPlainText().trimmed().endsWith(sent), qPrintable(window.Text1->toPlainText()));
+    QCOMPARE(window.StatusBar->currentMessage(), sent);
+    QVERIFY(window.cmdExport->isEnabled());
     QCOMPARE(printersAsked, QStringList{QStringLiteral("Büro PDF")});
 
     // 5. Every file read back by a reader we did not write.
@@ -327,7 +334,8 @@ void RoadTest::wholeRoad()
     }
     QCOMPARE(log, (QStringList{QStringLiteral("ImportScan_StartSetup|Setup wird gestartet|1"),
                                QStringLiteral("SetSetup|Erstelle neuen Computer|1"),
-                               QStringLiteral("DialogXML|XML Dialog gestartet|1")}));
+                               QStringLiteral("DialogXML|XML Dialog gestartet|1"),
+                               QStringLiteral("ImportScan_ExportXML|") + sent + QStringLiteral("|1")}));
     QCOMPARE(scanner.state(QStringLiteral("barcodes")), 0);
     QCOMPARE(scanner.state(QStringLiteral("clears")), 1);
 }

@@ -1,13 +1,22 @@
 // Benchmarks of the scan browser on generated databases:
-//   startup_1m_ratio   main window ready with 1,000,000 positions in 2,000
-//                      batches vs. an empty database (fresh processes)
-//   memory_1m_mib      peak memory of such a process
-//   memory_1m_worst_mib the same after scrolling through all 1,000,000 rows
-//                      and sorting them by date
-//   filter_1m_ms       filter by article among the 1,000,000 positions
-//   select_batch_1m_ms choosing a batch in the selector
-//   sort_date_1m_ms    sorting all 1,000,000 positions by date
-//   fill_selector_10k_ms / selector_all_10k_ms  the selector with 10,000 batches
+//   index_upgrade_1m_s  start-up on a database of an earlier version with
+//                       1,000,000 positions: adding the indexes the list
+//                       sorts by (once per database)
+//   startup_1m_ratio    main window ready with 1,000,000 positions in 10,000
+//                       batches vs. an empty database (fresh processes)
+//   memory_1m_mib       peak memory of such a process
+//   memory_1m_worst_mib the same after scrolling through all 1,000,000 rows,
+//                       sorting them by date and scrolling through them again
+//   filter_1m_ms        filter by article among the 1,000,000 positions
+//   select_batch_1m_ms  choosing a batch in the selector
+//   sort_first_1m_ms    the first sort by a column other than ANR (counts
+//                       the positions of every article for "Pos.")
+//   sort_<column>_1m_ms sorting all positions by the column, ascending and
+//                       descending, the chosen row following
+//   fill_selector_10k_ms / selector_open_10k_ms / selector_scroll_10k_ms
+//                       the selector with 10,000 batches: refilled, opened,
+//                       and the slowest step of scrolling the open list a
+//                       page at a time down to its last entry
 //
 // bench_browser                  runs everything and prints the figures
 // bench_browser --ready FOLDER [worst]   (internal) starts the main window on
@@ -25,6 +34,7 @@
 #include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -33,23 +43,28 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
 const int startRuns = 5;
 const int interactionRuns = 21;
+const int sortRounds = 3;
 const int articles = 20000;
 
 QString article(int n) { return QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); }
 
 // An installation folder with a database holding POSITIONS positions in
-// BATCHES batches of equal size, one batch an hour.
-QString makeInstall(const QString &root, const QString &name, int batches, int positions)
+// BATCHES batches of equal size, one batch an hour. With EARLIER the
+// database lacks the indexes an earlier version did not make.
+QString makeInstall(const QString &root, const QString &name, int batches, int positions, bool earlier = false)
 {
     const QString folder = QDir(root).filePath(name);
     QDir().mkpath(folder + QStringLiteral("/DATA"));
@@ -58,6 +73,10 @@ QString makeInstall(const QString &root, const QString &name, int batches, int p
     if (!Schema::createDatabaseFile(file, &error))
         qFatal("database: %s", qPrintable(error));
     DbConnection db(file);
+    if (earlier) {
+        db.exec(QStringLiteral("DROP INDEX idx_db03_Benutzer"));
+        db.exec(QStringLiteral("DROP INDEX idx_db03_DatumZeit"));
+    }
     db.insert(QStringLiteral("db07_Einstellungen"),
               {{QStringLiteral("Computername"), LocalComputerName()}, {QStringLiteral("SetupStatus"), QStringLiteral("1")},
                {QStringLiteral("CheckUpdates"), QStringLiteral("0")}, {QStringLiteral("InternetFix"), QStringLiteral("0")},
@@ -86,6 +105,12 @@ QString makeInstall(const QString &root, const QString &name, int batches, int p
     return folder;
 }
 
+qint64 positionCount(const QString &folder)
+{
+    DbConnection db(folder + QStringLiteral("/DATA/bin.db"));
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan")).toLongLong();
+}
+
 struct Start
 {
     double readyMs = 0;
@@ -99,7 +124,7 @@ Start startProcess(const QString &program, const QString &folder, bool worst = f
     if (worst)
         arguments << QStringLiteral("worst");
     child.start(program, arguments);
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
         qFatal("start-up run failed: %s", child.readAllStandardError().constData());
     const QStringList parts = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     if (parts.size() != 2)
@@ -124,7 +149,7 @@ int ready(int argc, char **argv, const QString &folder, bool worst)
     const double ms = clock.nsecsElapsed() / 1e6;
     if (worst) {
         // Scroll to the very end as a user dragging the bar down would, then
-        // sort everything by date and look at the end again.
+        // sort everything by date and scroll through it again.
         QAbstractItemModel *list = window.lvwCustomer->model();
         for (int sorted = 0; sorted < 2; ++sorted) {
             while (list->canFetchMore({})) {
@@ -161,8 +186,22 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir root;
     const QString empty = makeInstall(root.path(), QStringLiteral("empty"), 0, 0);
-    const QString million = makeInstall(root.path(), QStringLiteral("million"), 2000, 1000000);
-    const QString manyBatches = makeInstall(root.path(), QStringLiteral("batches"), 10000, 200000);
+    const QString million = makeInstall(root.path(), QStringLiteral("million"), 10000, 1000000, true);
+
+    // The first start on a database of an earlier version adds the indexes
+    // (what the start-up does, timed alone); nothing stored changes.
+    {
+        const qint64 before = positionCount(million);
+        QElapsedTimer clock;
+        clock.start();
+        DbConnection db(million + QStringLiteral("/DATA/bin.db"));
+        if (Schema::addMissingIndexes(db) != 2)
+            qFatal("the earlier database did not get its two indexes");
+        Bench::report(QStringLiteral("index_upgrade_1m_s"), clock.nsecsElapsed() / 1e9,
+                      QStringLiteral("say how long; once per database"));
+        if (positionCount(million) != before)
+            qFatal("adding the indexes changed the positions");
+    }
 
     // Start-up in fresh processes, the two databases in turn (the first
     // pair warms the file cache and is not counted).
@@ -180,62 +219,103 @@ int main(int argc, char **argv)
     }
     Bench::report(QStringLiteral("startup_empty_ms"), Bench::median(emptyMs));
     Bench::report(QStringLiteral("startup_1m_ms"), Bench::median(millionMs));
-    Bench::report(QStringLiteral("startup_1m_ratio"), Bench::median(ratios), QStringLiteral("≤ 1.5"));
+    Bench::report(QStringLiteral("startup_1m_ratio"), Bench::median(ratios), QStringLiteral("≤ 1.3"));
     Bench::report(QStringLiteral("memory_1m_mib"), *std::max_element(peaks.begin(), peaks.end()),
-                  QStringLiteral("≤ 150 MiB"));
+                  QStringLiteral("≤ 100 MiB"));
     Bench::report(QStringLiteral("memory_1m_worst_mib"), startProcess(self, million, true).peakMiB,
-                  QStringLiteral("≤ 150 MiB"));
+                  QStringLiteral("≤ 100 MiB"));
 
-    {
-        ScriptedDialogs dialogs;
-        Cs1504Driver scanner(million);
-        AppContext context(million, dialogs, scanner);
-        MainWindow window(context);
-        if (window.startUp() != MainWindow::StartResult::Ready)
-            qFatal("main window did not start");
-        QCoreApplication::processEvents();
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(million);
+    AppContext context(million, dialogs, scanner);
+    MainWindow window(context);
+    if (window.startUp() != MainWindow::StartResult::Ready)
+        qFatal("main window did not start");
+    QCoreApplication::processEvents();
+    ScanBrowser *browser = window.scanBrowser();
 
-        QRandomGenerator random(815);
-        QList<double> filter;
-        for (int i = 0; i < interactionRuns; ++i) {
-            window.txtANR->setText(article(int(random.bounded(articles))));
-            filter << timeMs([&] { window.cmdReadANR->click(); });
+    // The first sort by a column other than ANR also counts the positions
+    // of every article, for the running numbers.
+    window.cmdShowAll->click();
+    QCoreApplication::processEvents();
+    Bench::report(QStringLiteral("sort_first_1m_ms"), timeMs([&] { browser->ColumnClick(PositionsModel::ColDate); }),
+                  QStringLiteral("≤ 100 ms"));
+
+    // Each column ascending and descending, from all positions listed with
+    // the first chosen, as after "alle Artikel zeigen".
+    const std::pair<int, const char *> sortColumns[] = {{PositionsModel::ColPos, "sort_pos_1m_ms"},
+                                                        {PositionsModel::ColAnr, "sort_anr_1m_ms"},
+                                                        {PositionsModel::ColImportNr, "sort_importnr_1m_ms"},
+                                                        {PositionsModel::ColUser, "sort_user_1m_ms"},
+                                                        {PositionsModel::ColDate, "sort_date_1m_ms"}};
+    QList<double> sortMs[std::size(sortColumns)];
+    for (int round = 0; round < sortRounds; ++round) {
+        for (size_t c = 0; c < std::size(sortColumns); ++c) {
+            window.cmdShowAll->click();
+            QCoreApplication::processEvents();
+            const int column = sortColumns[c].first;
+            if (browser->positions()->isSorted() && browser->positions()->sortColumn() == column)
+                browser->ColumnClick(PositionsModel::ColAnr == column ? PositionsModel::ColDate
+                                                                       : PositionsModel::ColAnr);
+            sortMs[c] << timeMs([&] { browser->ColumnClick(column); }); // ascending
+            sortMs[c] << timeMs([&] { browser->ColumnClick(column); }); // descending
         }
-        Bench::report(QStringLiteral("filter_1m_ms"), Bench::median(filter), QStringLiteral("≤ 50 ms median"));
-
-        QList<double> select;
-        for (int i = 0; i < interactionRuns; ++i) {
-            const int entry = 1 + int(random.bounded(window.cboScanID->count() - 1));
-            select << timeMs([&] { window.cboScanID->setCurrentIndex(entry); });
-        }
-        Bench::report(QStringLiteral("select_batch_1m_ms"), Bench::median(select),
-                      QStringLiteral("none set, median"));
-
-        window.cmdShowAll->click();
-        const double sort = timeMs([&] { window.scanBrowser()->ColumnClick(PositionsModel::ColDate); });
-        Bench::report(QStringLiteral("sort_date_1m_ms"), sort, QStringLiteral("none set"));
-        if (!dialogs.shown.isEmpty())
-            qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     }
+    for (size_t c = 0; c < std::size(sortColumns); ++c)
+        Bench::report(QString::fromLatin1(sortColumns[c].second), Bench::median(sortMs[c]),
+                      QStringLiteral("≤ 100 ms median"));
 
-    {
-        ScriptedDialogs dialogs;
-        Cs1504Driver scanner(manyBatches);
-        AppContext context(manyBatches, dialogs, scanner);
-        MainWindow window(context);
-        if (window.startUp() != MainWindow::StartResult::Ready)
-            qFatal("main window did not start");
+    QRandomGenerator random(815);
+    QList<double> filter;
+    for (int i = 0; i < interactionRuns; ++i) {
+        window.txtANR->setText(article(int(random.bounded(articles))));
+        filter << timeMs([&] { window.cmdReadANR->click(); });
+    }
+    Bench::report(QStringLiteral("filter_1m_ms"), Bench::median(filter), QStringLiteral("≤ 50 ms median"));
+
+    QList<double> select;
+    for (int i = 0; i < interactionRuns; ++i) {
+        const int entry = 1 + int(random.bounded(window.cboScanID->count() - 1));
+        select << timeMs([&] { window.cboScanID->setCurrentIndex(entry); });
+    }
+    Bench::report(QStringLiteral("select_batch_1m_ms"), Bench::median(select), QStringLiteral("≤ 100 ms median"));
+
+    // The selector: refilled (which lists all positions again), opened, and
+    // scrolled a page at a time to its very end, reading on as it goes.
+    QList<double> fill;
+    for (int i = 0; i < 5; ++i)
+        fill << timeMs([&] { browser->FillScanIdList(); });
+    Bench::report(QStringLiteral("fill_selector_10k_ms"), Bench::median(fill), QStringLiteral("≤ 100 ms median"));
+    window.show();
+    QComboBox *selector = window.cboScanID;
+    QList<double> open;
+    for (int i = 0; i < 5; ++i) {
+        open << timeMs([&] { selector->showPopup(); });
+        selector->hidePopup();
         QCoreApplication::processEvents();
-        QList<double> fill;
-        for (int i = 0; i < 5; ++i)
-            fill << timeMs([&] { window.scanBrowser()->FillScanIdList(); });
-        Bench::report(QStringLiteral("fill_selector_10k_ms"), Bench::median(fill), QStringLiteral("none set, median"));
-        BatchListModel *batches = window.scanBrowser()->batches();
-        const double all = timeMs([&] {
-            while (batches->canFetchMore({}))
-                batches->fetchMore({});
-        });
-        Bench::report(QStringLiteral("selector_all_10k_ms"), all, QStringLiteral("none set"));
     }
+    Bench::report(QStringLiteral("selector_open_10k_ms"), Bench::median(open), QStringLiteral("≤ 100 ms median"));
+    selector->showPopup();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = selector->view()->verticalScrollBar();
+    BatchListModel *batches = browser->batches();
+    double slowest = 0;
+    int steps = 0;
+    QElapsedTimer whole;
+    whole.start();
+    while (batches->canFetchMore({}) || bar->value() < bar->maximum()) {
+        slowest = std::max(slowest, timeMs([&] { bar->setValue(bar->value() + bar->pageStep()); }));
+        if (++steps > 100000)
+            qFatal("the selector does not reach its end");
+    }
+    const double wholeMs = whole.nsecsElapsed() / 1e6;
+    selector->hidePopup();
+    Bench::report(QStringLiteral("selector_scroll_10k_ms"), slowest, QStringLiteral("≤ 100 ms, slowest step"));
+    Bench::report(QStringLiteral("selector_scroll_steps"), steps);
+    Bench::report(QStringLiteral("selector_scroll_all_10k_ms"), wholeMs);
+    if (selector->count() < 10001)
+        qFatal("the selector holds %d entries", selector->count());
+    if (!dialogs.shown.isEmpty())
+        qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     return 0;
 }

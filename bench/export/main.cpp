@@ -1,4 +1,4 @@
-// The export of a 10,000-row selection to the text file: the whole run from
+// The export of a 100,000-row selection to the text file: the whole run from
 // "Export durchführen" (settings, selection, file, closing message).
 
 #include "BenchReport.h"
@@ -25,9 +25,9 @@ int main(int argc, char **argv)
     {
         auto db = install.db();
         DbTransaction transaction(*db);
-        // 10,000 articles, each scanned twice in the same batch: 20,000
-        // positions grouped into 10,000 selection rows
-        for (int article = 0; article < 10000; ++article) {
+        // 100,000 articles, each scanned twice in the same batch: 200,000
+        // positions grouped into 100,000 selection rows
+        for (int article = 0; article < 100000; ++article) {
             for (int scan = 0; scan < 2; ++scan) {
                 db->exec(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
                                         "VALUES (?, ?, ?, ?, ?)"),
@@ -50,10 +50,10 @@ int main(int argc, char **argv)
         seconds << timer.nsecsElapsed() / 1e9;
     }
     QFile written(install.path(QStringLiteral("EXPORT/Tarvolo2008-02-16_0915.txt")));
-    if (!written.open(QIODevice::ReadOnly) || written.readAll().count('\n') != 10001) {
-        Bench::report(QStringLiteral("export_10k_txt_s"), -1, QStringLiteral("≤ 1 s; the file was not written"));
+    if (!written.open(QIODevice::ReadOnly) || written.readAll().count('\n') != 100001) {
+        Bench::report(QStringLiteral("export_100k_txt_s"), -1, QStringLiteral("≤ 1 s; the file was not written"));
         return 1;
     }
-    Bench::report(QStringLiteral("export_10k_txt_s"), Bench::median(seconds), QStringLiteral("≤ 1 s"));
+    Bench::report(QStringLiteral("export_100k_txt_s"), Bench::median(seconds), QStringLiteral("≤ 1 s"));
     return 0;
 }

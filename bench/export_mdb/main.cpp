@@ -1,4 +1,4 @@
-// export_10k_mdb_s: the Access step of an export run over a 10,000-row
+// export_100k_mdb_s: the Access step of an export run over a 100,000-row
 // selection, from "Export durchführen" to the closing message, into a new
 // file copied from the template each time (median of five runs).
 
@@ -17,10 +17,10 @@ int main(int argc, char **argv)
     install.addSettingsRow({{QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
                             {QStringLiteral("MDB_Datei"), QStringLiteral("Bench.mdb")},
                             {QStringLiteral("MDB_Modus"), QStringLiteral("0")}});
-    Bench::addSelectionPositions(install, 10000);
+    Bench::addSelectionPositions(install, 100000);
     ExportRequest request;
     request.MDB = true;
     Bench::reportFileExport(install, request, install.path(QStringLiteral("EXPORT/Bench.mdb")),
-                            QStringLiteral("Accessdatei"), QStringLiteral("export_10k_mdb_s"));
+                            QStringLiteral("Accessdatei"), QStringLiteral("export_100k_mdb_s"));
     return 0;
 }

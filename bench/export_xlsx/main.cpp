@@ -1,4 +1,4 @@
-// export_10k_xlsx_s: the workbook step of an export run over a 10,000-row
+// export_100k_xlsx_s: the workbook step of an export run over a 100,000-row
 // selection, from "Export durchführen" to the closing message, into a new
 // workbook made from the template each time (median of five runs).
 
@@ -19,10 +19,10 @@ int main(int argc, char **argv)
                             {QStringLiteral("XLS_Modus"), QStringLiteral("1")},
                             {QStringLiteral("XLS_Print"), QStringLiteral("1")},
                             {QStringLiteral("XLS_Start"), QStringLiteral("1")}});
-    Bench::addSelectionPositions(install, 10000);
+    Bench::addSelectionPositions(install, 100000);
     ExportRequest request;
     request.XLS = true;
     Bench::reportFileExport(install, request, install.path(QStringLiteral("EXPORT/Bench.xlsx")),
-                            QStringLiteral("Excel-Datei"), QStringLiteral("export_10k_xlsx_s"));
+                            QStringLiteral("Excel-Datei"), QStringLiteral("export_100k_xlsx_s"));
     return 0;
 }

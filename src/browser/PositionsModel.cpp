@@ -1,6 +1,7 @@
 #include "browser/PositionsModel.h"
 
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "shell/AppContext.h"
 
 #include <QApplication>
@@ -13,12 +14,7 @@ namespace {
 
 const char *const headers[PositionsModel::ColumnCount] = {"Pos.", "ANR", "Import-Nr.", "Benutzer", "Datum"};
 
-// "dd.MM.yyyy HH:mm:ss" read as "yyyy-MM-dd HH:mm:ss", so that the text order
-// is the order in time.
-const char *const dateKey = "substr(Datum,7,4) || '-' || substr(Datum,4,2) || '-' || substr(Datum,1,2)"
-                            " || substr(Datum,11)";
-
-const char *const columns = "SELECT ID, ANR, ScanID, Benutzer, Datum FROM db03_ArtikelScan";
+const char *const columns = "SELECT ID, ANR, ScanID, Benutzer, Datum, %1 AS SortKey FROM db03_ArtikelScan";
 
 QString cell(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
 
@@ -53,19 +49,16 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     m_value = value;
     m_rowCount = 0;
     m_offered = 0;
-    m_byIds = false;
-    m_ids.clear();
     m_pages.clear();
     m_pageUse.clear();
-    m_positions.clear();
-    m_positionsLoaded = false;
+    m_anchorRow = -1;
+    m_articlesChecked = false;
     try {
         load();
     } catch (...) {
         m_listing = Listing::None;
         m_rowCount = 0;
         m_offered = 0;
-        m_ids.clear();
         m_pages.clear();
         m_pageUse.clear();
         endResetModel();
@@ -78,32 +71,13 @@ void PositionsModel::load()
 {
     if (m_listing == Listing::None)
         return;
-    DbConnection db(m_context.GetConnectionString());
-    m_byIds = !sortKey().indexed;
-    if (m_byIds) {
-        DbRows rows = db.query(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + condition() + orderBy(),
-                               conditionValues());
-        QSqlQuery &q = rows.query();
-        while (q.next())
-            m_ids.push_back(q.value(0).toLongLong());
-        m_rowCount = int(std::min<size_t>(m_ids.size(), size_t(std::numeric_limits<int>::max())));
-        m_offered = std::min(m_rowCount, FirstOffered);
-        return;
-    }
     // The first rows, and one more to learn whether there are more; the
     // count of a long listing is taken only when it is needed.
-    QVariantList values = conditionValues();
-    values << FirstOffered + 1 << 0;
-    DbRows found = db.query(QString::fromLatin1(columns) + condition() + orderBy() + QStringLiteral(" LIMIT ? OFFSET ?"),
-                            values);
-    QSqlQuery &q = found.query();
-    QList<Row> first;
-    while (q.next())
-        first << Row{q.value(0).toLongLong(), cell(q.value(1)), cell(q.value(2)), cell(q.value(3)), cell(q.value(4))};
+    const QList<Row> first = read(QString(), {}, descending() ? Toward::Down : Toward::Up, FirstOffered + 1);
     m_rowCount = first.size() > FirstOffered ? -1 : int(first.size());
     m_offered = std::min<int>(int(first.size()), FirstOffered);
     for (int page = 0; page * PageRows < m_offered; ++page) {
-        m_pages.insert(page, first.mid(page * PageRows, std::min(PageRows, m_offered - page * PageRows)));
+        m_pages.insert(page, Page{first.mid(page * PageRows, PageRows), false});
         m_pageUse.append(page);
     }
 }
@@ -112,39 +86,45 @@ int PositionsModel::totalRows() const
 {
     if (m_rowCount < 0) {
         DbConnection db(m_context.GetConnectionString());
-        const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + condition(),
+        const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(),
                                         conditionValues());
         m_rowCount = int(std::clamp<qint64>(count.toLongLong(), m_offered, std::numeric_limits<int>::max()));
     }
     return m_rowCount;
 }
 
-PositionsModel::SortKey PositionsModel::sortKey() const
+QString PositionsModel::sortKey() const
 {
     if (!m_sorted)
-        return {"ANR", true};
+        return QStringLiteral("ANR");
     switch (m_sortColumn) {
     case ColImportNr:
-        return {"ScanID", true};
+        return QStringLiteral("ScanID");
     case ColUser:
-        return {"Benutzer", false};
+        return QStringLiteral("Benutzer");
     case ColDate:
-        return {dateKey, false};
+        // exactly the indexed expression, or the index is not used
+        return QString::fromLatin1(Schema::DateOrderKey);
     default: // "Pos." counts in ANR order
-        return {"ANR", true};
+        return QStringLiteral("ANR");
     }
 }
 
-QString PositionsModel::condition() const
+bool PositionsModel::numberedByRank() const
 {
-    switch (m_listing) {
-    case Listing::Batch:
-        return QStringLiteral(" WHERE ScanID = ?");
-    case Listing::Article:
-        return QStringLiteral(" WHERE ANR = ?");
-    default:
-        return QString();
-    }
+    return m_sorted && (m_sortColumn == ColImportNr || m_sortColumn == ColUser || m_sortColumn == ColDate);
+}
+
+QString PositionsModel::where(const QString &more) const
+{
+    QStringList terms;
+    if (m_listing == Listing::Batch)
+        terms << QStringLiteral("ScanID = ?");
+    else if (m_listing == Listing::Article)
+        terms << QStringLiteral("ANR = ?");
+    if (!more.isEmpty())
+        terms << more;
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 QVariantList PositionsModel::conditionValues() const
@@ -154,109 +134,229 @@ QVariantList PositionsModel::conditionValues() const
     return {};
 }
 
-QString PositionsModel::orderBy() const
+QList<PositionsModel::Row> PositionsModel::read(const QString &more, const QVariantList &moreValues, Toward order,
+                                                int limit, int offset) const
 {
-    const QString direction = descending() ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral(" ORDER BY ") + QString::fromLatin1(sortKey().expression) + direction
-           + QStringLiteral(", ID") + direction;
+    QList<Row> rows;
+    if (limit <= 0)
+        return rows;
+    const QString key = sortKey();
+    const QString direction = order == Toward::Down ? QStringLiteral(" DESC") : QString();
+    QVariantList values = conditionValues() + moreValues;
+    values << limit << offset;
+    DbConnection db(m_context.GetConnectionString());
+    DbRows found = db.query(QString::fromLatin1(columns).arg(key) + where(more) + QStringLiteral(" ORDER BY ") + key
+                                + direction + QStringLiteral(", ID") + direction + QStringLiteral(" LIMIT ? OFFSET ?"),
+                            values);
+    QSqlQuery &q = found.query();
+    while (q.next()) {
+        Row row;
+        row.id = q.value(0).toLongLong();
+        const QVariant anr = q.value(1);
+        row.anr = cell(anr);
+        row.anrNull = anr.isNull();
+        row.scanId = cell(q.value(2));
+        row.user = cell(q.value(3));
+        row.date = cell(q.value(4));
+        row.key = q.value(5);
+        rows << row;
+    }
+    return rows;
+}
+
+QList<PositionsModel::Row> PositionsModel::next(const QVariant &key, qint64 id, Toward toward, bool inclusive,
+                                                int limit) const
+{
+    // The rows with the same key, then those beyond it: each a range of
+    // the index (one condition with OR would walk all rows of that key).
+    const bool up = toward == Toward::Up;
+    const QString sameKey = sortKey() + QStringLiteral(" = ? AND ID ")
+                            + (up ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                                  : (inclusive ? QStringLiteral("<=") : QStringLiteral("<")))
+                            + QStringLiteral(" ?");
+    QList<Row> rows = read(sameKey, {key, id}, toward, limit);
+    if (rows.size() < limit)
+        rows += read(sortKey() + (up ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {key}, toward,
+                     limit - int(rows.size()));
+    return rows;
+}
+
+QList<PositionsModel::Row> PositionsModel::readPage(int page) const
+{
+    const int first = page * PageRows;
+    const Toward forward = descending() ? Toward::Down : Toward::Up;
+    const Toward backward = descending() ? Toward::Up : Toward::Down;
+    // Rows without a key come first in ascending order, and "smaller than
+    // a key" does not find them: a read downwards that ends early may have
+    // missed some, one upwards has reached the end.
+    const auto whole = [](const QList<Row> &rows, Toward toward, int wanted) {
+        return rows.size() == wanted || toward == Toward::Up;
+    };
+    const auto reversed = [](QList<Row> rows) {
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+
+    // Next to a window already read: on from its edge.
+    const auto before = m_pages.constFind(page - 1);
+    if (before != m_pages.constEnd() && before->rows.size() == PageRows && !before->rows.last().key.isNull()) {
+        const QList<Row> rows = next(before->rows.last().key, before->rows.last().id, forward, false, PageRows);
+        if (whole(rows, forward, PageRows))
+            return rows;
+    }
+    const auto after = m_pages.constFind(page + 1);
+    if (after != m_pages.constEnd() && !after->rows.isEmpty() && !after->rows.first().key.isNull()) {
+        const QList<Row> rows = next(after->rows.first().key, after->rows.first().id, backward, false, PageRows);
+        if (rows.size() == PageRows)
+            return reversed(rows);
+    }
+    // Around a row whose place is known.
+    if (m_anchorRow >= first && m_anchorRow < first + PageRows && !m_anchor.key.isNull()) {
+        const int ahead = m_anchorRow - first;
+        const QList<Row> earlier = next(m_anchor.key, m_anchor.id, backward, false, ahead);
+        if (earlier.size() == ahead) {
+            const QList<Row> rest = next(m_anchor.key, m_anchor.id, forward, true, PageRows - ahead);
+            if (whole(rest, forward, PageRows - ahead))
+                return reversed(earlier) + rest;
+        }
+    }
+    // Elsewhere counted in from the nearer end of the listing.
+    if (m_rowCount >= 0 && first > m_rowCount / 2) {
+        const int count = std::min(PageRows, m_rowCount - first);
+        return reversed(read(QString(), {}, backward, count, m_rowCount - first - count));
+    }
+    return read(QString(), {}, forward, PageRows, first);
 }
 
 void PositionsModel::fetchPage(int page) const
 {
     QList<Row> rows;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        const int first = page * PageRows;
-        if (m_byIds) {
-            const int last = std::min<int>(first + PageRows, int(m_ids.size()));
-            QVariantList ids;
-            QStringList marks;
-            for (int i = first; i < last; ++i) {
-                ids << m_ids[size_t(i)];
-                marks << QStringLiteral("?");
-            }
-            QHash<qint64, Row> byId;
-            if (!ids.isEmpty()) {
-                DbRows found = db.query(QString::fromLatin1(columns) + QStringLiteral(" WHERE ID IN (")
-                                            + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-                                        ids);
-                QSqlQuery &q = found.query();
-                while (q.next()) {
-                    Row row{q.value(0).toLongLong(), cell(q.value(1)), cell(q.value(2)), cell(q.value(3)),
-                            cell(q.value(4))};
-                    byId.insert(row.id, row);
-                }
-            }
-            for (int i = first; i < last; ++i)
-                rows << byId.value(m_ids[size_t(i)], Row{m_ids[size_t(i)], {}, {}, {}, {}});
-        } else {
-            QVariantList values = conditionValues();
-            values << PageRows << first;
-            DbRows found = db.query(QString::fromLatin1(columns) + condition() + orderBy()
-                                        + QStringLiteral(" LIMIT ? OFFSET ?"),
-                                    values);
-            QSqlQuery &q = found.query();
-            while (q.next())
-                rows << Row{q.value(0).toLongLong(), cell(q.value(1)), cell(q.value(2)), cell(q.value(3)),
-                            cell(q.value(4))};
-        }
+        rows = readPage(page);
     } catch (const DbError &) {
         // The view asks while painting; a window that cannot be read shows
         // empty cells rather than ending the program.
     }
-    m_pages.insert(page, rows);
+    m_pages.insert(page, Page{rows, false});
     m_pageUse.removeOne(page);
     m_pageUse.append(page);
     while (m_pageUse.size() > CachedPages)
         m_pages.remove(m_pageUse.takeFirst());
 }
 
-const PositionsModel::Row *PositionsModel::rowAt(int row) const
+PositionsModel::Page *PositionsModel::pageOf(int row) const
 {
     if (row < 0 || row >= m_offered)
         return nullptr;
     const int page = row / PageRows;
-    auto it = m_pages.constFind(page);
-    if (it == m_pages.constEnd()) {
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
         fetchPage(page);
-        it = m_pages.constFind(page);
+        it = m_pages.find(page);
     } else if (m_pageUse.last() != page) {
         m_pageUse.removeOne(page);
         m_pageUse.append(page);
     }
-    const int offset = row % PageRows;
-    return offset < it->size() ? &it->at(offset) : nullptr;
+    return &*it;
 }
 
-qint64 PositionsModel::position(int row, const Row &data) const
+const PositionsModel::Row *PositionsModel::rowAt(int row) const
 {
-    if (!m_sorted || m_sortColumn == ColPos || m_sortColumn == ColAnr) {
-        if (!descending())
-            return qint64(row) + 1;
-        try {
-            return qint64(totalRows()) - row;
-        } catch (const DbError &) {
-            return 0;
+    const Page *page = pageOf(row);
+    const int offset = row % PageRows;
+    return page && offset < page->rows.size() ? &page->rows.at(offset) : nullptr;
+}
+
+void PositionsModel::countArticles() const
+{
+    DbConnection db(m_context.GetConnectionString());
+    // Positions are only ever added: the same highest ID, the same counts.
+    const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
+        return;
+    ArticleCounts counts;
+    counts.listing = m_listing;
+    counts.value = m_value;
+    counts.lastId = lastId;
+    DbRows found = db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
+                                + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
+                            conditionValues());
+    QSqlQuery &q = found.query();
+    qint64 total = 0;
+    while (q.next()) {
+        const qint64 count = q.value(1).toLongLong();
+        if (q.value(0).isNull()) {
+            counts.nullRows = count;
+            continue;
         }
+        counts.before.push_back(total);
+        counts.names += q.value(0).toString().toUtf8();
+        counts.ends.push_back(quint32(counts.names.size()));
+        total += count;
     }
-    if (!m_positionsLoaded) {
-        m_positionsLoaded = true;
-        try {
-            DbConnection db(m_context.GetConnectionString());
-            DbRows rows = db.query(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + condition()
-                                       + QStringLiteral(" ORDER BY ANR, ID"),
-                                   conditionValues());
-            QSqlQuery &q = rows.query();
-            qint64 n = 0;
-            while (q.next())
-                m_positions.emplace_back(q.value(0).toLongLong(), ++n);
-            std::sort(m_positions.begin(), m_positions.end());
-        } catch (const DbError &) {
-            m_positions.clear();
+    counts.before.push_back(total);
+    m_articles = std::move(counts);
+}
+
+qint64 PositionsModel::articlesBefore(const Row &row) const
+{
+    if (row.anrNull)
+        return 0;
+    // The engine compares texts byte by byte in UTF-8.
+    const QByteArray anr = row.anr.toUtf8();
+    const auto name = [this](size_t i) {
+        const quint32 begin = i ? m_articles.ends[i - 1] : 0;
+        return QByteArrayView(m_articles.names.constData() + begin, qsizetype(m_articles.ends[i] - begin));
+    };
+    size_t low = 0;
+    size_t high = m_articles.ends.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (name(mid).compare(anr) < 0) // compares unsigned bytes
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return m_articles.nullRows + m_articles.before[low];
+}
+
+void PositionsModel::numberPage(Page &page) const
+{
+    page.numbered = true;
+    if (page.rows.isEmpty())
+        return;
+    try {
+        if (!m_articlesChecked) {
+            countArticles();
+            m_articlesChecked = true;
         }
+        // Within its ANR a row comes after the positions stored before it.
+        QString inListing;
+        if (m_listing == Listing::Batch)
+            inListing = QStringLiteral(" AND o.ScanID = ?");
+        else if (m_listing == Listing::Article)
+            inListing = QStringLiteral(" AND o.ANR = ?");
+        QVariantList values = conditionValues();
+        QStringList marks;
+        for (const Row &row : std::as_const(page.rows)) {
+            marks << QStringLiteral("?");
+            values << row.id;
+        }
+        DbConnection db(m_context.GetConnectionString());
+        DbRows found = db.query(QStringLiteral("SELECT s.ID, (SELECT COUNT(*) FROM db03_ArtikelScan AS o "
+                                               "WHERE o.ANR IS s.ANR AND o.ID < s.ID")
+                                    + inListing + QStringLiteral(") FROM db03_ArtikelScan AS s WHERE s.ID IN (")
+                                    + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+                                values);
+        QHash<qint64, qint64> earlier;
+        QSqlQuery &q = found.query();
+        while (q.next())
+            earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+        for (Row &row : page.rows)
+            row.number = articlesBefore(row) + earlier.value(row.id) + 1;
+    } catch (const DbError &) {
+        // shown without number; the next window tries again
     }
-    const auto it = std::lower_bound(m_positions.begin(), m_positions.end(), std::make_pair(data.id, qint64(0)));
-    return it != m_positions.end() && it->first == data.id ? it->second : 0;
 }
 
 qint64 PositionsModel::idAt(int row) const
@@ -275,37 +375,46 @@ int PositionsModel::rowOfId(qint64 id) const
 {
     if (m_listing == Listing::None)
         return -1;
-    if (m_byIds) {
-        const auto it = std::find(m_ids.begin(), m_ids.end(), id);
-        return it == m_ids.end() ? -1 : int(it - m_ids.begin());
-    }
     DbConnection db(m_context.GetConnectionString());
-    const QString key = QString::fromLatin1(sortKey().expression);
-    QVariantList values = conditionValues();
+    const QString key = sortKey();
     DbRows own = db.query(QStringLiteral("SELECT ") + key + QStringLiteral(" AS SortKey FROM db03_ArtikelScan")
-                              + (condition().isEmpty() ? QStringLiteral(" WHERE ") : condition() + QStringLiteral(" AND "))
-                              + QStringLiteral("ID = ?"),
-                          values + QVariantList{id});
+                              + where(QStringLiteral("ID = ?")),
+                          conditionValues() + QVariantList{id});
     if (!own.next())
         return -1;
     const QVariant mine = own.value(QStringLiteral("SortKey"));
-    // Rows before it in the order; NULL keys come first when ascending.
-    QString before;
-    if (mine.isNull()) {
-        before = descending() ? QStringLiteral("(%1 IS NOT NULL OR ID > ?)").arg(key)
-                              : QStringLiteral("(%1 IS NULL AND ID < ?)").arg(key);
-        values << id;
+    // The rows before it, counted as ranges of the key's index; rows
+    // without a key come first when ascending.
+    QStringList counts;
+    QVariantList values;
+    const auto count = [&](const QString &term, const QVariantList &termValues) {
+        counts << QStringLiteral("(SELECT COUNT(*) FROM db03_ArtikelScan") + where(term) + QStringLiteral(")");
+        values += conditionValues();
+        values += termValues;
+    };
+    if (!descending()) {
+        if (mine.isNull()) {
+            count(key + QStringLiteral(" IS NULL AND ID < ?"), {id});
+        } else {
+            count(key + QStringLiteral(" IS NULL"), {});
+            count(key + QStringLiteral(" < ?"), {mine});
+            count(key + QStringLiteral(" = ? AND ID < ?"), {mine, id});
+        }
+    } else if (mine.isNull()) {
+        count(key + QStringLiteral(" IS NOT NULL"), {});
+        count(key + QStringLiteral(" IS NULL AND ID > ?"), {id});
     } else {
-        before = descending() ? QStringLiteral("(%1 > ? OR (%1 = ? AND ID > ?))").arg(key)
-                              : QStringLiteral("(%1 IS NULL OR %1 < ? OR (%1 = ? AND ID < ?))").arg(key);
-        values << mine << mine << id;
+        count(key + QStringLiteral(" > ?"), {mine});
+        count(key + QStringLiteral(" = ? AND ID > ?"), {mine, id});
     }
-    const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan")
-                                        + (condition().isEmpty() ? QStringLiteral(" WHERE ")
-                                                                 : condition() + QStringLiteral(" AND "))
-                                        + before,
-                                    values);
-    return count.toInt();
+    const qint64 row = db.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toLongLong();
+    if (row > std::numeric_limits<int>::max())
+        return -1;
+    m_anchorRow = int(row);
+    m_anchor = Row{};
+    m_anchor.id = id;
+    m_anchor.key = mine;
+    return m_anchorRow;
 }
 
 int PositionsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_offered; }
@@ -328,7 +437,7 @@ void PositionsModel::fetchMore(const QModelIndex &parent)
         bool reaches = false;
         try {
             DbConnection db(m_context.GetConnectionString());
-            reaches = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + condition()
+            reaches = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + where()
                                     + QStringLiteral(" LIMIT 1 OFFSET ?"),
                                 conditionValues() + QVariantList{target - 1});
         } catch (const DbError &) {
@@ -370,12 +479,25 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         return index.column() == ColPos ? QVariant(m_icon) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const Row *row = rowAt(index.row());
-    if (!row)
+    Page *page = pageOf(index.row());
+    const int offset = index.row() % PageRows;
+    if (!page || offset >= page->rows.size())
         return {};
+    const Row *row = &page->rows.at(offset);
     switch (index.column()) {
     case ColPos:
-        return QString::number(position(index.row(), *row));
+        if (numberedByRank()) {
+            if (!page->numbered)
+                numberPage(*page);
+            return row->number ? QString::number(row->number) : QString();
+        }
+        if (!descending())
+            return QString::number(qint64(index.row()) + 1);
+        try {
+            return QString::number(qint64(totalRows()) - index.row());
+        } catch (const DbError &) {
+            return QString();
+        }
     case ColAnr:
         return row->anr;
     case ColImportNr:

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
-#include <utility>
 #include <vector>
 
 class AppContext;
@@ -17,8 +17,10 @@ class AppContext;
 // only the row count and a few windows of rows, and reads each window from
 // the database when the view first needs it. The view is offered the rows
 // a growing part at a time (fetchMore), as it is scrolled down, since a tree
-// view keeps an entry for every row it knows. Sorting happens in the
-// database, on a fixed choice of sort keys.
+// view keeps an entry for every row it knows. Every sort key has an index,
+// so a window is read in order straight from it: next to a window already
+// read by continuing from its last key, elsewhere by counting in from the
+// nearer end.
 //
 // "Pos." is the running number of a row in the listing's own order (by ANR,
 // then by the order of storing); it stays with its row when the list is
@@ -75,26 +77,53 @@ private:
     {
         qint64 id = 0;
         QString anr;
+        bool anrNull = false;
         QString scanId;
         QString user;
         QString date;
+        QVariant key;     // the sort key as the database compares it
+        qint64 number = 0; // "Pos." when sorted by another column; 0 not known yet
     };
-    struct SortKey
+    struct Page
     {
-        const char *expression; // fixed SQL text, never built from input
-        bool indexed;           // windows can be read straight in this order
+        QList<Row> rows;
+        bool numbered = false; // the rows' numbers were looked up
     };
+    // How many positions of the listing have a smaller ANR than each ANR,
+    // for the running numbers of a list sorted by another column. Made once
+    // per listing and kept while no position is added.
+    struct ArticleCounts
+    {
+        Listing listing = Listing::None;
+        QVariant value;
+        qint64 lastId = -1;  // the highest ID when counted
+        qint64 nullRows = 0; // rows without ANR (first in ANR order)
+        QByteArray names;    // every ANR in order, UTF-8, one after another
+        std::vector<quint32> ends;  // where each name ends in names
+        std::vector<qint64> before; // non-empty rows with a smaller ANR
+    };
+    enum class Toward { Up, Down }; // larger or smaller (key, ID)
 
     void list(Listing listing, const QVariant &value);
-    void load(); // count (or ID order) of the current listing
-    SortKey sortKey() const;
+    void load(); // the first rows of the current listing
+    QString sortKey() const;
     bool descending() const { return m_sorted && m_sortOrder == Qt::DescendingOrder; }
-    QString condition() const;
-    QString orderBy() const;
+    bool numberedByRank() const; // "Pos." is not the row's place in the current order
+    QString where(const QString &more = QString()) const;
     QVariantList conditionValues() const;
+    // Rows of the listing that also meet MORE, in ORDER of (key, ID).
+    QList<Row> read(const QString &more, const QVariantList &moreValues, Toward order, int limit,
+                    int offset = 0) const;
+    // Up to LIMIT rows next to (KEY, ID) TOWARD a side, nearest first;
+    // INCLUSIVE takes the row itself too.
+    QList<Row> next(const QVariant &key, qint64 id, Toward toward, bool inclusive, int limit) const;
+    QList<Row> readPage(int page) const;
+    Page *pageOf(int row) const; // reads the window when it is not at hand
     const Row *rowAt(int row) const;
     void fetchPage(int page) const;
-    qint64 position(int row, const Row &data) const;
+    void numberPage(Page &page) const;
+    void countArticles() const;
+    qint64 articlesBefore(const Row &row) const;
 
     AppContext &m_context;
     QIcon m_icon;
@@ -106,13 +135,12 @@ private:
 
     mutable int m_rowCount = 0; // -1: not counted yet
     int m_offered = 0;          // rows the view knows of
-    // Orders no index serves are read once as a list of IDs.
-    bool m_byIds = false;
-    std::vector<qint64> m_ids;
-    mutable QHash<int, QList<Row>> m_pages;
+    mutable QHash<int, Page> m_pages;
     mutable QList<int> m_pageUse; // least recently used first
-    // ID → running number, made when the list is sorted by something else
-    // than the listing's own order.
-    mutable std::vector<std::pair<qint64, qint64>> m_positions;
-    mutable bool m_positionsLoaded = false;
+    // A row whose place is known without its window (the chosen row after
+    // sorting), so that window is read from it.
+    mutable int m_anchorRow = -1;
+    mutable Row m_anchor;
+    mutable ArticleCounts m_articles;
+    mutable bool m_articlesChecked = false; // for the current listing
 };

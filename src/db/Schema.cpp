@@ -22,6 +22,31 @@ const char *const settingsTextColumns[] = {
     "MDB_Verzeichnis", "MDB_Datei", "MDB_Modus", "XML_URL", "XML_Parameter", "XML_Browser",
 };
 
+struct Index
+{
+    QString name;
+    QString key; // table (columns or expression)
+};
+
+// The positions list sorts every column in the database, each by its own
+// index; the batch selector reads by batch number.
+QList<Index> indexes()
+{
+    return {
+        {QStringLiteral("idx_db07_Computername"), QStringLiteral("db07_Einstellungen (Computername)")},
+        {QStringLiteral("idx_db03_ANR"), QStringLiteral("db03_ArtikelScan (ANR)")},
+        {QStringLiteral("idx_db03_ScanID"), QStringLiteral("db03_ArtikelScan (ScanID)")},
+        {QStringLiteral("idx_db03_Benutzer"), QStringLiteral("db03_ArtikelScan (Benutzer)")},
+        {QStringLiteral("idx_db03_DatumZeit"),
+         QStringLiteral("db03_ArtikelScan (%1)").arg(QLatin1String(Schema::DateOrderKey))},
+    };
+}
+
+QString indexStatement(const Index &index)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(index.name, index.key);
+}
+
 QStringList statements()
 {
     QStringList settingsColumns;
@@ -34,12 +59,9 @@ QStringList statements()
     return {
         QStringLiteral("CREATE TABLE db07_Einstellungen (ID INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
             .arg(settingsColumns.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE INDEX idx_db07_Computername ON db07_Einstellungen (Computername)"),
         QStringLiteral("CREATE TABLE db03_ArtikelScan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "ANR VARCHAR(50), ScanID INTEGER, Benutzer VARCHAR(10), "
                        "Datum VARCHAR(19), Status VARCHAR(1))"),
-        QStringLiteral("CREATE INDEX idx_db03_ANR ON db03_ArtikelScan (ANR)"),
-        QStringLiteral("CREATE INDEX idx_db03_ScanID ON db03_ArtikelScan (ScanID)"),
         QStringLiteral("CREATE TABLE db09_tmp_Nummernkreise (ID VARCHAR(10) PRIMARY KEY, "
                        "Wert VARCHAR(20))"),
         QStringLiteral("CREATE TABLE db15_LogfileNubrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -70,6 +92,8 @@ void create(DbConnection &db)
     DbTransaction transaction(db);
     for (const QString &sql : statements())
         db.exec(sql);
+    for (const Index &index : indexes())
+        db.exec(indexStatement(index));
     db.insert(QStringLiteral("db09_tmp_Nummernkreise"),
               {{QStringLiteral("ID"), QStringLiteral("1")}, {QStringLiteral("Wert"), QStringLiteral("0")}});
     db.insert(QStringLiteral("db20_System"),
@@ -86,6 +110,26 @@ void create(DbConnection &db)
                 QStringLiteral("W3pHtNz_kq47RfmsVuEaWoLQjGnCyRbTfZ")},
                {QString::fromLatin1(SystemColumn::SupportCode), QStringLiteral("5130867k")}});
     transaction.commit();
+}
+
+int addMissingIndexes(DbConnection &db)
+{
+    // Looking first keeps an ordinary start from taking the write lock.
+    QList<Index> missing;
+    for (const Index &index : indexes()) {
+        if (!db.exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                       {index.name}))
+            missing << index;
+    }
+    if (missing.isEmpty())
+        return 0;
+    // All or none: an interrupted run leaves the file as it was and the
+    // next start begins again.
+    DbTransaction transaction(db);
+    for (const Index &index : missing)
+        db.exec(indexStatement(index));
+    transaction.commit();
+    return int(missing.size());
 }
 
 bool createDatabaseFile(const QString &file, QString *error)

@@ -24,8 +24,19 @@ inline constexpr const char *ApiSecret = "ApiSec";
 inline constexpr const char *SupportCode = "SupportCode";
 } // namespace SystemColumn
 
+// The time order of a Datum text "dd.MM.yyyy HH:mm:ss": its pieces read as
+// yyyyMMddHHmmss. Indexed, so a listing sorted by it with exactly this
+// expression reads in order instead of sorting every position.
+inline constexpr const char *DateOrderKey =
+    "(substr(Datum,7,4) || substr(Datum,4,2) || substr(Datum,1,2)"
+    " || substr(Datum,12,2) || substr(Datum,15,2) || substr(Datum,18,2))";
+
 // Creates every table, index and seed row in an empty database.
 void create(DbConnection &db);
+
+// Adds the indexes a database made by an earlier version lacks; what is
+// stored stays as it is. Returns the number of indexes made. Throws DbError.
+int addMissingIndexes(DbConnection &db);
 
 // Creates FILE with the schema unless it exists. Returns false and fills
 // error when the file could not be made.

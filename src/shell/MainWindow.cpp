@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -305,6 +306,21 @@ bool MainWindow::CheckMainDatabase()
     }
 }
 
+void MainWindow::AddMissingIndexes()
+{
+    // A database of an earlier version gets the indexes the list sorts by
+    // (a few seconds for a million positions, once).
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        Schema::addMissingIndexes(db);
+    } catch (const DbError &) {
+        // Nothing stored is touched; the list works without them, only
+        // slower, and the next start tries again.
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void MainWindow::LoadInternetFix()
 {
     DbConnection db(m_context.GetConnectionString());
@@ -326,6 +342,8 @@ MainWindow::StartResult MainWindow::startUp()
         CloseAllForms();
         return StartResult::Stopped;
     }
+
+    AddMissingIndexes();
 
     SelectCOMcb->clear();
     for (int port = 1; port <= 16; ++port)

@@ -36,6 +36,7 @@ public:
     // True when a connection to the main database could be opened; else
     // shows the database message and returns false.
     bool CheckMainDatabase();
+    void AddMissingIndexes();
     void LoadInternetFix();
 
     // Appends one line to the protocol box (frame "Scanner-Protokoll  ").

@@ -166,6 +166,15 @@ int ready(int argc, char **argv, const QString &folder, bool worst)
     return dialogs.shown.isEmpty() ? 0 : 2;
 }
 
+// The offscreen platform says at every popup what it cannot do; those
+// lines would bury the figures.
+void quietPlatform(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
 template <typename F>
 double timeMs(F &&action)
 {
@@ -180,6 +189,7 @@ double timeMs(F &&action)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quietPlatform);
     if (argc >= 3 && QByteArray(argv[1]) == "--ready")
         return ready(argc, argv, QString::fromLocal8Bit(argv[2]), argc > 3 && QByteArray(argv[3]) == "worst");
 

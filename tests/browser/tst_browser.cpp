@@ -5,6 +5,7 @@
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
 #include "browser/ScanBrowser.h"
+#include "db/Schema.h"
 #include "shell/MainWindow.h"
 
 #include <QComboBox>
@@ -16,7 +17,13 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <memory>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -135,6 +142,9 @@ private Q_SLOTS:
     void sortKinds_data();
     void sortKinds();
     void longListing();
+    void orderHoldsWindowByWindow_data();
+    void orderHoldsWindowByWindow();
+    void earlierDatabaseGetsIndexes();
 };
 
 void TestBrowser::emptyDatabase()
@@ -508,6 +518,210 @@ void TestBrowser::longListing()
     f.window->scanBrowser()->ColumnClick(PositionsModel::ColAnr);
     QCOMPARE(list->index(0, 0).data().toString(), QString::number(count));
     QCOMPARE(list->index(0, 1).data().toString(), QStringLiteral("039999"));
+}
+
+void TestBrowser::orderHoldsWindowByWindow_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("fromTheEnd");
+    const char *names[] = {"Pos.", "ANR", "Import-Nr.", "Benutzer", "Datum"};
+    for (int column = 0; column < PositionsModel::ColumnCount; ++column) {
+        for (bool descending : {false, true}) {
+            for (bool fromTheEnd : {false, true})
+                QTest::addRow("%s %s %s", names[column], descending ? "down" : "up", fromTheEnd ? "end first" : "top first")
+                    << column << descending << fromTheEnd;
+        }
+    }
+}
+
+void TestBrowser::orderHoldsWindowByWindow()
+{
+    // Many equal keys across window edges and rows without a value in
+    // every column; the list is read from the top down, or from its end
+    // upwards, and must show exactly the order the database has.
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(bool, fromTheEnd);
+    struct Stored
+    {
+        qint64 id;
+        QVariant anr, scanId, user, date;
+    };
+    QList<Stored> stored;
+    Fixture f;
+    {
+        auto db = f.install.db();
+        DbTransaction transaction(*db);
+        QSqlQuery insert(db->handle());
+        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                      "VALUES (?, ?, ?, ?, '0')"));
+        const QStringList users{"anna", "Berta", "zoe", "ärger"};
+        for (int i = 0; i < 6 * PositionsModel::PageRows + 37; ++i) {
+            const auto orNull = [i](int every, const QVariant &value) { return i % every == 3 ? QVariant() : value; };
+            Stored s{0, orNull(29, QStringLiteral("A%1").arg((i * 37) % 41)), orNull(31, (i * 7) % 5 + (i % 2) * 9),
+                     orNull(23, users[(i / 3) % 4]),
+                     orNull(19, QStringLiteral("%1.%2.20%3 1%4:00:00")
+                                    .arg(1 + (i * 11) % 28, 2, 10, QLatin1Char('0'))
+                                    .arg(1 + (i / 5) % 12, 2, 10, QLatin1Char('0'))
+                                    .arg(9 + i % 3, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 4))};
+            for (const QVariant &v : {s.anr, s.scanId, s.user, s.date})
+                insert.addBindValue(v);
+            QVERIFY(insert.exec());
+            s.id = insert.lastInsertId().toLongLong();
+            stored << s;
+        }
+        transaction.commit();
+    }
+    // The expected order: by the column's value (no value first, numbers
+    // as numbers, texts byte by byte, dates by time), then as stored.
+    const auto value = [column](const Stored &s) -> QVariant {
+        switch (column) {
+        case PositionsModel::ColImportNr:
+            return s.scanId;
+        case PositionsModel::ColUser:
+            return s.user;
+        case PositionsModel::ColDate: {
+            if (s.date.isNull())
+                return {};
+            const QString d = s.date.toString();
+            return d.mid(6, 4) + d.mid(3, 2) + d.left(2) + d.mid(11, 2) + d.mid(14, 2) + d.mid(17, 2);
+        }
+        default:
+            return s.anr;
+        }
+    };
+    const auto less = [](const QVariant &a, const QVariant &b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() && !b.isNull();
+        if (a.typeId() == QMetaType::Int)
+            return a.toInt() < b.toInt();
+        return a.toString().toUtf8() < b.toString().toUtf8();
+    };
+    QList<Stored> byArticle = stored;
+    std::stable_sort(byArticle.begin(), byArticle.end(),
+                     [&](const Stored &a, const Stored &b) { return less(a.anr, b.anr); });
+    QHash<qint64, int> number;
+    for (int i = 0; i < byArticle.size(); ++i)
+        number.insert(byArticle[i].id, i + 1);
+    QList<Stored> expected = stored;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Stored &a, const Stored &b) { return less(value(a), value(b)); });
+    if (descending)
+        std::reverse(expected.begin(), expected.end());
+    QStringList rows;
+    for (const Stored &s : expected)
+        rows << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(number.value(s.id))
+                    .arg(s.anr.toString(), s.scanId.toString(), s.user.toString(), s.date.toString());
+
+    f.start();
+    f.window->scanBrowser()->ColumnClick(column);
+    if (descending)
+        f.window->scanBrowser()->ColumnClick(column);
+    QAbstractItemModel *list = f.list();
+    while (list->canFetchMore({}))
+        list->fetchMore({});
+    QCOMPARE(list->rowCount(), stored.size());
+    QStringList shown(list->rowCount());
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const int r = fromTheEnd ? list->rowCount() - 1 - i : i;
+        QStringList cells;
+        for (int c = 0; c < PositionsModel::ColumnCount; ++c)
+            cells << list->index(r, c).data().toString();
+        shown[r] = cells.join(QLatin1Char('|'));
+    }
+    for (int r = 0; r < rows.size(); ++r)
+        QCOMPARE(shown[r], rows[r]);
+
+    // The chosen row stays chosen when the order turns, wherever it lands.
+    for (int r : {0, 5 * PositionsModel::PageRows + 3, list->rowCount() - 1}) {
+        f.window->lvwCustomer->setCurrentIndex(list->index(r, 0));
+        const QString chosen = shown[r];
+        f.window->scanBrowser()->ColumnClick(column);
+        const int now = f.window->lvwCustomer->currentIndex().row();
+        QCOMPARE(now, list->rowCount() - 1 - r);
+        QStringList cells;
+        for (int c = 0; c < PositionsModel::ColumnCount; ++c)
+            cells << list->index(now, c).data().toString();
+        QCOMPARE(cells.join(QLatin1Char('|')), chosen);
+        f.window->scanBrowser()->ColumnClick(column);
+    }
+}
+
+void TestBrowser::earlierDatabaseGetsIndexes()
+{
+    // A database of an earlier version: only the indexes it had then.
+    Fixture f(basicPositions());
+    {
+        auto db = f.install.db();
+        db->exec(QStringLiteral("DROP INDEX idx_db03_Benutzer"));
+        db->exec(QStringLiteral("DROP INDEX idx_db03_DatumZeit"));
+        DbTransaction transaction(*db);
+        QSqlQuery insert(db->handle());
+        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                      "VALUES (?, 40, 'lager', '03.03.2010 08:00:00', '0')"));
+        for (int i = 0; i < 20000; ++i) {
+            insert.addBindValue(QStringLiteral("L%1").arg(i));
+            QVERIFY(insert.exec());
+        }
+        transaction.commit();
+    }
+    const auto snapshot = [&f] {
+        auto db = f.install.db();
+        QStringList texts;
+        DbRows rows = db->query(QStringLiteral("SELECT * FROM db03_ArtikelScan ORDER BY ID"));
+        while (rows.next())
+            texts << rows.text(QStringLiteral("ID")) + rows.text(QStringLiteral("ANR")) + rows.text(QStringLiteral("ScanID"))
+                         + rows.text(QStringLiteral("Benutzer")) + rows.text(QStringLiteral("Datum"));
+        return texts;
+    };
+    const auto indexes = [&f] {
+        auto db = f.install.db();
+        QStringList names;
+        DbRows rows = db->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                               "AND tbl_name = 'db03_ArtikelScan' ORDER BY name"));
+        while (rows.next())
+            names << rows.text(QStringLiteral("name"));
+        return names;
+    };
+    const QStringList before = snapshot();
+    QCOMPARE(indexes(), (QStringList{"idx_db03_ANR", "idx_db03_ScanID"}));
+
+    // The disk fills while the indexes are made: the start goes on and the
+    // file keeps what it had.
+    {
+        struct rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit full = old;
+        full.rlim_cur = 65536; // room for the shared-memory file, not for the indexes
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const MainWindow::StartResult result = f.window->startUp();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        QCOMPARE(result, MainWindow::StartResult::Ready);
+    }
+    QCOMPARE(indexes(), (QStringList{"idx_db03_ANR", "idx_db03_ScanID"}));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(f.list()->index(0, 1).data().toString(), QStringLiteral("A100"));
+
+    // The next start adds them; nothing stored changes, and the list's sort
+    // by date reads the index.
+    f.window = std::make_unique<MainWindow>(f.install.context());
+    f.start();
+    QCOMPARE(indexes(), (QStringList{"idx_db03_ANR", "idx_db03_Benutzer", "idx_db03_DatumZeit", "idx_db03_ScanID"}));
+    QCOMPARE(snapshot(), before);
+    auto db = f.install.db();
+    DbRows plan = db->query(QStringLiteral("EXPLAIN QUERY PLAN SELECT ID FROM db03_ArtikelScan ORDER BY ")
+                            + QString::fromLatin1(Schema::DateOrderKey));
+    QVERIFY(plan.next());
+    QVERIFY2(plan.text(QStringLiteral("detail")).contains(QLatin1String("idx_db03_DatumZeit")),
+             qPrintable(plan.text(QStringLiteral("detail"))));
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
+    QCOMPARE(f.list()->index(0, 4).data().toString(), QStringLiteral("05.02.2009 10:00:00"));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(TestBrowser)

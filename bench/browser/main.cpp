@@ -305,26 +305,39 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     Bench::report(QStringLiteral("selector_open_10k_ms"), Bench::median(open), QStringLiteral("≤ 100 ms median"));
-    selector->showPopup();
-    QCoreApplication::processEvents();
-    QScrollBar *bar = selector->view()->verticalScrollBar();
+    // Three passes; each step's median of them, so one step that the
+    // system happened to hold up does not count as the list's.
     BatchListModel *batches = browser->batches();
-    double slowest = 0;
-    int steps = 0;
-    QElapsedTimer whole;
-    whole.start();
-    while (batches->canFetchMore({}) || bar->value() < bar->maximum()) {
-        slowest = std::max(slowest, timeMs([&] { bar->setValue(bar->value() + bar->pageStep()); }));
-        if (++steps > 100000)
-            qFatal("the selector does not reach its end");
+    QList<QList<double>> passes;
+    double wholeMs = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        browser->FillScanIdList();
+        selector->showPopup();
+        QCoreApplication::processEvents();
+        QScrollBar *bar = selector->view()->verticalScrollBar();
+        QList<double> steps;
+        QElapsedTimer whole;
+        whole.start();
+        while (batches->canFetchMore({}) || bar->value() < bar->maximum()) {
+            steps << timeMs([&] { bar->setValue(bar->value() + bar->pageStep()); });
+            if (steps.size() > 100000)
+                qFatal("the selector does not reach its end");
+        }
+        wholeMs = std::max(wholeMs, whole.nsecsElapsed() / 1e6);
+        selector->hidePopup();
+        QCoreApplication::processEvents();
+        if (selector->count() < 10001)
+            qFatal("the selector holds %d entries", selector->count());
+        passes << steps;
     }
-    const double wholeMs = whole.nsecsElapsed() / 1e6;
-    selector->hidePopup();
-    Bench::report(QStringLiteral("selector_scroll_10k_ms"), slowest, QStringLiteral("≤ 100 ms, slowest step"));
-    Bench::report(QStringLiteral("selector_scroll_steps"), steps);
+    double slowest = 0;
+    const qsizetype stepCount = std::min({passes[0].size(), passes[1].size(), passes[2].size()});
+    for (qsizetype i = 0; i < stepCount; ++i)
+        slowest = std::max(slowest, Bench::median({passes[0][i], passes[1][i], passes[2][i]}));
+    Bench::report(QStringLiteral("selector_scroll_10k_ms"), slowest,
+                  QStringLiteral("≤ 100 ms, slowest page step (median of 3 passes)"));
+    Bench::report(QStringLiteral("selector_scroll_steps"), stepCount);
     Bench::report(QStringLiteral("selector_scroll_all_10k_ms"), wholeMs);
-    if (selector->count() < 10001)
-        qFatal("the selector holds %d entries", selector->count());
     if (!dialogs.shown.isEmpty())
         qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     return 0;

@@ -86,11 +86,23 @@ int PositionsModel::totalRows() const
 {
     if (m_rowCount < 0) {
         DbConnection db(m_context.GetConnectionString());
-        const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(),
-                                        conditionValues());
-        m_rowCount = int(std::clamp<qint64>(count.toLongLong(), m_offered, std::numeric_limits<int>::max()));
+        // Counting a long listing walks its index; a listing counted before
+        // with the same highest ID (positions are only ever added) has the
+        // same rows, whatever its order.
+        const qint64 lastId = highestId(db);
+        if (m_counted.listing != m_listing || m_counted.value != m_value || m_counted.lastId != lastId) {
+            const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(),
+                                            conditionValues());
+            m_counted = {m_listing, m_value, lastId, count.toLongLong()};
+        }
+        m_rowCount = int(std::clamp<qint64>(m_counted.rows, m_offered, std::numeric_limits<int>::max()));
     }
     return m_rowCount;
+}
+
+qint64 PositionsModel::highestId(DbConnection &db)
+{
+    return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
 }
 
 QString PositionsModel::sortKey() const
@@ -271,7 +283,7 @@ void PositionsModel::countArticles() const
 {
     DbConnection db(m_context.GetConnectionString());
     // Positions are only ever added: the same highest ID, the same counts.
-    const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    const qint64 lastId = highestId(db);
     if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
         return;
     ArticleCounts counts;
@@ -415,6 +427,22 @@ int PositionsModel::rowOfId(qint64 id) const
     m_anchor.id = id;
     m_anchor.key = mine;
     return m_anchorRow;
+}
+
+QModelIndex PositionsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_offered || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
+bool PositionsModel::hasChildren(const QModelIndex &parent) const { return !parent.isValid() && m_offered > 0; }
+
+Qt::ItemFlags PositionsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 int PositionsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_offered; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppContext;
+class DbConnection;
 
 // The rows of the positions list lvwCustomer. Positions are never deleted, so
 // a listing can hold every position ever scanned; the model therefore keeps
@@ -61,6 +62,11 @@ public:
     // Offers the view the rows up to ROW.
     void reveal(int row);
 
+    // The view lays out every row it knows after each sort; these answer
+    // without asking the model again per row.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -103,6 +109,13 @@ private:
         std::vector<qint64> before; // non-empty rows with a smaller ANR
     };
     enum class Toward { Up, Down }; // larger or smaller (key, ID)
+    struct Counted
+    {
+        Listing listing = Listing::None;
+        QVariant value;
+        qint64 lastId = -1;
+        qint64 rows = 0;
+    };
 
     void list(Listing listing, const QVariant &value);
     void load(); // the first rows of the current listing
@@ -123,6 +136,7 @@ private:
     void fetchPage(int page) const;
     void numberPage(Page &page) const;
     void countArticles() const;
+    static qint64 highestId(DbConnection &db);
     qint64 articlesBefore(const Row &row) const;
 
     AppContext &m_context;
@@ -142,5 +156,6 @@ private:
     mutable int m_anchorRow = -1;
     mutable Row m_anchor;
     mutable ArticleCounts m_articles;
+    mutable Counted m_counted; // the last listing counted
     mutable bool m_articlesChecked = false; // for the current listing
 };

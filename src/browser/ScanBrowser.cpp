@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -50,6 +51,10 @@ ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
 
     QComboBox *selector = m_window.cboScanID;
     selector->setEditable(false);
+    // Every entry is one line: the open list need not measure thousands of
+    // entries each time it reads on.
+    if (auto *entries = qobject_cast<QListView *>(selector->view()))
+        entries->setUniformItemSizes(true);
     {
         const QSignalBlocker quiet(selector);
         selector->setModel(m_batches);

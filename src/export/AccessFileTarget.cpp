@@ -6,10 +6,7 @@
 #include "shell/Dialogs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <memory>
 
 namespace {
 
@@ -45,28 +42,15 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
     if (!MakeExportFolder(path.fullPath, &cause))
         return fail(cause);
 
-    // A file copied here from the template is removed again when the step
-    // fails, so no half-made file stays behind.
-    bool copied = false;
-    if (!FileExists(path.fullPath)) {
-        if (!FileExists(templateFile))
-            return fail(QStringLiteral("Die Access-Vorlage %1 fehlt.").arg(QDir::toNativeSeparators(templateFile)));
-        QFile::remove(file);
-        if (!QFile::copy(templateFile, file))
-            return fail(QStringLiteral("Die Access-Vorlage %1 kann nicht kopiert werden.")
-                            .arg(QDir::toNativeSeparators(templateFile)));
-        QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOwner | QFile::ReadOwner);
-        copied = true;
-    }
-    const auto failAndTidy = [&](const QString &reason) {
-        if (copied)
-            QFile::remove(file);
-        return fail(reason);
-    };
-
+    // A missing file is made from the template; either way the new state is
+    // written beside the target and renamed over it at the end, so a failure
+    // leaves no half-made file and the earlier file as it was.
+    const bool exists = FileExists(path.fullPath);
+    if (!exists && !FileExists(templateFile))
+        return fail(QStringLiteral("Die Access-Vorlage %1 fehlt.").arg(QDir::toNativeSeparators(templateFile)));
     try {
-        jet::JetDatabase db(file);
-        if (!copied && !append)
+        jet::JetDatabase db(exists ? file : templateFile);
+        if (exists && !append)
             db.deleteAllRows(AccessTable::name());
         else if (!db.hasTable(AccessTable::name()))
             throw jet::JetError(jet::JetError::NoTable, QStringLiteral("%1 enthält keine Tabelle %2")
@@ -74,7 +58,7 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
 
         const QList<SelectionRow> rows = selection.rows();
         if (rows.isEmpty()) {
-            db.commit(); // the emptied table stays empty
+            db.commitTo(file); // the emptied table stays empty
             context.app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Keine Artikel"),
                                         QStringLiteral("Keine Artikel ausgewählt MDB!"), context.owner);
             return ExportStepResult::stop();
@@ -84,9 +68,9 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
         for (const SelectionRow &row : rows)
             values.append({row.ANR, row.Benutzer, row.ScanID, row.Anzahl, row.DatumA});
         db.appendRows(AccessTable::name(), AccessTable::columns(), values);
-        db.commit();
+        db.commitTo(file);
     } catch (const jet::JetError &error) {
-        return failAndTidy(error.message());
+        return fail(error.message());
     }
     return ExportStepResult::wrote(QStringLiteral("Accessdatei: ") + path.fullPath);
 }

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStringEncoder>
+
+#include <cerrno>
 
 namespace {
 
@@ -77,23 +80,29 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         ReportExportFailure(context, operation, targetName, path.fullPath, cause);
         return ExportStepResult::failure();
     }
+    // Both modes write the whole new file beside the old one and rename it
+    // over it at the end: a full disk or a killed program leaves the earlier
+    // file exactly as it was, never a header with half a line after it.
     const QString file = QDir::fromNativeSeparators(path.fullPath);
-    if (append) {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(content) != content.size()
-            || !out.flush()) {
-            ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
-            return ExportStepResult::failure();
-        }
-        out.close();
-    } else {
-        // replaced as a whole: a failed write leaves the earlier file as it was
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
-            ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(out));
-            return ExportStepResult::failure();
-        }
+    const auto failed = [&](const QFileDevice &device) {
+        ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(device));
+        return ExportStepResult::failure();
+    };
+    QByteArray earlier;
+    if (append && QFileInfo::exists(file)) {
+        QFile old(file);
+        errno = 0;
+        if (!old.open(QIODevice::ReadOnly))
+            return failed(old);
+        earlier = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return failed(old);
     }
+    QSaveFile out(file);
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(earlier) != earlier.size()
+        || out.write(content) != content.size() || !out.commit())
+        return failed(out);
 
     const ExportStepResult written = ExportStepResult::wrote(QStringLiteral("Textdatei: ") + path.fullPath);
     if (settings["TXT_Start"].trimmed() != QLatin1String("1"))

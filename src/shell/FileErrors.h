@@ -4,6 +4,17 @@
 
 class QFileDevice;
 
-// Why FILE could not be written, in German, with the system's own words in
-// brackets where it has some.
+// File error texts, in German, for every window and target that writes files.
+// The cause comes from the system's error number, never from the English
+// text of Qt or the system.
+
+// Why the last call on FILE failed. Call it right after that call: it reads
+// the error number the system left (errno) and, where that tells nothing it
+// knows, looks at the file's path (folder missing, a folder in its place,
+// disk full, no write permission).
 QString FileErrorText(const QFileDevice &file);
+
+// The cause for the system error number CODE (errno) of a call on PATH,
+// such as "Datenträger voll: …"; PATH is named where the cause is about it.
+// When CODE is 0 or unknown, the path is looked at instead.
+QString SystemErrorText(int code, const QString &path);

@@ -1,7 +1,10 @@
 #include "export/jet/JetDatabase.h"
 
+#include "shell/FileErrors.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -130,6 +133,39 @@ public:
         return out;
     }
 
+    // What is wrong with the map, or an empty text: a page of bits that lies
+    // beyond the file's end or is none, or a set bit naming a page beyond the
+    // end (only the free-page map may: there such pages count as free).
+    QString damage()
+    {
+        const quint32 end = m_db.m_pageCount;
+        const QByteArray p = m_db.page(m_page);
+        const auto pastEnd = [](quint32 page) {
+            return QStringLiteral("eine Seitenbelegung nennt Seite %1 hinter dem Dateiende").arg(page);
+        };
+        if (m_type == 0) {
+            const quint32 start = u32(p, m_at + 1);
+            for (quint32 bit = 0; bit < quint32(InlineMapPages) && !m_outside; ++bit)
+                if (start + bit >= end && ((quint8(p[m_at + 5 + bit / 8]) >> (bit % 8)) & 1))
+                    return pastEnd(start + bit);
+            return {};
+        }
+        for (quint32 slot = 0; slot < quint32(UsageMapRowSize - 1) / 4; ++slot) {
+            const quint32 mapPage = u32(p, m_at + 1 + 4 * slot);
+            if (mapPage == 0)
+                continue;
+            if (mapPage >= end)
+                return pastEnd(mapPage);
+            const QByteArray &mp = m_db.page(mapPage);
+            if (quint8(mp[0]) != PageUsageMap)
+                return QStringLiteral("Seite %1 ist keine Belegungsseite").arg(mapPage);
+            for (quint32 bit = 0; bit < quint32(MapPageBits) && !m_outside; ++bit)
+                if (slot * MapPageBits + bit >= end && ((quint8(mp[4 + bit / 8]) >> (bit % 8)) & 1))
+                    return pastEnd(slot * MapPageBits + bit);
+        }
+        return {};
+    }
+
 private:
     // Moves an inline window so that it covers every set page and PAGE; a
     // map that is only a hint drops the set pages the new window cannot hold.
@@ -230,14 +266,19 @@ JetDatabase::JetDatabase(const QString &path)
     const QString lockFile = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
     if (QFileInfo::exists(lockFile) && !QFile::remove(lockFile))
         throw JetError(JetError::Io, QStringLiteral("%1 ist in Access geöffnet; bitte Access schließen").arg(name));
-    if (!m_file.open(QIODevice::ReadWrite))
+    if (!m_file.open(QIODevice::ReadOnly))
         throw JetError(JetError::Io, QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
-                                         .arg(name, m_file.errorString()));
+                                         .arg(name, FileErrorText(m_file)));
     const qint64 size = m_file.size();
     const QByteArray head = m_file.read(PageSize);
-    if (size < 3 * PageSize || size % PageSize != 0 || head.size() != PageSize
-        || !head.startsWith(QByteArray(Magic, int(sizeof Magic) - 1)) || head[0x14] != 0x01)
+    if (head.size() != PageSize || !head.startsWith(QByteArray(Magic, int(sizeof Magic) - 1)) || head[0x14] != 0x01)
         throw JetError(JetError::NotJet4, QStringLiteral("%1 ist keine Access-2000-Datenbank (Jet 4)").arg(name));
+    const auto damaged = [&](const QString &what) {
+        return JetError(JetError::Corrupt,
+                        QStringLiteral("%1 ist beschädigt (%2) und wird nicht beschrieben").arg(name, what));
+    };
+    if (size < 3 * PageSize || size % PageSize != 0)
+        throw damaged(QStringLiteral("die Dateilänge ist kein Vielfaches der Seitengröße"));
     const QByteArray mask = headerMask();
     QByteArray key(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -245,11 +286,79 @@ JetDatabase::JetDatabase(const QString &path)
     if (u32(key, 0) != 0)
         throw JetError(JetError::Unsupported, QStringLiteral("%1 ist verschlüsselt").arg(name));
     m_pageCount = quint32(size / PageSize);
+    m_storedPages = m_pageCount;
     m_pages.insert(0, head);
     const QByteArray &catalogPage = page(CatalogPage);
     if (quint8(catalogPage[0]) != PageTableDef)
         throw JetError(JetError::NotJet4, QStringLiteral("%1 ist keine Access-2000-Datenbank (Jet 4)").arg(name));
-    m_freePages = std::make_unique<UsageMap>(*this, rowPointer(1, 0), true);
+    try {
+        m_freePages = std::make_unique<UsageMap>(*this, rowPointer(1, 0), true);
+        checkIntact();
+    } catch (const JetError &error) {
+        if (error.kind() != JetError::Corrupt)
+            throw;
+        throw damaged(error.message());
+    }
+}
+
+// Refuses a file whose page maps name pages beyond its end or whose tables
+// hold another number of rows than their definitions say: such a file was
+// left half-written by some program, and writing into it would hide that.
+void JetDatabase::checkIntact()
+{
+    if (const QString damage = m_freePages->damage(); !damage.isEmpty())
+        throw JetError(JetError::Corrupt, damage);
+    QList<quint32> tables{CatalogPage};
+    for (const CatalogEntry &e : catalog()) {
+        if (e.page >= m_pageCount || quint8(page(e.page)[0]) != PageTableDef)
+            throw JetError(JetError::Corrupt, QStringLiteral("die Definition der Tabelle %1 fehlt").arg(e.name));
+        tables.append(e.page);
+    }
+    for (quint32 tdef : tables) {
+        const QByteArray def = page(tdef);
+        auto owned = openMap(u32(def, 55), false);
+        for (const quint32 pointer : {u32(def, 55), u32(def, 59)})
+            if (const QString damage = openMap(pointer, false)->damage(); !damage.isEmpty())
+                throw JetError(JetError::Corrupt, damage);
+        if (tdef == CatalogPage)
+            continue;
+        // live rows: slots neither deleted nor the far end of a moved row
+        qint64 live = 0;
+        QSet<quint32> rowsSeen;
+        QSet<quint32> movedTo;
+        for (quint32 p : owned->setPages(m_pageCount)) {
+            const QByteArray &dp = page(p);
+            if (quint8(dp[0]) != PageData || u32(dp, 4) != tdef)
+                continue;
+            const int rows = u16(dp, 12);
+            for (int r = 0; r < rows && DataHeaderSize + 2 * r + 2 <= PageSize; ++r) {
+                const quint16 slot = u16(dp, DataHeaderSize + 2 * r);
+                if (slot & RowDeleted)
+                    continue;
+                if (slot & RowLookup) {
+                    const int at = slot & RowOffsetMask;
+                    if (at + 4 <= PageSize)
+                        movedTo.insert(u32(dp, at));
+                }
+                rowsSeen.insert(p << 8 | quint32(r));
+                ++live;
+            }
+        }
+        for (quint32 target : std::as_const(movedTo))
+            if (rowsSeen.contains(target))
+                --live;
+        const quint32 stated = u32(def, 16);
+        if (live != qint64(stated)) {
+            QString table;
+            for (const CatalogEntry &e : catalog())
+                if (e.page == tdef)
+                    table = e.name;
+            throw JetError(JetError::Corrupt, QStringLiteral("die Tabelle %1 nennt %2 Zeilen, enthält aber %3")
+                                                  .arg(table)
+                                                  .arg(stated)
+                                                  .arg(live));
+        }
+    }
 }
 
 JetDatabase::~JetDatabase() = default;
@@ -261,11 +370,13 @@ QByteArray &JetDatabase::page(quint32 number)
         return *it;
     if (number >= m_pageCount)
         throw JetError(JetError::Corrupt, QStringLiteral("Seite %1 liegt hinter dem Dateiende").arg(number));
-    if (!m_file.seek(qint64(number) * PageSize))
-        throw JetError(JetError::Io, m_file.errorString());
-    QByteArray data = m_file.read(PageSize);
+    QByteArray data;
+    if (m_file.seek(qint64(number) * PageSize))
+        data = m_file.read(PageSize);
     if (data.size() != PageSize)
-        throw JetError(JetError::Io, QStringLiteral("Seite %1 nicht lesbar").arg(number));
+        throw JetError(JetError::Io, QStringLiteral("Seite %1 von %2 ist nicht lesbar: %3")
+                                         .arg(number)
+                                         .arg(QFileInfo(m_path).fileName(), FileErrorText(m_file)));
     return *m_pages.insert(number, data);
 }
 
@@ -611,15 +722,53 @@ void JetDatabase::deleteAllRows(const QString &table)
 
 void JetDatabase::commit()
 {
-    QList<quint32> pages(m_dirty.begin(), m_dirty.end());
-    std::sort(pages.begin(), pages.end());
-    for (quint32 p : pages) {
-        if (!m_file.seek(qint64(p) * PageSize) || m_file.write(m_pages.value(p)) != PageSize)
-            throw JetError(JetError::Io, QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                                             .arg(QFileInfo(m_path).fileName(), m_file.errorString()));
+    commitTo(m_path);
+}
+
+void JetDatabase::commitTo(const QString &target)
+{
+    const QString name = QFileInfo(target).fileName();
+    // the cause is read right after the failed call, before anything else
+    const auto writeFailed = [&](const QFileDevice &device) {
+        return JetError(JetError::Io,
+                        QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(name, FileErrorText(device)));
+    };
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw writeFailed(out);
+    // the unchanged pages come from the file as it was read, a run at a time
+    constexpr quint32 PagesPerWrite = 256;
+    for (quint32 first = 0; first < m_pageCount; first += PagesPerWrite) {
+        const quint32 end = std::min(m_pageCount, first + PagesPerWrite);
+        QByteArray run;
+        if (first < m_storedPages) {
+            const quint32 stored = std::min(end, m_storedPages);
+            if (!m_file.seek(qint64(first) * PageSize))
+                throw JetError(JetError::Io, QStringLiteral("%1 kann nicht gelesen werden: %2")
+                                                 .arg(QFileInfo(m_path).fileName(), FileErrorText(m_file)));
+            run = m_file.read(qint64(stored - first) * PageSize);
+            if (run.size() != qint64(stored - first) * PageSize)
+                throw JetError(JetError::Io, QStringLiteral("%1 kann nicht gelesen werden: %2")
+                                                 .arg(QFileInfo(m_path).fileName(), FileErrorText(m_file)));
+        }
+        run.resize(qint64(end - first) * PageSize);
+        for (quint32 p = first; p < end; ++p)
+            if (m_dirty.contains(p))
+                run.replace(qint64(p - first) * PageSize, PageSize, m_pages.value(p));
+        if (out.write(run) != run.size())
+            throw writeFailed(out);
     }
-    if (!m_file.flush())
-        throw JetError(JetError::Io, m_file.errorString());
+    if (!out.commit())
+        throw writeFailed(out);
+
+    // from here on the written file is the one read
+    m_path = target;
+    m_file.close();
+    m_file.setFileName(target);
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw JetError(JetError::Io, QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                                         .arg(name, FileErrorText(m_file)));
+    m_storedPages = m_pageCount;
     m_dirty.clear();
 }
 

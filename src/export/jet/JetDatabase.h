@@ -1,11 +1,16 @@
 #pragma once
 
-// Opens an existing Jet 4 database file (Access 2000–2003 ".mdb") for
-// writing and changes the rows of one plain table in place: appends rows and
-// empties the table. Keeps the row counts, the table's usage maps, the page
-// free-space figures and the database's free-page map consistent. Tables with
-// indexes, AutoNumber or long-value (Memo/OLE) columns are refused: their
-// upkeep lies beyond this writer.
+// Reads an existing Jet 4 database file (Access 2000–2003 ".mdb") and
+// changes the rows of one plain table: appends rows and empties the table.
+// Keeps the row counts, the table's usage maps, the page free-space figures
+// and the database's free-page map consistent. Tables with indexes,
+// AutoNumber or long-value (Memo/OLE) columns are refused: their upkeep lies
+// beyond this writer.
+//
+// The file itself is never written in place: commit() writes the whole new
+// state into a copy beside the target and renames it over the old file, so a
+// full disk or a killed program leaves the earlier file as it was. A file
+// whose page maps or row counts do not add up is refused when it is opened.
 
 #include "export/jet/JetFormat.h"
 
@@ -23,8 +28,9 @@ class UsageMap;
 class JetDatabase
 {
 public:
-    // Opens PATH; throws JetError (NotJet4 when it is no Jet 4 database file,
-    // Io when it cannot be opened for writing).
+    // Opens PATH for reading and checks it; throws JetError (NotJet4 when it
+    // is no Jet 4 database file, Corrupt when its page maps or row counts are
+    // damaged, Io when it cannot be read).
     explicit JetDatabase(const QString &path);
     ~JetDatabase();
     JetDatabase(const JetDatabase &) = delete;
@@ -43,8 +49,11 @@ public:
     // Removes every row of the table; its pages stay with it for later rows.
     void deleteAllRows(const QString &table);
 
-    // Writes the changed pages to the file; nothing reaches the file before.
+    // Writes the database with its changes to the file it was opened from,
+    // or to TARGET: all or nothing, through a copy renamed over the target.
+    // Nothing reaches any file before. Throws JetError (Io, with the cause).
     void commit();
+    void commitTo(const QString &target);
 
 private:
     struct Table;
@@ -62,10 +71,12 @@ private:
     Table openTable(const QString &name, bool forWriting);
     std::unique_ptr<UsageMap> openMap(quint32 pointer, bool outsideIsSet);
     void markPageUsed(quint32 number);
+    void checkIntact();
 
     QString m_path;
     QFile m_file;
     quint32 m_pageCount = 0;
+    quint32 m_storedPages = 0; // pages in the file as read; later ones are new
     QHash<quint32, QByteArray> m_pages;
     QSet<quint32> m_dirty;
     std::unique_ptr<UsageMap> m_freePages; // page 1 row 0: set bit = free page

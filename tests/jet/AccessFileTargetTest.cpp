@@ -1,6 +1,8 @@
 // The Access step of the export run, on a temporary installation: files read
 // back with mdbtools.
 
+#include "AccessReaders.h"
+#include "RealFaults.h"
 #include "TestInstall.h"
 
 #include "db/Database.h"
@@ -9,6 +11,7 @@
 #include "export/ExportRun.h"
 #include "export/jet/JetDatabase.h"
 #include "export/jet/JetTemplate.h"
+#include "scanner/Cs1504Driver.h"
 #include "shell/CommonServices.h"
 
 #include <QCryptographicHash>
@@ -17,21 +20,7 @@
 #include <QProcess>
 #include <QtTest>
 
-using Rows = QList<QStringList>;
-
 namespace {
-
-Rows mdbExport(const QString &file, const QString &table = AccessTable::name())
-{
-    QProcess p;
-    p.start(QStringLiteral("mdb-export"),
-            {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\t"), file, table});
-    p.waitForFinished(60000);
-    Rows rows;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        rows.append(line.split(QLatin1Char('\t')));
-    return rows;
-}
 
 QByteArray hashOf(const QString &file)
 {
@@ -67,6 +56,21 @@ struct Install
                               {QStringLiteral("Benutzer"), user},
                               {QStringLiteral("Datum"), when},
                               {QStringLiteral("Status"), QStringLiteral("1")}});
+    }
+
+    // COUNT positions of distinct articles in one batch, in one transaction.
+    void scanMany(int count, const QString &tag)
+    {
+        auto db = install.db();
+        DbTransaction transaction(*db);
+        for (int i = 0; i < count; ++i)
+            db->insert(QStringLiteral("db03_ArtikelScan"),
+                       {{QStringLiteral("ANR"), QStringLiteral("%1%2").arg(tag).arg(i, 5, 10, QLatin1Char('0'))},
+                        {QStringLiteral("ScanID"), 9},
+                        {QStringLiteral("Benutzer"), QStringLiteral("lager")},
+                        {QStringLiteral("Datum"), QStringLiteral("16.02.2008 08:00:00")},
+                        {QStringLiteral("Status"), QStringLiteral("1")}});
+        transaction.commit();
     }
 
     void exportAll()
@@ -225,6 +229,139 @@ private Q_SLOTS:
         QCOMPARE(hashOf(file), before);
     }
 
+    void failedWriteLeavesTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("disk full, Anhängen") << QStringLiteral("0") << false;
+        QTest::newRow("disk full, Überschreiben") << QStringLiteral("1") << false;
+        QTest::newRow("killed while writing, Anhängen") << QStringLiteral("0") << true;
+        QTest::newRow("killed while writing, Überschreiben") << QStringLiteral("1") << true;
+    }
+
+    // A file of 1000 earlier rows gets 2000 more: on a disk with room for
+    // half the file again, or in a program killed by the system as soon as
+    // a file grows a page beyond the earlier file's size.
+    void failedWriteLeavesTheEarlierFile()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, killed);
+        Install t(QStringLiteral("Bestand.mdb"), mode);
+        Rows earlier;
+        for (int i = 0; i < 1000; ++i)
+            earlier.append({QStringLiteral("ALT%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("büro"),
+                            QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("01.02.2008")});
+        const QString staged = t.install.path(QStringLiteral("Bestand.mdb"));
+        QVERIFY(QFile::copy(t.templateFile(), staged));
+        {
+            jet::JetDatabase db(staged);
+            db.appendRows(AccessTable::name(), AccessTable::columns(), earlier);
+            db.commit();
+        }
+        const QByteArray before = fileBytes(staged);
+        std::unique_ptr<TestMount> disk;
+        if (!killed) {
+            disk = TestMount::smallDisk(t.install.path(QStringLiteral("EXPORT")), before.size() * 3 / 2);
+            if (!disk)
+                QSKIP("mounting a small disk needs root");
+        }
+        const QString file = t.exportFile(QStringLiteral("Bestand.mdb"));
+        QVERIFY(QFile::copy(staged, file));
+        t.scanMany(2000, QStringLiteral("NEU"));
+
+        if (killed) {
+            QString output;
+            QVERIFY2(RunKilledAtFileSize({QStringLiteral("--export-access"), t.install.folder()},
+                                         before.size() + jet::PageSize, &output),
+                     qPrintable(output));
+        } else {
+            t.exportAll();
+            QCOMPARE(t.install.dialogs.shown.size(), 1);
+            const auto shown = t.install.dialogs.shown.first();
+            QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+            QVERIFY2(shown.text.contains(QStringLiteral("Bestand.mdb")), qPrintable(shown.text));
+            QVERIFY2(shown.text.contains(QStringLiteral("Datenträger voll")), qPrintable(shown.text));
+            QCOMPARE(t.logRemarks().size(), 1);
+            // the copy that did not fit is gone again
+            QCOMPARE(QDir(t.install.path(QStringLiteral("EXPORT"))).entryList(QDir::Files),
+                     QStringList{QStringLiteral("Bestand.mdb")});
+        }
+        QVERIFY(fileBytes(file) == before);
+        expectRows(file, earlier);
+        if (!killed)
+            return;
+
+        // the file stays usable: the next run writes it
+        t.exportAll();
+        QCOMPARE(mdbCount(file), mode == QLatin1String("0") ? 3000 : 2000);
+        QCOMPARE(t.install.dialogs.texts().last(), QStringLiteral("Export abgeschlossen!\r\n\r\nAccessdatei: ")
+                                                       + QDir::toNativeSeparators(file) + QStringLiteral("\r\n"));
+    }
+
+    void damagedFileIsRefused_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("cut short where the disk was full: maps and row count name missing pages") << 0;
+        QTest::newRow("row count larger than the rows") << 1;
+        QTest::newRow("cut off in the middle of a page") << 2;
+    }
+
+    // Damaged files as a failed write of another program leaves them: the
+    // run refuses them with the file's name and writes nothing into them.
+    void damagedFileIsRefused()
+    {
+        QFETCH(int, damage);
+        Install t(QStringLiteral("Kaputt.mdb"), QStringLiteral("0"));
+        const QString staged = t.install.path(QStringLiteral("Kaputt.mdb"));
+        QVERIFY(QFile::copy(t.templateFile(), staged));
+        Rows rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append({QStringLiteral("A%1").arg(i), QStringLiteral("lager"), QStringLiteral("1"),
+                         QStringLiteral("2"), QStringLiteral("01.02.2008")});
+        jet::JetDatabase db(staged);
+        db.appendRows(AccessTable::name(), AccessTable::columns(), rows);
+        db.commit();
+        const QByteArray written = fileBytes(staged); // 300 rows
+        db.appendRows(AccessTable::name(), AccessTable::columns(), rows);
+        db.commit();
+        const QByteArray grown = fileBytes(staged); // 600 rows, on pages after the earlier ones
+        QVERIFY(grown.size() > written.size() + 2 * jet::PageSize);
+
+        QByteArray damaged;
+        if (damage == 0) {
+            damaged = grown.left(written.size());
+        } else if (damage == 1) {
+            damaged = written;
+            bool found = false;
+            for (qsizetype at = 0; at < damaged.size(); at += jet::PageSize) {
+                if (quint8(damaged[at]) == jet::PageTableDef && jet::u32(damaged, int(at + 16)) == 300) {
+                    jet::put32(damaged, int(at + 16), 301);
+                    found = true;
+                }
+            }
+            QVERIFY(found);
+        } else {
+            damaged = grown.left(written.size() + jet::PageSize / 2);
+        }
+        const QString file = t.exportFile(QStringLiteral("Kaputt.mdb"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(damaged), damaged.size());
+        }
+        t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
+        t.exportAll();
+
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        const auto shown = t.install.dialogs.shown.first();
+        QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+        QVERIFY2(shown.text.contains(QStringLiteral("Kaputt.mdb ist beschädigt")), qPrintable(shown.text));
+        const QStringList log = t.logRemarks();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains(QStringLiteral("Kaputt.mdb ist beschädigt")), qPrintable(log.first()));
+        QVERIFY(fileBytes(file) == damaged);
+    }
+
     void templateIsNeverTheTarget()
     {
         Install t(QStringLiteral("Vorlage.mdb"), QStringLiteral("1"));
@@ -273,6 +410,20 @@ private Q_SLOTS:
         QCOMPARE(mdbExport(file), Rows{});
     }
 };
+
+// The child of the "killed while writing" case: one export run with the
+// Access file ticked on the installation in FOLDER.
+int runAccessExport(const QString &folder)
+{
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+    context.clock = [] { return QDateTime(QDate(2008, 2, 16), QTime(9, 15)); };
+    ExportRequest request;
+    request.MDB = true;
+    ExportRun(context).run(request);
+    return 0;
+}
 
 int runAccessFileTargetTest(int argc, char **argv)
 {

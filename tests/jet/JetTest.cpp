@@ -2,6 +2,8 @@
 // (mdb-ver, mdb-tables, mdb-schema, mdb-count, mdb-export) and, where npm
 // could install it, the mdb-reader package.
 
+#include "AccessReaders.h"
+
 #include "export/AccessTable.h"
 #include "export/jet/JetDatabase.h"
 #include "export/jet/JetTemplate.h"
@@ -16,73 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using Rows = QList<QStringList>;
-
 namespace {
-
-QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000))
-        qFatal("%s did not finish", qPrintable(program));
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-Rows mdbExport(const QString &file, const QString &table)
-{
-    const QString out = run(QStringLiteral("mdb-export"),
-                            {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\t"),
-                             file, table});
-    Rows rows;
-    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        rows.append(line.split(QLatin1Char('\t')));
-    return rows;
-}
-
-int mdbCount(const QString &file, const QString &table)
-{
-    return run(QStringLiteral("mdb-count"), {file, table}).trimmed().toInt();
-}
-
-QString mdbReaderModule()
-{
-    return QStringLiteral(TARVOLO_BUILD_DIR "/node/node_modules/mdb-reader");
-}
-
-bool haveMdbReader()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
-           && QFileInfo::exists(mdbReaderModule());
-}
-
-// Rows as mdb-reader reads them; the script must sit where Node finds the
-// package, so it is copied next to node_modules.
-QJsonObject mdbReader(const QString &file, const QString &table)
-{
-    const QString script = QStringLiteral(TARVOLO_BUILD_DIR "/node/read-mdb.mjs");
-    QFile::remove(script);
-    QFile::copy(QStringLiteral(TARVOLO_TEST_DATA "/read-mdb.mjs"), script);
-    int code = -1;
-    const QString out = run(QStringLiteral("node"), {script, file, table}, &code);
-    if (code != 0)
-        return {};
-    return QJsonDocument::fromJson(out.toUtf8()).object();
-}
-
-Rows jsonRows(const QJsonObject &o)
-{
-    Rows rows;
-    for (const QJsonValue &r : o.value(QStringLiteral("rows")).toArray()) {
-        QStringList row;
-        for (const QJsonValue &v : r.toArray())
-            row.append(v.toString());
-        rows.append(row);
-    }
-    return rows;
-}
 
 Rows sampleRows(int count, const QString &tag = QStringLiteral("A"))
 {
@@ -117,18 +53,6 @@ private:
         jet::JetDatabase db(file);
         db.appendRows(table, AccessTable::columns(), rows);
         db.commit();
-    }
-
-    // Every reader sees exactly ROWS in the table, in that order.
-    void expectRows(const QString &file, const Rows &rows, const QString &table = AccessTable::name())
-    {
-        QCOMPARE(mdbExport(file, table), rows);
-        QCOMPARE(mdbCount(file, table), rows.size());
-        if (haveMdbReader()) {
-            const QJsonObject o = mdbReader(file, table);
-            QCOMPARE(o.value(QStringLiteral("rowCount")).toInt(), rows.size());
-            QCOMPARE(jsonRows(o), rows);
-        }
     }
 
 private Q_SLOTS:

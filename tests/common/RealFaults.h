@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Faults injected for real, for the tests of every write path: a small RAM
+// disk that fills up, a read-only disk, a file held by the system, a process
+// killed at the file size limit, and file permissions that bind root too.
+
+// A file system mounted for one test and unmounted again. Only root may
+// mount: mount() gives nothing (and the test skips) for other users.
+class TestMount
+{
+public:
+    ~TestMount();
+    TestMount(const TestMount &) = delete;
+    TestMount &operator=(const TestMount &) = delete;
+
+    // A RAM disk (tmpfs) of BYTES over the existing FOLDER.
+    static std::unique_ptr<TestMount> smallDisk(const QString &folder, qint64 bytes);
+    // The file SOURCE shown again at the file TARGET: the system refuses to
+    // replace or remove TARGET while it is mounted ("device busy").
+    static std::unique_ptr<TestMount> bind(const QString &source, const QString &target);
+    // Makes the mounted file system read-only.
+    bool makeReadOnly();
+
+private:
+    explicit TestMount(QString target) : m_target(std::move(target)) {}
+    QString m_target;
+};
+
+// While it lives, root's power to pass over file permissions is switched
+// off for this thread, so a folder without write permission refuses the test
+// as it refuses any user. Other users have no such power; then it does nothing.
+class PermissionsBindRoot
+{
+public:
+    PermissionsBindRoot();
+    ~PermissionsBindRoot();
+    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
+    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
+
+private:
+    bool m_dropped = false;
+    quint32 m_effective[2] = {0, 0};
+};
+
+// Runs this test program again as a child with ARGUMENTS, its files limited
+// to LIMIT bytes: the system kills it (SIGXFSZ) at the first write beyond.
+// True when it was killed so; OUTPUT gets what it wrote to its channels.
+bool RunKilledAtFileSize(const QStringList &arguments, qint64 limit, QString *output = nullptr);

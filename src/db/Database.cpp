@@ -13,6 +13,11 @@ QString describe(const QSqlError &error)
     QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
 }
+
+int codeOf(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
 } // namespace
 
 DbRows::DbRows(QSqlQuery query) : m_query(std::move(query)) {}
@@ -48,9 +53,10 @@ DbConnection::DbConnection(const QString &file)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open()) {
         const QString why = describe(m_db.lastError());
+        const int code = codeOf(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DbError(QStringLiteral("Datenbank %1 lässt sich nicht öffnen: %2").arg(file, why));
+        throw DbError(QStringLiteral("Datenbank %1 lässt sich nicht öffnen: %2").arg(file, why), code);
     }
 }
 
@@ -66,11 +72,11 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())));
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())), codeOf(q.lastError()));
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())));
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())), codeOf(q.lastError()));
     return q;
 }
 
@@ -113,6 +119,17 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
                                  marks.join(QStringLiteral(", ")));
     QSqlQuery q = prepare(sql, bound);
     return q.lastInsertId().toLongLong();
+}
+
+void DbConnection::checkWritable()
+{
+    const DbTransaction probe(*this); // rolled back when it goes out of scope
+    if (m_db.driverName() == QLatin1String("QSQLITE")) {
+        // Rewriting the header's user version makes SQLite open its
+        // journal, as every real change does.
+        const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+        prepare(QStringLiteral("PRAGMA user_version = %1").arg(version), {});
+    }
 }
 
 void DbConnection::beginWrite()

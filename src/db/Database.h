@@ -17,12 +17,16 @@
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    // CODE: the engine's own error number where it gave one (SQLite's
+    // result code, such as 5 for a database locked by another program).
+    explicit DbError(const QString &message, int code = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
     QString message() const { return m_message; }
+    int code() const { return m_code; }
 
 private:
     QString m_message;
+    int m_code = 0;
 };
 
 // The rows of one SELECT, read forward. Columns are found by name or alias
@@ -61,6 +65,11 @@ public:
     int exec(const QString &sql, const QVariantList &values = {});
     // Appends one row and returns the ID the engine gave it.
     qint64 insert(const QString &table, const DbValues &values);
+
+    // Throws DbError unless the database can be written now: takes the
+    // write lock and changes a page, then undoes it. Fails for a read-only
+    // file or folder and for a database another program holds locked.
+    void checkWritable();
 
     // A write transaction that other programs on the same file wait for.
     void beginWrite();

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class DbError;
 class Dialogs;
 class QUrl;
 class ScannerDriver;
@@ -58,6 +59,9 @@ public:
 
     // Names the main database file; sets DatabaseLocation to "local".
     QString GetConnectionString();
+    // Why the main database failed with ERROR, in German: its folder or file
+    // missing or read-only, another program holding it locked, no database.
+    QString mainDatabaseFault(const DbError &error) const;
 
     // Appends one event log entry; empty operation, reference and remark
     // become "-", an empty user becomes CurrentUserText. Throws DbError.

@@ -292,16 +292,12 @@ bool MainWindow::CheckMainDatabase()
         DbConnection db(m_context.GetConnectionString());
         // an unreadable or foreign file opens but cannot answer this
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM db07_Einstellungen WHERE 1 = 2"));
+        // every click stores something: a database that cannot be written
+        // now stops the start as one that cannot be read
+        db.checkWritable();
         return true;
-    } catch (const DbError &) {
-        m_context.dialogs.message(
-            Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
-            QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht "
-                           "gefunden. Möglicherweise wurde sie umbenannt, gelöscht, beschädigt oder "
-                           "aktuell geöffnet. Sie können den Vorgang nicht fortsetzen. Hilfe erhalten "
-                           "Sie im Internet unter %1. Dort können Sie auch einen Technischen "
-                           "Ansprechpartner anrufen.")
-                .arg(QString::fromLatin1(supportSite)));
+    } catch (const DbError &error) {
+        showDatabaseFault(error);
         return false;
     }
 }
@@ -319,6 +315,18 @@ void MainWindow::AddMissingIndexes()
         // slower, and the next start tries again.
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showDatabaseFault(const DbError &error)
+{
+    m_context.dialogs.message(
+        Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+        QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht "
+                       "gefunden. Möglicherweise wurde sie umbenannt, gelöscht, beschädigt oder "
+                       "aktuell geöffnet. Sie können den Vorgang nicht fortsetzen. Hilfe erhalten "
+                       "Sie im Internet unter %1. Dort können Sie auch einen Technischen "
+                       "Ansprechpartner anrufen.\r\n\r\nUrsache: %2")
+            .arg(QString::fromLatin1(supportSite), m_context.mainDatabaseFault(error)));
 }
 
 void MainWindow::LoadInternetFix()
@@ -354,9 +362,10 @@ MainWindow::StartResult MainWindow::startUp()
     try {
         LoadInternetFix();
         restoreFromSettings(&updateDue);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
         // The probe above succeeded; a file that breaks right after it is
         // handled like one that never opened.
+        showDatabaseFault(error);
         m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
                                   QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
         CloseAllForms();

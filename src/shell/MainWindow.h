@@ -4,6 +4,7 @@
 
 class AppContext;
 class ArticlePanel;
+class DbError;
 class ExportFrame;
 class QCheckBox;
 class QComboBox;
@@ -33,8 +34,9 @@ public:
     // messages were shown and the program must end.
     StartResult startUp();
 
-    // True when a connection to the main database could be opened; else
-    // shows the database message and returns false.
+    // True when a connection to the main database could be opened and the
+    // database can be written; else shows the database message with the
+    // cause and returns false.
     bool CheckMainDatabase();
     void AddMissingIndexes();
     void LoadInternetFix();
@@ -92,6 +94,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The database message of a failed start, with the cause of ERROR.
+    void showDatabaseFault(const DbError &error);
     void buildUi();
     void buildMenus();
     void restoreFromSettings(bool *updateDue);

@@ -1,6 +1,7 @@
 // Start-up, main window and common services on a temporary installation.
 
 #include "Cs1504Emulator.h"
+#include "RealFaults.h"
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
@@ -17,6 +18,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonObject>
@@ -111,36 +113,80 @@ private Q_SLOTS:
 
     void databaseFaultStopsWithBothMessages_data()
     {
-        QTest::addColumn<QByteArray>("content"); // null: no file at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a database") << QByteArray("this is a text file, not a database\n");
-        QTest::newRow("empty file") << QByteArray("");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause"); // %1 the database file, %2 the DATA folder
+        QTest::newRow("missing") << "missing" << "Die Datenbankdatei \"%1\" fehlt.";
+        QTest::newRow("not a database") << "text" << "Die Datei \"%1\" ist keine Tarvolo-Datenbank oder ist beschädigt.";
+        QTest::newRow("empty file") << "empty" << "Die Datei \"%1\" ist keine Tarvolo-Datenbank oder ist beschädigt.";
+        QTest::newRow("DATA folder missing") << "no folder" << "Ordner fehlt: den Ordner \"%2\" gibt es nicht.";
+        QTest::newRow("read-only file")
+            << "read-only file" << "Die Datenbankdatei \"%1\" ist schreibgeschützt. Zugriff verweigert";
+        QTest::newRow("read-only DATA folder")
+            << "read-only folder" << "Der Ordner \"%2\" ist schreibgeschützt; die Datenbank legt dort beim Schreiben "
+                                     "ihre Hilfsdateien an. Zugriff verweigert";
+        QTest::newRow("locked by another program")
+            << "locked" << "Die Datenbank ist gesperrt: ein anderes Programm schreibt gerade in \"%1\"";
     }
 
     void databaseFaultStopsWithBothMessages()
     {
-        QFETCH(QByteArray, content);
-        TestInstall install(false);
-        if (!content.isNull()) {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        TestInstall install(fault == QLatin1String("read-only file") || fault == QLatin1String("read-only folder")
+                            || fault == QLatin1String("locked"));
+        const QString data = install.path(QStringLiteral("DATA"));
+        if (fault == QLatin1String("text") || fault == QLatin1String("empty")) {
             QFile f(install.databaseFile());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
+            f.write(fault == QLatin1String("text") ? "this is a text file, not a database\n" : "");
+        } else if (fault == QLatin1String("no folder")) {
+            QVERIFY(QDir(data).removeRecursively());
+        } else if (fault == QLatin1String("read-only file")) {
+            QVERIFY(QFile::setPermissions(install.databaseFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (fault == QLatin1String("read-only folder")) {
+            QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
         }
+        // another program in the middle of writing the database
+        QProcess holder;
+        if (fault == QLatin1String("locked")) {
+            holder.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sqlite3, sys\n"
+                                         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                         "c.execute('BEGIN IMMEDIATE')\n"
+                                         "print('gesperrt', flush=True)\n"
+                                         "sys.stdin.read()\n"),
+                          install.databaseFile()});
+            QVERIFY(holder.waitForReadyRead(20000));
+            QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("gesperrt"));
+        }
+
         MainWindow window(install.context());
-        QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+        {
+            const PermissionsBindRoot asAnyUser;
+            QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+        }
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        holder.closeWriteChannel();
+        holder.waitForFinished(20000);
+
         QCOMPARE(install.dialogs.shown.size(), 2);
         QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
         QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
         QVERIFY(install.dialogs.shown[0].text.startsWith(
             QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht gefunden.")));
-        QVERIFY(install.dialogs.shown[0].text.endsWith(
-            QStringLiteral(". Dort können Sie auch einen Technischen Ansprechpartner anrufen.")));
+        const QString expected = QStringLiteral(". Dort können Sie auch einen Technischen Ansprechpartner anrufen."
+                                                "\r\n\r\nUrsache: ")
+                                 + cause.replace(QStringLiteral("%1"), QDir::toNativeSeparators(install.databaseFile()))
+                                       .replace(QStringLiteral("%2"), QDir::toNativeSeparators(data));
+        QVERIFY2(install.dialogs.shown[0].text.contains(expected),
+                 qPrintable(install.dialogs.shown[0].text.section(QStringLiteral("\r\n"), -1)));
         QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Programmfehler"));
         QCOMPARE(install.dialogs.shown[1].text, QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
         QCOMPARE(install.dialogs.shown[1].icon, Dialogs::Icon::Information);
         QVERIFY(!window.isVisible());
         // the program never creates the missing file itself
-        if (content.isNull())
+        if (fault == QLatin1String("missing"))
             QVERIFY(!QFile::exists(install.databaseFile()));
     }
 

@@ -37,3 +37,4 @@ int runExportRunTests(int argc, char **argv);
 int runSetExportWindowTests(int argc, char **argv);
 int runWebShopTargetTests(int argc, char **argv);
 int runPrintedOrderTests(int argc, char **argv);
+int runFileFaultTests(int argc, char **argv);

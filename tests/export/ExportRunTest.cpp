@@ -455,10 +455,10 @@ void ExportRunTest::unwritableTargetIsNoSuccess_data()
         << "Der Ordner \"%1\" kann nicht angelegt werden.";
     QTest::newRow("a folder where the file should be, appending")
         << "EXPORT/Tarvolo2008-02-16_0915.txt" << true << "[AppPath]EXPORT\\" << "0"
-        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "Die Datei kann nicht geöffnet werden.";
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "\"%1\" ist ein Ordner, keine Datei.";
     QTest::newRow("a folder where the file should be, replacing")
         << "EXPORT/Tarvolo2008-02-16_0915.txt" << true << "[AppPath]EXPORT\\" << "1"
-        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "Die Datei kann nicht";
+        << "EXPORT/Tarvolo2008-02-16_0915.txt" << "\"%1\" ist ein Ordner, keine Datei.";
 }
 
 void ExportRunTest::unwritableTargetIsNoSuccess()

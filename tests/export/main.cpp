@@ -109,5 +109,6 @@ int main(int argc, char **argv)
     failed += runSetExportWindowTests(argc, argv);
     failed += runWebShopTargetTests(argc, argv);
     failed += runPrintedOrderTests(argc, argv);
+    failed += runFileFaultTests(argc, argv);
     return failed;
 }

@@ -1,0 +1,135 @@
+// Text and Access files written where the system really fails: a full or
+// read-only disk, a folder without write permission, a file the system holds.
+// The earlier file stays byte for byte, and the cause is named in German.
+
+#include "ExportFixture.h"
+#include "RealFaults.h"
+
+#include "export/ExportRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class FileFaultTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failedWriteKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("target"); // TXT or MDB
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause"); // %1 the file
+        QTest::newRow("text, Anhängen, disk full") << "TXT" << "0" << "disk full" << "Datenträger voll: ";
+        QTest::newRow("text, Überschreiben, disk full") << "TXT" << "1" << "disk full" << "Datenträger voll: ";
+        QTest::newRow("text, read-only disk")
+            << "TXT" << "0" << "read-only disk" << "Zugriff verweigert: der Datenträger von \"%1\" ist schreibgeschützt.";
+        QTest::newRow("text, folder without write permission")
+            << "TXT" << "0" << "no permission" << "Zugriff verweigert: es fehlt die Berechtigung für \"%1\".";
+        QTest::newRow("text, file held by the system")
+            << "TXT" << "1" << "held" << "Datei ist in Benutzung: \"%1\" wird von einem anderen Programm gehalten.";
+        QTest::newRow("Access, read-only disk")
+            << "MDB" << "0" << "read-only disk" << "Zugriff verweigert: der Datenträger von \"%1\" ist schreibgeschützt.";
+        QTest::newRow("Access, folder without write permission")
+            << "MDB" << "1" << "no permission" << "Zugriff verweigert: es fehlt die Berechtigung für \"%1\".";
+        QTest::newRow("Access, file held by the system")
+            << "MDB" << "0" << "held" << "Datei ist in Benutzung: \"%1\" wird von einem anderen Programm gehalten.";
+    }
+
+    void failedWriteKeepsTheEarlierFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, mode);
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        ExportFixture fixture;
+        const QString name = target == QLatin1String("TXT") ? QStringLiteral("Liste.txt") : QStringLiteral("Liste.mdb");
+        fixture.addExportSettings({{target + QStringLiteral("_Datei"), name}, {target + QStringLiteral("_Modus"), mode}});
+        QStringList positions;
+        for (int i = 0; i < 2000; ++i)
+            positions << QStringLiteral("N%1|9|lager|16.02.2008 08:00:00").arg(i, 5, 10, QLatin1Char('0'));
+        fixture.addScans(positions);
+
+        // the earlier file: 40 KiB of lines, or the empty Access template
+        QByteArray earlier;
+        if (target == QLatin1String("TXT")) {
+            for (int i = 0; earlier.size() < 40 * 1024; ++i)
+                earlier += "\"" + QByteArray::number(i) + "\";\"ALT\";\"1\";\"büro\";\"01.02.2008\"\r\n";
+        } else {
+            QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
+                                fixture.install.path(QStringLiteral("DATA/Vorlage.mdb"))));
+            earlier = bytesOf(fixture.install.path(QStringLiteral("DATA/Vorlage.mdb")));
+        }
+        const QString folder = fixture.install.path(QStringLiteral("EXPORT"));
+        const QString file = QDir(folder).filePath(name);
+        const auto writeEarlier = [&](const QString &path) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly) && out.write(earlier) == earlier.size();
+        };
+
+        std::unique_ptr<TestMount> mount;
+        if (fault == QLatin1String("disk full") || fault == QLatin1String("read-only disk")) {
+            // room for the earlier file and half of it again
+            mount = TestMount::smallDisk(folder, earlier.size() * 3 / 2);
+            if (!mount)
+                QSKIP("mounting a small disk needs root");
+        }
+        QVERIFY(writeEarlier(file));
+        if (fault == QLatin1String("read-only disk"))
+            QVERIFY(mount->makeReadOnly());
+        if (fault == QLatin1String("held")) {
+            const QString holder = fixture.install.path(QStringLiteral("gehalten"));
+            QVERIFY(writeEarlier(holder));
+            mount = TestMount::bind(holder, file);
+            if (!mount)
+                QSKIP("holding a file with a mount needs root");
+        }
+        if (fault == QLatin1String("no permission"))
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+        ExportRequest request;
+        request.TXT = target == QLatin1String("TXT");
+        request.MDB = target == QLatin1String("MDB");
+        {
+            const PermissionsBindRoot asAnyUser;
+            ExportRun(fixture.context()).run(request);
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY(!fixture.dialogs().shown.isEmpty());
+        const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
+        QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+        const QString path = QDir::toNativeSeparators(file);
+        QVERIFY2(shown.text.contains(QStringLiteral("konnte nicht geschrieben werden:\r\n") + path),
+                 qPrintable(shown.text));
+        const QString expected = QString(cause).replace(QStringLiteral("%1"), path);
+        QVERIFY2(shown.text.contains(expected), qPrintable(shown.text.section(QStringLiteral("\r\n"), -1)));
+        const QStringList log = fixture.logEntries();
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(log.first().contains(expected), qPrintable(log.first()));
+        QVERIFY(bytesOf(file) == earlier);
+        // and no half-written copy is left beside it
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+};
+
+int runFileFaultTests(int argc, char **argv)
+{
+    FileFaultTest test;
+    return runTestObject(&test, argc, argv);
+}
+
+#include "FileFaultTest.moc"

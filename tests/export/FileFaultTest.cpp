@@ -109,6 +109,7 @@ private Q_SLOTS:
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+        QVERIFY(bytesOf(file) == earlier);
         QVERIFY(!fixture.dialogs().shown.isEmpty());
         const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
         QCOMPARE(shown.icon, Dialogs::Icon::Critical);
@@ -120,7 +121,6 @@ private Q_SLOTS:
         const QStringList log = fixture.logEntries();
         QVERIFY(!log.isEmpty());
         QVERIFY2(log.first().contains(expected), qPrintable(log.first()));
-        QVERIFY(bytesOf(file) == earlier);
         // and no half-written copy is left beside it
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }

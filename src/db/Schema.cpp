@@ -47,6 +47,19 @@ QString indexStatement(const Index &index)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(index.name, index.key);
 }
 
+// Barcode files already imported, by the hash of their content; added to
+// databases made before it existed when the program starts.
+QString importedFilesTable()
+{
+    return QStringLiteral("CREATE TABLE db10_ImportDateien (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "Hash VARCHAR(64), ScanID INTEGER, Datei VARCHAR(255), Datum VARCHAR(19))");
+}
+
+QString importedFilesIndex()
+{
+    return QStringLiteral("CREATE INDEX idx_db10_Hash ON db10_ImportDateien (Hash)");
+}
+
 QStringList statements()
 {
     QStringList settingsColumns;
@@ -64,6 +77,8 @@ QStringList statements()
                        "Datum VARCHAR(19), Status VARCHAR(1))"),
         QStringLiteral("CREATE TABLE db09_tmp_Nummernkreise (ID VARCHAR(10) PRIMARY KEY, "
                        "Wert VARCHAR(20))"),
+        importedFilesTable(),
+        importedFilesIndex(),
         QStringLiteral("CREATE TABLE db15_LogfileNubrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "Datum VARCHAR(19), Vorgang VARCHAR(49), VorgangID VARCHAR(49), "
                        "Erfolg VARCHAR(2), Benutzer VARCHAR(49), Bemerkung VARCHAR(299))"),
@@ -130,6 +145,20 @@ int addMissingIndexes(DbConnection &db)
         db.exec(indexStatement(index));
     transaction.commit();
     return int(missing.size());
+}
+
+void addMissingTables(DbConnection &db)
+{
+    try {
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM db10_ImportDateien WHERE 1 = 2"));
+        return;
+    } catch (const DbError &) {
+        // made by an earlier version
+    }
+    DbTransaction transaction(db);
+    db.exec(importedFilesTable());
+    db.exec(importedFilesIndex());
+    transaction.commit();
 }
 
 bool createDatabaseFile(const QString &file, QString *error)

@@ -38,6 +38,10 @@ void create(DbConnection &db);
 // stored stays as it is. Returns the number of indexes made. Throws DbError.
 int addMissingIndexes(DbConnection &db);
 
+// Adds the tables that later versions brought to a database made by an
+// earlier one; the existing tables keep their columns. Throws DbError.
+void addMissingTables(DbConnection &db);
+
 // Creates FILE with the schema unless it exists. Returns false and fills
 // error when the file could not be made.
 bool createDatabaseFile(const QString &file, QString *error);

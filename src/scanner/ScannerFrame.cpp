@@ -2,6 +2,7 @@
 
 #include "browser/ScanBrowser.h"
 #include "db/Database.h"
+#include "scanner/ImportStep.h"
 #include "scanner/ScannerDriver.h"
 #include "shell/AppContext.h"
 #include "shell/BusyGuard.h"
@@ -25,75 +26,6 @@ namespace {
 
 const QString Connected = QStringLiteral("Verbunden");
 const QString ImportOperation = QStringLiteral("ImportScan_ReadBarCode");
-
-// Leading and trailing blanks only; other characters of a barcode stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return text.mid(from, to - from);
-}
-
-// Barcodes of other symbologies than Code 128 and Code 39 are no labels of ours.
-bool isForeign(const QString &symbology)
-{
-    return !symbology.startsWith(QLatin1String("Code 128")) && !symbology.startsWith(QLatin1String("Code 39"));
-}
-
-QString foreignWarning(int foreign)
-{
-    const QString first = foreign == 1
-                              ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
-                              : QStringLiteral("Es wurden %1 Barcodes gescannt, die kein Quarnholt-Barcode sind.")
-                                    .arg(foreign);
-    return QStringList{first, QString(),
-                       QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "),
-                       QStringLiteral("(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie mit "
-                                      "unserer"),
-                       QStringLiteral("Software nicht verarbeiten, da diese nicht unseren Artikelnummern "
-                                      "entsprechen.")}
-        .join(QStringLiteral("\r\n"));
-}
-
-// Takes the next batch number and appends one position per article number,
-// all in one transaction: another program on the same database waits, and a
-// failure leaves neither the number nor any position behind.
-qint64 storeScanBatch(AppContext &context, const QStringList &articleNumbers)
-{
-    DbConnection db(context.GetConnectionString());
-    DbTransaction transaction(db);
-    DbRows counter = db.query(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
-                              {QStringLiteral("1")});
-    if (!counter.next())
-        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs fehlt in der Datenbank"));
-    // A counter that holds no whole number would start again at 1 and put
-    // this import into a batch that exists already.
-    if (counter.isNull(QStringLiteral("Wert")))
-        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs ist leer (NULL)"));
-    const QString last = counter.text(QStringLiteral("Wert"));
-    bool whole = false;
-    const qint64 lastId = last.trimmed().toLongLong(&whole);
-    if (!whole || lastId < 0)
-        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs enthält keine gültige Nummer: \"%1\"")
-                          .arg(last.left(40)));
-    const qint64 scanId = lastId + 1;
-    db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = ?"),
-            {QString::number(scanId), QStringLiteral("1")});
-    for (const QString &anr : articleNumbers) {
-        db.insert(QStringLiteral("db03_ArtikelScan"),
-                  {{QStringLiteral("ANR"), anr},
-                   {QStringLiteral("ScanID"), scanId},
-                   {QStringLiteral("Benutzer"), QStringLiteral("default")},
-                   {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
-                   {QStringLiteral("Status"), QStringLiteral("n")}});
-    }
-    transaction.commit();
-    return scanId;
-}
 
 } // namespace
 
@@ -266,12 +198,9 @@ void ScannerFrame::ImportBarcodes()
     });
     const int count = scanner.csp2ReadData();
     int mode = 1;
-    QStringList articleNumbers;
-    int foreign = 0;
+    QList<ScanRecord> records;
     if (count > 0) {
-        m_window.WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
-                                .arg(count)
-                                .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
+        LogReading(count);
         mode = scanner.csp2GetASCIIMode();
         if (mode == 1) {
             for (int j = 0; j < count; ++j) {
@@ -279,11 +208,7 @@ void ScannerFrame::ImportBarcodes()
                 const int n = scanner.csp2GetPacket(packet, j, 100);
                 if (n <= 0)
                     continue;
-                const QString symbology = scanner.csp2GetCodeType(PacketCodeId(packet, n));
-                const QString text = PacketBarcodeText(packet, n);
-                articleNumbers << trimBlanks(text).left(50);
-                if (isForeign(symbology))
-                    ++foreign;
+                records.append({PacketBarcodeText(packet, n), scanner.csp2GetCodeType(PacketCodeId(packet, n)), {}});
             }
         }
     }
@@ -293,9 +218,9 @@ void ScannerFrame::ImportBarcodes()
 
     // 3. The new batch number and its positions, in one transaction. Every
     // import uses a number up, also one that stores nothing.
-    qint64 scanId = 0;
+    ImportOutcome outcome;
     try {
-        scanId = storeScanBatch(m_context, count > 0 && mode == 1 ? articleNumbers : QStringList());
+        outcome = ImportStep::Store(m_context, count > 0 && mode == 1 ? records : QList<ScanRecord>());
     } catch (const DbError &e) {
         m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         closeAfter();
@@ -310,7 +235,7 @@ void ScannerFrame::ImportBarcodes()
         // Nothing of this import is stored and the scanner keeps its barcodes.
         m_window.WriteToLog(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
         closeAfter();
-        logEvent(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError), QStringLiteral("0"));
+        LogImportEvent(ImportOperation, QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
         m_context.dialogs.message(
             Dialogs::Icon::Critical, QStringLiteral("Fehler"),
             QStringLiteral("Die Barcodes konnten nicht vom Scanner gelesen werden: %1.\r\n\r\n"
@@ -331,7 +256,7 @@ void ScannerFrame::ImportBarcodes()
         // Nothing stored, nothing erased, and the port stays as it is.
         m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                   QStringLiteral("Binärmodus am Scanner aktiv [#err-K011]"), &m_window);
-        logEvent(QStringLiteral("Binärmodus Scanner aktiv [err-K011]"), QStringLiteral("0"));
+        LogImportEvent(ImportOperation, QStringLiteral("Binärmodus Scanner aktiv [err-K011]"));
         return;
     }
 
@@ -340,15 +265,9 @@ void ScannerFrame::ImportBarcodes()
     const bool erased = eraseWanted && ClearScannerMemory();
     closeAfter();
 
-    ScanBrowser *browser = m_window.scanBrowser();
-    browser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
-    browser->FillScanIdList();
-    // This import's batch, not the newest one: another computer on the same
-    // database may have stored a batch since.
-    browser->SelectBatch(scanId);
+    ListStoredBatch(outcome.scanId);
 
-    const QString stored = count == 1 ? QStringLiteral("1 Barcode gespeichert")
-                                      : QStringLiteral("%1 Barcodes gespeichert").arg(count);
+    const QString stored = StoredText(count);
     if (!eraseWanted) {
         m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
                                   stored + QLatin1Char('.'), &m_window);
@@ -360,10 +279,48 @@ void ScannerFrame::ImportBarcodes()
                                   stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!"),
                                   &m_window);
     }
+    WarnAboutStored(outcome, &m_window);
+}
 
-    if (foreign > 0 && !m_context.switches.ForeignBarcodeMode)
+void ScannerFrame::LogReading(int count)
+{
+    m_window.WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
+                            .arg(count)
+                            .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+QString ScannerFrame::StoredText(int count)
+{
+    return count == 1 ? QStringLiteral("1 Barcode gespeichert") : QStringLiteral("%1 Barcodes gespeichert").arg(count);
+}
+
+void ScannerFrame::ListStoredBatch(qint64 scanId)
+{
+    ScanBrowser *browser = m_window.scanBrowser();
+    browser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
+    browser->FillScanIdList();
+    // This import's batch, not the newest one: another computer on the same
+    // database may have stored a batch since.
+    browser->SelectBatch(scanId);
+}
+
+void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers)
+{
+    if (outcome.foreign > 0 && !m_context.switches.ForeignBarcodeMode)
         m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fremde Barcodes erkannt"),
-                                  foreignWarning(foreign), &m_window);
+                                  ImportStep::ForeignWarning(outcome.foreign), parent);
+    if (!outcome.changed.isEmpty())
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Artikelnummern geändert"),
+                                  ImportStep::ChangesText(outcome.changed, lineNumbers), parent);
+}
+
+void ScannerFrame::LogImportEvent(const QString &operation, const QString &remark)
+{
+    try {
+        m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), QStringLiteral("0"));
+    } catch (const DbError &) {
+        // the message box tells the user already; the log lives in the same database
+    }
 }
 
 void ScannerFrame::storeOption(QCheckBox *box, const char *column)
@@ -377,14 +334,5 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
         ShowDatabaseError(m_context, &m_window,
                           QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
                           e.message());
-    }
-}
-
-void ScannerFrame::logEvent(const QString &remark, const QString &success)
-{
-    try {
-        m_context.WriteEventLog(ImportOperation, LocalComputerName(), remark, m_context.logUser(), success);
-    } catch (const DbError &) {
-        // the message box tells the user already; the log lives in the same database
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class AppContext;
 class MainWindow;
 class QCheckBox;
+class QWidget;
+struct ImportOutcome;
 
 // The barcode of a packet of LENGTH bytes (as csp2GetPacket delivers it): one
 // blank, then packet bytes 2 … LENGTH - 5 as Windows-1252 characters.
@@ -37,13 +40,26 @@ public:
     // The window counts as connected exactly when its state box says so.
     bool connected() const;
 
+    // What every way of importing shows around the import step, whether the
+    // barcodes come from the scanner, a barcode file or the scanning window:
+    // the protocol line "Lese … Barcodes um …",
+    void LogReading(int count);
+    // "1 Barcode gespeichert" / "N Barcodes gespeichert" (no full stop),
+    static QString StoredText(int count);
+    // the stored batch listed and chosen in the batch selector,
+    void ListStoredBatch(qint64 scanId);
+    // after the success message the foreign-barcode warning and the article
+    // numbers that differ from their barcodes (by file line when given),
+    void WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers = {});
+    // and an event log entry for a failure.
+    void LogImportEvent(const QString &operation, const QString &remark);
+
 private:
     void storeOption(QCheckBox *box, const char *column);
     // Status box, buttons and a protocol line for the zero-based PORT now
     // open, or -1 when none is; nothing when the window shows that already.
     void showPortState(int port);
     void applyPortState(int port);
-    void logEvent(const QString &remark, const QString &success);
 
     MainWindow &m_window;
     AppContext &m_context;

@@ -351,6 +351,13 @@ MainWindow::StartResult MainWindow::startUp()
         return StartResult::Stopped;
     }
 
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        Schema::addMissingTables(db);
+    } catch (const DbError &) {
+        // A database that cannot take a new table now says so when it is
+        // used for the barcode file import.
+    }
     AddMissingIndexes();
 
     SelectCOMcb->clear();

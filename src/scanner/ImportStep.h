@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppContext;
+
+// One barcode as a source delivers it: the scanner's memory, a barcode file
+// or the scanning window.
+struct ScanRecord
+{
+    QString barcode;   // as read, blanks and all
+    QString codeType;  // symbology name; empty when the source does not tell
+    QString timeStamp; // when it was scanned, as far as the source tells; shown, not stored
+};
+
+// A barcode whose article number is not the barcode itself.
+struct ChangedBarcode
+{
+    int index = 0;   // position in the records handed to the step
+    QString barcode; // blanks at either end removed
+    QString stored;  // the article number kept
+    bool cut = false;      // longer than the column
+    bool replaced = false; // held characters the code page lacks
+};
+
+// A file whose barcodes were imported, remembered by its content.
+struct ImportedFile
+{
+    QString hash;     // ImportStep::FileHash of the bytes
+    QString fileName; // shown when the same content is offered again
+};
+
+// Where a file's content was imported before.
+struct EarlierImport
+{
+    qint64 scanId = 0;
+    QString fileName;
+    QString date;
+};
+
+struct ImportOutcome
+{
+    qint64 scanId = 0;      // the new batch; 0 when nothing was stored
+    std::optional<EarlierImport> earlier; // the file was imported before: nothing stored
+    int stored = 0;
+    int foreign = 0;
+    QList<ChangedBarcode> changed;
+};
+
+// The storing half of every import. No window in here: the callers show the
+// protocol lines, messages and the new batch.
+namespace ImportStep {
+
+inline constexpr int ArticleNumberLength = 50;
+
+// The article number stored for a barcode, the same for every source: the
+// barcode's characters as the scanner's 8-bit code page (Windows-1252)
+// carries them, a character it lacks becoming "?", leading and trailing
+// blanks removed, cut to the column's 50 characters.
+QString ArticleNumber(const QString &barcode);
+// The barcodes among RECORDS whose article number differs from the barcode
+// by more than the blanks at either end.
+QList<ChangedBarcode> Changes(const QList<ScanRecord> &records);
+
+// The changed barcodes, one a line ("Zeile 7: " before each when
+// LINENUMBERS gives the file line of every record), at most 20 of them.
+QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &lineNumbers = {});
+
+// A barcode of another symbology than Code 128 or Code 39 is no label of the
+// supplier. Names are compared without case, blanks, "-" and "_", so
+// "CODE_128" of a file is "Code 128" of the scanner. An empty name (the
+// source does not tell) is not counted.
+bool IsForeignCodeType(const QString &codeType);
+// The warning shown when FOREIGN barcodes were stored.
+QString ForeignWarning(int foreign);
+
+// SHA-256 of a file's bytes, in hex.
+QString FileHash(const QByteArray &content);
+// The batch that holds a file with content HASH, if any. Throws DbError.
+std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash);
+
+// One transaction: reads and raises the batch counter, appends one position
+// per record (ANR the article number, Benutzer "default", Datum the time of
+// the import, Status "n") and, for FILE, remembers its content. A file
+// imported before stores nothing and uses up no number (outcome.earlier).
+// Throws DbError; then nothing of it is kept.
+ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records,
+                    const std::optional<ImportedFile> &file = std::nullopt);
+
+} // namespace ImportStep

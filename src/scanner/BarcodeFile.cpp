@@ -184,7 +184,9 @@ QString columnName(Column column, const QList<Stamp> &stamps)
     }
     if (dates && times)
         return QStringLiteral("Datum und Uhrzeit");
-    return dates ? QStringLiteral("Datum") : QStringLiteral("Uhrzeit");
+    if (dates || times)
+        return dates ? QStringLiteral("Datum") : QStringLiteral("Uhrzeit");
+    return QStringLiteral("Datum/Uhrzeit");
 }
 
 QString separatorName(QChar separator)
@@ -213,7 +215,7 @@ Content readFields(const QList<Line> &lines, QChar separator, const QList<Column
     content.columns = columns;
     content.header = header;
     const qsizetype barcodeColumn = columns.indexOf(Column::Barcode);
-    QList<Stamp> stampsSeen;
+    QHash<qsizetype, QList<Stamp>> stampsSeen; // a few of each column, to name it
     for (qsizetype i = header ? 1 : 0; i < lines.size(); ++i) {
         const Line &line = lines.at(i);
         const auto bad = [&](const QString &reason) { content.unreadable.append({line.number, badExcerpt(line.text), reason}); };
@@ -256,8 +258,8 @@ Content readFields(const QList<Line> &lines, QChar separator, const QList<Column
                     stamp.date = date;
                 if (time.isValid())
                     stamp.time = time;
-                if (stampsSeen.size() < 50)
-                    stampsSeen.append({date, time});
+                if (stampsSeen[c].size() < 50)
+                    stampsSeen[c].append({date, time});
                 break;
             }
             case Column::Unused:
@@ -274,8 +276,8 @@ Content readFields(const QList<Line> &lines, QChar separator, const QList<Column
         content.records << record;
         content.recordLines << line.number;
     }
-    for (const Column column : columns)
-        content.columnNames << columnName(column, stampsSeen);
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        content.columnNames << columnName(columns.at(c), stampsSeen.value(c));
     return content;
 }
 

@@ -2,7 +2,9 @@
 
 #include "browser/ScanBrowser.h"
 #include "db/Database.h"
+#include "scanner/FileImportWindow.h"
 #include "scanner/ImportStep.h"
+#include "scanner/ScanInputWindow.h"
 #include "scanner/ScannerDriver.h"
 #include "shell/AppContext.h"
 #include "shell/BusyGuard.h"
@@ -48,6 +50,7 @@ ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
     connect(m_window.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
     connect(m_window.ReadBarCode, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
     connect(m_window.ClearBarcodes, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
+    connect(m_window.cmdScan, &QPushButton::clicked, this, &ScannerFrame::ScanByKeyboard);
     connect(m_window.chkReadDel, &QCheckBox::toggled, this,
             [this] { storeOption(m_window.chkReadDel, "ScanReadDelAfter"); });
     connect(m_window.chkSeparateCom, &QCheckBox::toggled, this,
@@ -122,6 +125,23 @@ bool ScannerFrame::ClearScannerMemory()
         return false;
     }
     return true;
+}
+
+void ScannerFrame::ScanByKeyboard()
+{
+    if (BusyGuard::holds(m_window.ReadBarCode) || BusyGuard::holds(m_window.cmdScan))
+        return;
+    const BusyGuard busy{m_window.cmdScan};
+    ScanInputWindow::Open(m_window, m_context);
+}
+
+void ScannerFrame::ImportBarcodeFile()
+{
+    if (BusyGuard::holds(m_window.ReadBarCode) || BusyGuard::holds(m_window.mnuImportFile))
+        return;
+    // the picker, reading the file and the check against earlier imports
+    const BusyGuard busy{m_window.mnuImportFile};
+    ::ImportBarcodeFile(m_window, m_context);
 }
 
 void ScannerFrame::EraseScanner()

@@ -36,6 +36,10 @@ public:
     void EraseScanner();
     // Protocol line, erase, protocol line on failure; true when erased.
     bool ClearScannerMemory();
+    // Click of "Scannen": the scanning window for scanners that type.
+    void ScanByKeyboard();
+    // "Datei > Barcodes aus Datei importieren …".
+    void ImportBarcodeFile();
 
     // The window counts as connected exactly when its state box says so.
     bool connected() const;

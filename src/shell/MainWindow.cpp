@@ -144,10 +144,14 @@ void MainWindow::buildUi()
     chkReadDel = named(new QCheckBox(QStringLiteral("Lösche Scanner nach Lesen"), frameRead), "chkReadDel");
     chkSeparateCom = named(new QCheckBox(QStringLiteral("Trenne Verbind. nach Lesen"), frameRead),
                            "chkSeparateCom");
+    cmdScan = named(new QPushButton(QStringLiteral("Scannen"), frameRead), "cmdScan");
+    cmdScan->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
+                                       "von Hand eingeben"));
     read->addWidget(ReadBarCode, 0, 0);
     read->addWidget(ClearBarcodes, 0, 1);
-    read->addWidget(chkReadDel, 1, 0, 1, 2);
-    read->addWidget(chkSeparateCom, 2, 0, 1, 2);
+    read->addWidget(cmdScan, 0, 2);
+    read->addWidget(chkReadDel, 1, 0, 1, 3);
+    read->addWidget(chkSeparateCom, 2, 0, 1, 3);
     top->addWidget(frameRead);
 
     auto *frameExport = named(new QGroupBox(QStringLiteral("(3) Daten exportieren "), this), "frameExport");
@@ -252,6 +256,9 @@ void MainWindow::buildMenus()
 {
     QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
+    mnuImportFile = file->addAction(QStringLiteral("&Barcodes aus Datei importieren …"), this,
+                                    [this] { m_scannerFrame->ImportBarcodeFile(); });
+    mnuImportFile->setObjectName(QStringLiteral("mnuImportFile"));
     QAction *updates = file->addAction(QStringLiteral("&Updates prüfen"));
     updates->setObjectName(QStringLiteral("mnuUpdates"));
     connect(updates, &QAction::triggered, this, [this, updates] {

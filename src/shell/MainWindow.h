@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppContext;
+class QAction;
 class ArticlePanel;
 class DbError;
 class ExportFrame;
@@ -58,6 +59,7 @@ public:
     // (2) Scanner auslesen
     QPushButton *ReadBarCode;
     QPushButton *ClearBarcodes;
+    QPushButton *cmdScan; // the scanning window, for scanners that type
     QCheckBox *chkReadDel;
     QCheckBox *chkSeparateCom;
     // (3) Daten exportieren
@@ -87,6 +89,7 @@ public:
     QPlainTextEdit *txtXML;
     QLabel *imgHelp;
     QMenuBar *menuBar;
+    QAction *mnuImportFile; // Datei > Barcodes aus Datei importieren …
     QStatusBar *StatusBar;
 
 protected:

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "scanner/ImportStep.h"
+
+#include <QWidget>
+
+class AppContext;
+class MainWindow;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+// frmScanInput, opened by "Scannen": for scanners that type each barcode
+// like a keyboard followed by Enter (or Tab), and for typing by hand. The
+// input line keeps the focus; every Enter takes its text into the list with
+// a sound and a green flash. "Fertig" stores the list as one batch,
+// "Abbrechen" (or closing the window) asks before the list is dropped.
+class ScanInputWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ScanInputWindow(MainWindow &window, AppContext &context);
+
+    // Opens the window, or brings the open one to the front.
+    static ScanInputWindow *Open(MainWindow &window, AppContext &context);
+
+    // The barcodes taken so far, in scanning order.
+    const QList<ScanRecord> &barcodes() const { return m_records; }
+
+    void TakeBarcode();
+    void RemoveLast();
+    void Finish();
+    void Cancel();
+
+    QLineEdit *txtBarcode;
+    QListWidget *lstBarcodes;
+    QLabel *labCount;
+    QPushButton *cmdRemoveLast;
+    QPushButton *cmdDone;
+    QPushButton *cmdCancel;
+
+Q_SIGNALS:
+    // A barcode went into the list (the sound and flash go with it).
+    void barcodeTaken(const QString &articleNumber);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildUi();
+    void showCount();
+    void flash();
+
+    MainWindow &m_window;
+    AppContext &m_context;
+    QList<ScanRecord> m_records;
+    QTimer *m_flashEnd = nullptr;
+    bool m_closeAsked = false; // the list may go without another question
+};

@@ -1,0 +1,744 @@
+// The other ways to a scan batch: a barcode file (the preview window and the
+// file reader) and the scanning window for scanners that type like a keyboard.
+
+#include "TestInstall.h"
+
+#include "scanner/BarcodeFile.h"
+#include "scanner/FileImportWindow.h"
+#include "scanner/ScanInputWindow.h"
+#include "shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QDateTime FixedNow(QDate(2026, 3, 5), QTime(14, 3, 27));
+const QString Files = QStringLiteral(TARVOLO_TEST_DATA "/files/");
+
+// A main window on a temporary installation with a fixed clock.
+struct Window
+{
+    explicit Window(const std::function<void(DbConnection &)> &beforeStart = {})
+    {
+        install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("1")}});
+        install.context().clock = [] { return FixedNow; };
+        if (beforeStart)
+            beforeStart(*install.db());
+        window = std::make_unique<MainWindow>(install.context());
+        window->startUp();
+    }
+    QString counter() const
+    {
+        return install.db()->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'"));
+    }
+    QStringList positions(qint64 scanId = 0) const
+    {
+        auto db = install.db();
+        DbRows rows = scanId ? db->query(QStringLiteral("SELECT ANR FROM db03_ArtikelScan WHERE ScanID = ? ORDER BY ID"),
+                                         {scanId})
+                             : db->query(QStringLiteral("SELECT ANR FROM db03_ArtikelScan ORDER BY ID"));
+        QStringList anrs;
+        while (rows.next())
+            anrs << rows.text(QStringLiteral("ANR"));
+        return anrs;
+    }
+    // Every position of batch SCANID carries what every import writes.
+    void checkBatchRows(qint64 scanId) const
+    {
+        auto db = install.db();
+        DbRows rows = db->query(QStringLiteral("SELECT * FROM db03_ArtikelScan WHERE ScanID = ?"), {scanId});
+        while (rows.next()) {
+            QCOMPARE(rows.text(QStringLiteral("Benutzer")), QStringLiteral("default"));
+            QCOMPARE(rows.text(QStringLiteral("Status")), QStringLiteral("n"));
+            QCOMPARE(rows.text(QStringLiteral("Datum")), QStringLiteral("05.03.2026 14:03:27"));
+        }
+    }
+    // The batch selector shows batch SCANID and the list holds its ROWS positions.
+    void checkListed(qint64 scanId, int rows) const
+    {
+        QVERIFY2(window->cboScanID->currentText().startsWith(QStringLiteral("%1  |").arg(scanId)),
+                 qPrintable(window->cboScanID->currentText()));
+        QAbstractItemModel *list = window->lvwCustomer->model();
+        while (list->canFetchMore({}))
+            list->fetchMore({});
+        QCOMPARE(list->rowCount(), rows);
+    }
+    QStringList protocol() const
+    {
+        return window->Text1->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    }
+    // Picks PATH in "Datei > Barcodes aus Datei importieren …"; the preview
+    // window when one opened.
+    FileImportWindow *offer(const QString &path)
+    {
+        install.dialogs.picks << path;
+        // a preview closed before is gone for good
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->mnuImportFile->trigger();
+        return window->findChild<FileImportWindow *>(QStringLiteral("frmImportFile"));
+    }
+    QString copyFixture(const QString &name) const
+    {
+        const QString target = install.path(name);
+        QFile::copy(Files + name, target);
+        return target;
+    }
+    ScanInputWindow *openScanning()
+    {
+        QTest::mouseClick(window->cmdScan, Qt::LeftButton);
+        auto *scanning = window->findChild<ScanInputWindow *>(QStringLiteral("frmScanInput"));
+        if (scanning) {
+            QApplication::setActiveWindow(scanning);
+            scanning->txtBarcode->setFocus();
+        }
+        return scanning;
+    }
+
+    TestInstall install;
+    std::unique_ptr<MainWindow> window;
+};
+
+QStringList column(QTreeWidget *tree, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        texts << tree->topLevelItem(row)->text(column);
+    return texts;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+bool waitDeleted(QPointer<QWidget> window)
+{
+    return QTest::qWaitFor([&] { return window.isNull(); }, 5000);
+}
+
+} // namespace
+
+class TestBarcodeImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // --- the file reader ---------------------------------------------------
+    void recognition_data();
+    void recognition();
+    void stamps_data();
+    void stamps();
+
+    // --- barcode files through the preview ------------------------------
+    void fileLayouts_data();
+    void fileLayouts();
+    void emptyFiles_data();
+    void emptyFiles();
+    void nothingReadable();
+    void cancelStoresNothing();
+    void fileOfferedTwice();
+    void largeFile();
+    void importFailsMidway();
+    void renameFails();
+    void olderDatabaseGetsTheTable();
+
+    // --- the scanning window ----------------------------------------------
+    void wedgeScanning();
+    void wedgeLongAndForeignCharacters();
+    void wedgeCancel_data();
+    void wedgeCancel();
+    void wedgeDatabaseLocked();
+};
+
+// --- the file reader -----------------------------------------------------
+
+void TestBarcodeImport::recognition_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("layout");       // Content::layoutText()
+    QTest::addColumn<QStringList>("barcodes");
+    QTest::addColumn<QStringList>("stamps");   // empty: not compared
+    QTest::addColumn<QList<int>>("unreadable");
+    QTest::newRow("commas inside barcodes stay one barcode a line")
+        << QByteArray("12,5-A\n13,7-B\n") << "ein Barcode je Zeile, Zeichensatz UTF-8"
+        << QStringList{"12,5-A", "13,7-B"} << QStringList() << QList<int>();
+    QTest::newRow("a lone header over one column")
+        << QByteArray("Barcode\r\n4711\r\n4712\r\n")
+        << "ein Barcode je Zeile, erste Zeile mit Spaltennamen, Zeichensatz UTF-8" << QStringList{"4711", "4712"}
+        << QStringList() << QList<int>();
+    QTest::newRow("separator at the end of every line")
+        << QByteArray("4711;05.03.2026;\n4712;06.03.2026;\n")
+        << "Felder getrennt durch Semikolon: Barcode | Datum | (nicht verwendet), Zeichensatz UTF-8"
+        << QStringList{"4711", "4712"} << QStringList{"05.03.2026", "06.03.2026"} << QList<int>();
+    QTest::newRow("old Mac line ends, quoted field with the separator")
+        << QByteArray("\"A;1\";14:00\r\"B;2\";14:01\r")
+        << "Felder getrennt durch Semikolon: Barcode | Uhrzeit, Zeichensatz UTF-8" << QStringList{"A;1", "B;2"}
+        << QStringList{"14:00:00", "14:01:00"} << QList<int>();
+    QTest::newRow("header in another order, American dates")
+        << QByteArray("Scan Time,Code Type,Content\n03/25/2026 2:03 PM,EAN-8,96385074\n")
+        << "Felder getrennt durch Komma: Datum und Uhrzeit | Code-Typ | Barcode, erste Zeile mit Spaltennamen, "
+           "Zeichensatz UTF-8"
+        << QStringList{"96385074"} << QStringList{"25.03.2026 14:03:00"} << QList<int>();
+    QTest::newRow("two columns that could both be the barcode: one a line")
+        << QByteArray("4711-0815,1\n4712-0001,3\n") << "ein Barcode je Zeile, Zeichensatz UTF-8"
+        << QStringList{"4711-0815,1", "4712-0001,3"} << QStringList() << QList<int>();
+    QTest::newRow("empty barcode field")
+        << QByteArray("A-1\t05.03.2026\n\t05.03.2026\nA-2\t05.03.2026\n")
+        << "Felder getrennt durch Tabulator: Barcode | Datum, Zeichensatz UTF-8" << QStringList{"A-1", "A-2"}
+        << QStringList() << QList<int>{2};
+}
+
+void TestBarcodeImport::recognition()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, layout);
+    QFETCH(QStringList, barcodes);
+    QFETCH(QStringList, stamps);
+    QFETCH(QList<int>, unreadable);
+    const BarcodeFile::Content content = BarcodeFile::Read(bytes);
+    QCOMPARE(content.layoutText(), layout);
+    QStringList read;
+    QStringList readStamps;
+    for (const ScanRecord &record : content.records) {
+        read << record.barcode;
+        readStamps << record.timeStamp;
+    }
+    QCOMPARE(read, barcodes);
+    if (!stamps.isEmpty())
+        QCOMPARE(readStamps, stamps);
+    QList<int> bad;
+    for (const BarcodeFile::BadLine &line : content.unreadable)
+        bad << line.line;
+    QCOMPARE(bad, unreadable);
+}
+
+void TestBarcodeImport::stamps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    const QDate day(2026, 3, 5);
+    const QTime at(14, 3, 27);
+    QTest::newRow("German") << "05.03.2026 14:03:27" << day << at;
+    QTest::newRow("German, short year") << "5.3.26" << day << QTime();
+    QTest::newRow("ISO with T and zone") << "2026-03-05T14:03:27+01:00" << day << at;
+    QTest::newRow("ISO with fraction") << "2026-03-05 14:03:27.250" << day << at;
+    QTest::newRow("month first") << "03/05/2026" << day << QTime();
+    QTest::newRow("day first when the month cannot be") << "25/03/2026" << QDate(2026, 3, 25) << QTime();
+    QTest::newRow("twelve hours") << "12:15 AM" << QDate() << QTime(0, 15);
+    QTest::newRow("no date: digits") << "20260305" << QDate() << QTime();
+    QTest::newRow("no date: day 32") << "32.01.2026" << QDate() << QTime();
+    QTest::newRow("no time: 25 o'clock") << "25:00" << QDate() << QTime();
+    QTest::newRow("no date: article number") << "4711-0815" << QDate() << QTime();
+}
+
+void TestBarcodeImport::stamps()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QDate readDate;
+    QTime readTime;
+    QCOMPARE(BarcodeFile::ReadStamp(text, &readDate, &readTime), date.isValid() || time.isValid());
+    QCOMPARE(readDate, date);
+    QCOMPARE(readTime, time);
+}
+
+// --- barcode files through the preview ----------------------------------
+
+void TestBarcodeImport::fileLayouts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("stored");       // article numbers in file order
+    QTest::addColumn<QStringList>("firstRow");     // preview: line, article number, type, time
+    QTest::addColumn<QList<int>>("unreadable");    // line numbers
+    QTest::addColumn<int>("foreign");
+    QTest::addColumn<int>("changed");
+
+    QTest::newRow("one a line, UTF-8, LF")
+        << "einfach-lf.txt" << "ein Barcode je Zeile, Zeichensatz UTF-8"
+        << QStringList{"4711-0815", "AB-12345", "X-1"} << QStringList{"1", "4711-0815", "", ""} << QList<int>() << 0
+        << 0;
+    QTest::newRow("one a line, Windows-1252, CR LF")
+        << "einfach-1252-crlf.txt" << "ein Barcode je Zeile, Zeichensatz Windows-1252"
+        << QStringList{"Größe-12", "ÄÖü-7", "€-5"} << QStringList{"1", "Größe-12", "", ""} << QList<int>() << 0 << 0;
+    QTest::newRow("semicolon, header, date and time apart")
+        << "semikolon-kopfzeile.csv"
+        << "Felder getrennt durch Semikolon: Barcode | Datum | Uhrzeit | Code-Typ, erste Zeile mit Spaltennamen, "
+           "Zeichensatz UTF-8"
+        << QStringList{"4711-0815", "AB-12345", "4006381333931"}
+        << QStringList{"2", "4711-0815", "Code 39", "05.03.2026 14:01:02"} << QList<int>() << 1 << 0;
+    QTest::newRow("comma, quoted, phone app")
+        << "komma-app.csv"
+        << "Felder getrennt durch Komma: Datum und Uhrzeit | Code-Typ | Barcode, Zeichensatz UTF-8"
+        << QStringList{"4711-0815", "A,B-1", "https://example.org/x", "Zoll \"3/4\""}
+        << QStringList{"1", "4711-0815", "CODE_128", "05.03.2026 14:01:02"} << QList<int>() << 1 << 0;
+    QTest::newRow("tab, no header, date and time together")
+        << "tab-ohne-kopfzeile.txt"
+        << "Felder getrennt durch Tabulator: Barcode | Datum und Uhrzeit | Code-Typ, Zeichensatz UTF-8"
+        << QStringList{"4711-0815", "AB-12345", "036000291452"}
+        << QStringList{"1", "4711-0815", "Code 39", "05.03.2026 14:01:02"} << QList<int>() << 1 << 0;
+    QTest::newRow("UTF-16, tab, header, ISO time")
+        << "utf16-iso.txt"
+        << "Felder getrennt durch Tabulator: Datum und Uhrzeit | Barcode, erste Zeile mit Spaltennamen, "
+           "Zeichensatz UTF-16"
+        << QStringList{"4711-0815", "ÄB-1"} << QStringList{"2", "4711-0815", "", "05.03.2026 14:01:02"}
+        << QList<int>() << 0 << 0;
+    QTest::newRow("broken lines")
+        << "kaputt.csv" << "Felder getrennt durch Semikolon: Barcode | Datum | Uhrzeit, Zeichensatz UTF-8"
+        << QStringList{"4711-0815", "AB-12345", "X-3", "X-5"}
+        << QStringList{"1", "4711-0815", "", "05.03.2026 14:01:02"} << QList<int>{3, 5, 7, 8} << 0 << 0;
+    QTest::newRow("too long, characters the export lacks")
+        << "lang-und-fremde-zeichen.txt" << "ein Barcode je Zeile, Zeichensatz UTF-8"
+        << QStringList{"?ÓD?-1", "L" + QStringLiteral("0123456789").repeated(5).left(49), "OK-1"}
+        << QStringList{"1", "?ÓD?-1", "", ""} << QList<int>() << 0 << 2;
+}
+
+void TestBarcodeImport::fileLayouts()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, layout);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, firstRow);
+    QFETCH(QList<int>, unreadable);
+    QFETCH(int, foreign);
+    QFETCH(int, changed);
+    Window w;
+    w.install.db()->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '41' WHERE ID = '1'"));
+    const QString path = w.copyFixture(file);
+
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    // nothing stored before the user goes on
+    QCOMPARE(w.counter(), QStringLiteral("41"));
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(preview->labLayout->text(), QStringLiteral("Erkannter Aufbau: ") + layout);
+    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("%1 Barcodes aus").arg(stored.size())),
+             qPrintable(preview->labSummary->text()));
+    QCOMPARE(column(preview->lvwPreview, 1), stored); // as they will be stored
+    const QTreeWidgetItem *first = preview->lvwPreview->topLevelItem(0);
+    QCOMPARE((QStringList{first->text(0), first->text(1), first->text(2), first->text(3)}), firstRow);
+    const QString notes = preview->txtNotes->toPlainText();
+    for (int line : unreadable)
+        QVERIFY2(notes.contains(QRegularExpression(QStringLiteral("^Zeile %1: ").arg(line),
+                                                   QRegularExpression::MultilineOption)),
+                 qPrintable(notes));
+    QCOMPARE(notes.contains(QStringLiteral("nicht gelesen werden")), !unreadable.isEmpty());
+
+    QPointer<QWidget> gone(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QVERIFY(waitDeleted(gone));
+
+    QCOMPARE(w.counter(), QStringLiteral("42"));
+    QCOMPARE(w.positions(42), stored);
+    w.checkBatchRows(42);
+    w.checkListed(42, int(stored.size()));
+    QVERIFY(w.protocol().contains(QStringLiteral("Lese %1 Barcodes um 14:03:27").arg(stored.size())));
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT ScanID FROM db10_ImportDateien WHERE Datei = ?"), {file}),
+             QStringLiteral("42"));
+
+    const auto &shown = w.install.dialogs.shown;
+    QCOMPARE(shown.first().title, QStringLiteral("Erfolgreich"));
+    QCOMPARE(shown.first().text, QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size()));
+    QStringList titles;
+    for (const auto &message : shown)
+        titles << message.title;
+    QCOMPARE(titles.contains(QStringLiteral("Fremde Barcodes erkannt")), foreign > 0);
+    if (foreign)
+        QVERIFY(w.install.dialogs.texts().join(QString()).contains(
+            foreign == 1 ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
+                         : QStringLiteral("Es wurden %1 Barcodes gescannt").arg(foreign)));
+    QCOMPARE(titles.contains(QStringLiteral("Artikelnummern geändert")), changed > 0);
+    if (changed) {
+        const QString text = shown.at(titles.indexOf(QStringLiteral("Artikelnummern geändert"))).text;
+        QCOMPARE(text.count(QStringLiteral("\r\nZeile ")), changed);
+        QVERIFY2(text.contains(QStringLiteral("Zeile 1: \"ŁÓDŹ-1\" → \"?ÓD?-1\" (Zeichen ersetzt)")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Zeile 2: ")) && text.contains(QStringLiteral("(gekürzt)")),
+                 qPrintable(text));
+    }
+    // the last question offers the rename; "Nein" leaves the file
+    QVERIFY(shown.last().question);
+    QCOMPARE(shown.last().text, QStringLiteral("Die Datei umbenennen in \"%1.importiert\", damit sie nicht noch "
+                                               "einmal eingelesen wird?")
+                                    .arg(file));
+    QVERIFY(QFile::exists(path));
+}
+
+void TestBarcodeImport::emptyFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no byte") << QByteArray();
+    QTest::newRow("blank lines only") << QByteArray("\r\n   \r\n\t\n\n");
+    QTest::newRow("byte order mark only") << QByteArray("\xEF\xBB\xBF");
+}
+
+void TestBarcodeImport::emptyFiles()
+{
+    QFETCH(QByteArray, bytes);
+    Window w;
+    const QString path = w.install.path(QStringLiteral("leer.txt"));
+    writeFile(path, bytes);
+    QVERIFY(!w.offer(path));
+    QCOMPARE(w.install.dialogs.texts(),
+             QStringList{QStringLiteral("Die Datei \"%1\" enthält keine Barcodes. Es wurde nichts gespeichert.")
+                             .arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(w.counter(), QStringLiteral("0")); // no batch number used up
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db10_ImportDateien")), QStringLiteral("0"));
+}
+
+// A file of which no line can be read opens the preview with its lines
+// listed, and nothing can be imported.
+void TestBarcodeImport::nothingReadable()
+{
+    Window w;
+    const QString path = w.install.path(QStringLiteral("genullt.txt"));
+    writeFile(path, QByteArray(16, '\0') + "\r\n" + QByteArray(8, '\0'));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QVERIFY(!preview->cmdImport->isEnabled());
+    QCOMPARE(preview->lvwPreview->topLevelItemCount(), 0);
+    QVERIFY(preview->txtNotes->toPlainText().contains(QStringLiteral("Zeile 2: enthält Nullzeichen")));
+    preview->Import(); // dropped
+    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    QVERIFY(w.install.dialogs.shown.isEmpty());
+}
+
+void TestBarcodeImport::cancelStoresNothing()
+{
+    Window w;
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QPointer<QWidget> gone(preview);
+    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+    QVERIFY(waitDeleted(gone));
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    QVERIFY(w.positions().isEmpty());
+    QVERIFY(w.install.dialogs.shown.isEmpty());
+    // not remembered: the same file can be imported afterwards
+    preview = w.offer(path);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "X-1"}));
+}
+
+// The same content offered again, under its own name, renamed or copied, is
+// refused with the batch that holds it; nothing is stored a second time.
+void TestBarcodeImport::fileOfferedTwice()
+{
+    Window w;
+    const QString path = w.copyFixture(QStringLiteral("semikolon-kopfzeile.csv"));
+    const QString copy = w.install.path(QStringLiteral("kopie.txt"));
+    QVERIFY(QFile::copy(path, copy));
+
+    w.install.dialogs.answers << false; // keep the name
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions().size(), 3);
+
+    w.install.dialogs.clear();
+    w.install.dialogs.answers << true; // would rename, if it got that far
+    for (const QString &again : {path, copy}) {
+        QVERIFY(!w.offer(again));
+        QCOMPARE(w.install.dialogs.shown.size(), 1);
+        QCOMPARE(w.install.dialogs.shown[0].title, QStringLiteral("Datei bereits importiert"));
+        QVERIFY2(w.install.dialogs.shown[0].text.startsWith(
+                     QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen in Import-Nr. 1 "
+                                    "(eingelesen am 05.03.2026 14:03:27 aus \"semikolon-kopfzeile.csv\").")
+                         .arg(QDir::toNativeSeparators(again))),
+                 qPrintable(w.install.dialogs.shown[0].text));
+        w.install.dialogs.clear();
+    }
+    QCOMPARE(w.counter(), QStringLiteral("1"));
+    QCOMPARE(w.positions().size(), 3);
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel WHERE Vorgang = "
+                                                   "'ImportScan_ReadFile' AND Bemerkung LIKE 'Datei bereits als "
+                                                   "Import-Nr. 1 eingelesen%'")),
+             QStringLiteral("2"));
+
+    // a second file is renamed after its import, and the renamed one is refused
+    const QString second = w.copyFixture(QStringLiteral("tab-ohne-kopfzeile.txt"));
+    w.install.dialogs.answers = {true};
+    preview = w.offer(second);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QVERIFY(!QFile::exists(second));
+    QVERIFY(QFile::exists(second + QStringLiteral(".importiert")));
+    QVERIFY(w.protocol().contains(
+        QStringLiteral("Datei umbenannt in %1").arg(QDir::toNativeSeparators(second + QStringLiteral(".importiert")))));
+    w.install.dialogs.clear();
+    QVERIFY(!w.offer(second + QStringLiteral(".importiert")));
+    QVERIFY(w.install.dialogs.shown[0].text.contains(QStringLiteral("Import-Nr. 2 ")));
+    QCOMPARE(w.counter(), QStringLiteral("2"));
+}
+
+// 10,000 lines: the preview counts them all and shows the first twenty; one
+// batch holds them all, and the list shows it.
+void TestBarcodeImport::largeFile()
+{
+    Window w;
+    QByteArray bytes("Artikel;Datum;Uhrzeit;Codetyp\r\n");
+    QStringList expected;
+    for (int i = 0; i < 10000; ++i) {
+        const QString anr = QStringLiteral("%1-%2").arg(4000 + i % 997).arg(i, 5, 10, QLatin1Char('0'));
+        expected << anr;
+        bytes += QStringLiteral("%1;05.03.2026;%2;Code 128\r\n")
+                     .arg(anr, QTime(8, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")))
+                     .toLatin1();
+    }
+    const QString path = w.install.path(QStringLiteral("SCAN0001.TXT"));
+    writeFile(path, bytes);
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QCOMPARE(preview->labSummary->text(),
+             QStringLiteral("10000 Barcodes aus 10001 Zeilen werden als eine neue Import-Nr. gespeichert. Die ersten "
+                            "20 so, wie sie gespeichert werden:"));
+    QCOMPARE(column(preview->lvwPreview, 1), expected.mid(0, 20));
+    QCOMPARE(preview->lvwPreview->topLevelItem(19)->text(0), QStringLiteral("21"));
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1), expected);
+    w.checkListed(1, 10000);
+    QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("10000 Barcodes gespeichert."));
+    QVERIFY(!w.offer(path));
+    QCOMPARE(w.counter(), QStringLiteral("1"));
+}
+
+// The database refuses a row in the middle of the import: nothing of it is
+// kept (no positions, no number, the file not remembered), the user is
+// told, and the preview stays for another try.
+void TestBarcodeImport::importFailsMidway()
+{
+    Window w;
+    {
+        auto db = w.install.db();
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON db03_ArtikelScan WHEN NEW.ANR = 'X-1' "
+                                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    }
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db10_ImportDateien")), QStringLiteral("0"));
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QVERIFY2(w.install.dialogs.shown[0].text.startsWith(QStringLiteral("Die Barcodes konnten nicht gespeichert werden")),
+             qPrintable(w.install.dialogs.shown[0].text));
+    QVERIFY(w.install.dialogs.shown[0].text.contains(QStringLiteral("database or disk is full")));
+    QVERIFY(w.protocol().contains(QStringLiteral("Barcodes konnten nicht gespeichert werden!")));
+
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->cmdImport->isEnabled());
+    w.install.db()->exec(QStringLiteral("DROP TRIGGER refuse"));
+    w.install.dialogs.clear();
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "X-1"}));
+    QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("3 Barcodes gespeichert."));
+}
+
+// The drive is pulled after the preview came up: the batch is stored all
+// the same and the user learns that the file keeps its name.
+void TestBarcodeImport::renameFails()
+{
+    Window w;
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    w.install.dialogs.answers << true;
+    QVERIFY(QFile::remove(path)); // gone before the answer comes
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1).size(), 3);
+    const auto &last = w.install.dialogs.shown.last();
+    QCOMPARE(last.icon, Dialogs::Icon::Warning);
+    QVERIFY2(last.text.startsWith(QStringLiteral("Die Datei \"%1\" konnte nicht umbenannt werden; ihre Barcodes sind "
+                                                 "gespeichert.")
+                                      .arg(QDir::toNativeSeparators(path))),
+             qPrintable(last.text));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".importiert")));
+}
+
+// A database made before the table of imported files gets it at start-up;
+// the other tables keep their columns and rows.
+void TestBarcodeImport::olderDatabaseGetsTheTable()
+{
+    Window w([](DbConnection &db) {
+        db.exec(QStringLiteral("DROP TABLE db10_ImportDateien"));
+        db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '7'"));
+    });
+    QCOMPARE(w.counter(), QStringLiteral("7"));
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT ScanID FROM db10_ImportDateien")), QStringLiteral("8"));
+}
+
+// --- the scanning window ---------------------------------------------------
+
+// Key events as a keyboard-wedge scanner sends them: the characters, then
+// Enter (or Tab); a stray Enter adds nothing; typing by hand is the same.
+void TestBarcodeImport::wedgeScanning()
+{
+    Window w;
+    w.install.db()->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '41' WHERE ID = '1'"));
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    QVERIFY(scanning->isVisible());
+    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
+    QSignalSpy taken(scanning, &ScanInputWindow::barcodeTaken);
+
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("4711-0815"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return); // CR LF as two keys
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("AB-12345"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Tab);    // a scanner set to end with Tab
+    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("x-1"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Enter, Qt::KeypadModifier); // by hand, keypad Enter
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("4711-0815"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return); // the same label twice: two positions
+
+    QCOMPARE(taken.count(), 4);
+    QCOMPARE(scanning->lstBarcodes->count(), 4);
+    QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  AB-12345"));
+    QCOMPARE(scanning->labCount->text(), QStringLiteral("4 Barcodes erfasst"));
+    QVERIFY(scanning->txtBarcode->text().isEmpty());
+    // a click on a button leaves the keyboard with the input line
+    QTest::mouseClick(scanning->cmdRemoveLast, Qt::LeftButton);
+    QCOMPARE(scanning->lstBarcodes->count(), 3);
+    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.counter(), QStringLiteral("41"));
+
+    // "Fertig" takes what stands in the line unfinished
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("Z-9"));
+    QPointer<QWidget> gone(scanning);
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QVERIFY(waitDeleted(gone));
+    QCOMPARE(w.positions(42), (QStringList{"4711-0815", "AB-12345", "x-1", "Z-9"}));
+    w.checkBatchRows(42);
+    w.checkListed(42, 4);
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("4 Barcodes gespeichert.")});
+    QVERIFY(w.protocol().contains(QStringLiteral("Lese 4 Barcodes um 14:03:27")));
+}
+
+void TestBarcodeImport::wedgeLongAndForeignCharacters()
+{
+    Window w;
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    const QString longCode = QStringLiteral("9").repeated(60);
+    QTest::keyClicks(scanning->txtBarcode, longCode);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    // a character beyond the keyboard's, as a scanner types it with its Unicode key
+    QTest::sendKeyEvent(QTest::Click, scanning->txtBarcode, Qt::Key_unknown, QStringLiteral("Ω"), Qt::NoModifier);
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("-1"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QCOMPARE(scanning->lstBarcodes->item(0)->text(), QStringLiteral("1.  %1   (gekürzt)").arg(QStringLiteral("9").repeated(50)));
+    QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  ?-1   (Zeichen ersetzt)"));
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{QStringLiteral("9").repeated(50), QStringLiteral("?-1")}));
+    QCOMPARE(w.install.dialogs.shown.size(), 2);
+    QCOMPARE(w.install.dialogs.shown[1].title, QStringLiteral("Artikelnummern geändert"));
+    QVERIFY(w.install.dialogs.shown[1].text.contains(QStringLiteral("\"Ω-1\" → \"?-1\" (Zeichen ersetzt)")));
+}
+
+void TestBarcodeImport::wedgeCancel_data()
+{
+    QTest::addColumn<int>("scanned");
+    QTest::addColumn<QList<bool>>("answers"); // to "verwerfen?", in order
+    QTest::addColumn<bool>("escape");         // Escape instead of "Abbrechen"
+    QTest::newRow("empty list: no question") << 0 << QList<bool>() << false;
+    QTest::newRow("kept, then dropped") << 2 << QList<bool>{false, true} << false;
+    QTest::newRow("Escape asks too") << 1 << QList<bool>{true} << true;
+}
+
+void TestBarcodeImport::wedgeCancel()
+{
+    QFETCH(int, scanned);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, escape);
+    Window w;
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    for (int i = 0; i < scanned; ++i) {
+        QTest::keyClicks(scanning->txtBarcode, QStringLiteral("A-%1").arg(i));
+        QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    }
+    w.install.dialogs.answers = answers;
+    QPointer<QWidget> gone(scanning);
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, answers.size()); ++i) {
+        if (escape)
+            QTest::keyClick(scanning->txtBarcode, Qt::Key_Escape);
+        else
+            QTest::mouseClick(scanning->cmdCancel, Qt::LeftButton);
+        if (i + 1 < answers.size()) {
+            // "Nein": the window and its list stay
+            QVERIFY(scanning->isVisible());
+            QCOMPARE(scanning->lstBarcodes->count(), scanned);
+        }
+    }
+    QVERIFY(waitDeleted(gone));
+    QCOMPARE(w.install.dialogs.shown.size(), answers.size());
+    for (const auto &shown : w.install.dialogs.shown) {
+        QVERIFY(shown.question);
+        QCOMPARE(shown.title, QStringLiteral("Scannen abbrechen"));
+    }
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+}
+
+// Another program holds the database while "Fertig" is clicked: the list
+// stays in the window, the user is told, and the next "Fertig" stores it.
+void TestBarcodeImport::wedgeDatabaseLocked()
+{
+    Window w;
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    for (const char *code : {"4711-0815", "AB-12345"}) {
+        QTest::keyClicks(scanning->txtBarcode, QString::fromLatin1(code));
+        QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    }
+    {
+        auto other = w.install.db();
+        DbTransaction holding(*other);
+        QTest::mouseClick(scanning->cmdDone, Qt::LeftButton); // waits for the lock, then gives up
+    }
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QVERIFY2(w.install.dialogs.shown[0].text.startsWith(
+                 QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem Fenster")),
+             qPrintable(w.install.dialogs.shown[0].text));
+    QVERIFY(scanning->isVisible());
+    QCOMPARE(scanning->lstBarcodes->count(), 2);
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+
+    w.install.dialogs.clear();
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345"}));
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("2 Barcodes gespeichert.")});
+}
+
+std::unique_ptr<QObject> BarcodeImportTests() { return std::make_unique<TestBarcodeImport>(); }
+
+#include "BarcodeImportTest.moc"

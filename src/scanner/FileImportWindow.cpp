@@ -161,6 +161,7 @@ FileImportWindow::FileImportWindow(MainWindow &window, AppContext &context, cons
     setWindowModality(Qt::ApplicationModal);
     buildUi();
     fill();
+    CenterForm(this);
     connect(cmdImport, &QPushButton::clicked, this, &FileImportWindow::Import);
     connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -198,8 +199,6 @@ void FileImportWindow::buildUi()
 
     txtNotes = named(new QPlainTextEdit(this), "txtNotes");
     txtNotes->setReadOnly(true);
-    txtNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtNotes->setAccessibleName(QStringLiteral("Hinweise zur Datei"));
     labNotes = named(new QLabel(QStringLiteral("Hinweise:"), this), "labNotes");
     labNotes->setBuddy(txtNotes);
     root->addWidget(labNotes);

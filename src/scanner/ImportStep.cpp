@@ -93,9 +93,8 @@ QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &line
     const auto excerpt = [](const QString &text) {
         return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
     };
-    QString text = QStringLiteral("Diese Barcodes wurden gespeichert, wie eine Artikelnummer sie tragen kann "
-                                  "(höchstens %1 Zeichen; Zeichen, die der Export nicht übertragen kann, als "
-                                  "\"?\"):")
+    QString text = QStringLiteral("Geänderte Artikelnummern (höchstens %1 Zeichen; Zeichen, die der Export nicht "
+                                  "übertragen kann, als \"?\"):")
                        .arg(ArticleNumberLength);
     const qsizetype shown = std::min<qsizetype>(changed.size(), 20);
     for (qsizetype i = 0; i < shown; ++i) {

@@ -55,6 +55,7 @@ ScanInputWindow::ScanInputWindow(MainWindow &window, AppContext &context)
     // reach a button of the main window.
     setWindowModality(Qt::ApplicationModal);
     buildUi();
+    CenterForm(this);
     m_flashEnd = new QTimer(this);
     m_flashEnd->setSingleShot(true);
     m_flashEnd->setInterval(350);
@@ -75,7 +76,6 @@ void ScanInputWindow::buildUi()
 
     txtBarcode = named(new QLineEdit(this), "txtBarcode");
     txtBarcode->setStyleSheet(InputStyle);
-    txtBarcode->setAccessibleName(QStringLiteral("Barcode"));
     auto *prompt = new QLabel(QStringLiteral("Barcode scannen oder eintippen und mit Enter übernehmen:"), this);
     prompt->setBuddy(txtBarcode);
     root->addWidget(prompt);

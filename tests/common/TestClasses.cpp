@@ -1,6 +1,9 @@
 #include "TestClasses.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
 
 bool namesFunctionsOf(const QMetaObject &meta, int argc, char **argv)
 {
@@ -21,4 +24,13 @@ bool namesFunctionsOf(const QMetaObject &meta, int argc, char **argv)
             return true;
     }
     return !named;
+}
+
+void keepScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARVOLO_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QString>
 #include <QTest>
+
+class QWidget;
 
 // Helpers for an executable that runs several test classes.
 
@@ -18,3 +21,7 @@ int runTestClass(int argc, char **argv)
         return 0;
     return QTest::qExec(&test, argc, argv);
 }
+
+// With TARVOLO_SCREENSHOTS naming a folder, keeps WINDOW there as NAME.png
+// for a look by eye.
+void keepScreenshot(QWidget *window, const QString &name);

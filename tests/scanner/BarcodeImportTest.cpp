@@ -1,6 +1,7 @@
 // The other ways to a scan batch: a barcode file (the preview window and the
 // file reader) and the scanning window for scanners that type like a keyboard.
 
+#include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "scanner/BarcodeFile.h"
@@ -339,6 +340,7 @@ void TestBarcodeImport::fileLayouts()
                                                    QRegularExpression::MultilineOption)),
                  qPrintable(notes));
     QCOMPARE(notes.contains(QStringLiteral("nicht gelesen werden")), !unreadable.isEmpty());
+    keepScreenshot(preview, QStringLiteral("barcode-file-preview-") + QFileInfo(file).completeBaseName());
 
     QPointer<QWidget> gone(preview);
     QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
@@ -618,6 +620,7 @@ void TestBarcodeImport::wedgeScanning()
     QTest::keyClick(scanning->txtBarcode, Qt::Key_Return); // the same label twice: two positions
 
     QCOMPARE(taken.count(), 4);
+    keepScreenshot(scanning, QStringLiteral("scanning-window"));
     QCOMPARE(scanning->lstBarcodes->count(), 4);
     QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  AB-12345"));
     QCOMPARE(scanning->labCount->text(), QStringLiteral("4 Barcodes erfasst"));
@@ -655,6 +658,7 @@ void TestBarcodeImport::wedgeLongAndForeignCharacters()
     QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
     QCOMPARE(scanning->lstBarcodes->item(0)->text(), QStringLiteral("1.  %1   (gekürzt)").arg(QStringLiteral("9").repeated(50)));
     QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  ?-1   (Zeichen ersetzt)"));
+    keepScreenshot(scanning, QStringLiteral("scanning-window-changed"));
     QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{QStringLiteral("9").repeated(50), QStringLiteral("?-1")}));
     QCOMPARE(w.install.dialogs.shown.size(), 2);
@@ -739,6 +743,9 @@ void TestBarcodeImport::wedgeDatabaseLocked()
     QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("2 Barcodes gespeichert.")});
 }
 
-std::unique_ptr<QObject> BarcodeImportTests() { return std::make_unique<TestBarcodeImport>(); }
+int runBarcodeImportTests(int argc, char **argv)
+{
+    return runTestClass<TestBarcodeImport>(argc, argv);
+}
 
 #include "BarcodeImportTest.moc"

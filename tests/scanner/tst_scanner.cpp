@@ -2,6 +2,7 @@
 // pseudo-terminal, and the connection, import and erase of the main window.
 
 #include "Cs1504Emulator.h"
+#include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "browser/ScanBrowser.h"
@@ -983,22 +984,7 @@ static int importWorker(const QString &folder, int port, int imports)
     return dialogs.shown.size() == imports ? 0 : 4;
 }
 
-std::unique_ptr<QObject> BarcodeImportTests();
-
-// Runs TEST unless the command line names only functions of another class.
-static int runTestObject(QObject *test, int argc, char **argv)
-{
-    bool named = false;
-    bool mine = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            break; // options follow the function names
-        named = true;
-        const QByteArray function = QByteArray(argv[i]).split(':').first() + "()";
-        mine = mine || test->metaObject()->indexOfSlot(function.constData()) >= 0;
-    }
-    return named && !mine ? 0 : QTest::qExec(test, argc, argv);
-}
+int runBarcodeImportTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -1007,8 +993,8 @@ int main(int argc, char **argv)
         return importWorker(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
     TestScanner test;
     QTEST_SET_MAIN_SOURCE_PATH
-    int failed = runTestObject(&test, argc, argv);
-    failed += runTestObject(BarcodeImportTests().get(), argc, argv);
+    int failed = namesFunctionsOf(*test.metaObject(), argc, argv) ? QTest::qExec(&test, argc, argv) : 0;
+    failed += runBarcodeImportTests(argc, argv);
     return failed;
 }
 

@@ -10,6 +10,8 @@
 #include "export/PrintedOrderTarget.h"
 #include "export/SetExportWindow.h"
 #include "info/InfoWindows.h"
+#include "scanner/FileImportWindow.h"
+#include "scanner/ScanInputWindow.h"
 #include "scanner/SetScanWindow.h"
 #include "settings/SetLogfilesWindow.h"
 #include "settings/SetSetupWindow.h"
@@ -49,17 +51,6 @@
 #include <functional>
 
 namespace {
-
-// With TARVOLO_SCREENSHOTS naming a folder, the windows the tests show are
-// kept there as pictures for a look by eye.
-void keepScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TARVOLO_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 QWidget *visibleWindow(const QString &name)
 {
@@ -439,13 +430,26 @@ private Q_SLOTS:
             }
             window->close();
         }
+        // the barcode file preview, with a line it cannot read and one it changes
+        FileImportWindow preview(main, install.context(), QStringLiteral("/media/usb/SCAN0001.TXT"), QString(),
+                                 BarcodeFile::Read("Barcode;Datum;Typ\r\n4711-0815;05.03.2026;Code 39\r\n"
+                                                   "X-1;05.03.2026\r\n\xC5\x81-2;06.03.2026;EAN-13\r\n"));
+        preview.show();
+        QVERIFY(centred(&preview));
+        keepScreenshot(&preview, QStringLiteral("barcode-file-preview"));
+        faults.insert(preview.objectName(), accessibilityFaultsOnEveryPage(&preview));
+        ScanInputWindow *scanning = ScanInputWindow::Open(main, install.context());
+        QVERIFY(centred(scanning));
+        faults.insert(scanning->objectName(), accessibilityFaultsOnEveryPage(scanning));
+        scanning->close();
+
         HelpWindow *help = HelpWindow::showTopic(install.context(), QString());
         faults.insert(help->objectName(), accessibilityFaultsOnEveryPage(help));
         DialogXmlWindow wait(install.context(), QStringLiteral("https://www.quarnholt.example/_global/nubrel/import.asp"));
         wait.show();
         faults.insert(QStringLiteral("frmDialogXML"), accessibilityFaultsOnEveryPage(&wait));
 
-        QCOMPARE(faults.size(), 11);
+        QCOMPARE(faults.size(), 13);
         for (auto it = faults.cbegin(); it != faults.cend(); ++it)
             QVERIFY2(it.value().isEmpty(), qPrintable(it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral("; "))));
     }

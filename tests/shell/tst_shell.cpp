@@ -440,8 +440,8 @@ private Q_SLOTS:
             for (QAction *item : menu->menu()->actions())
                 captions << QStringLiteral("  ") + item->text();
         }
-        QCOMPARE(captions, (QStringList{"&Datei", "  &Updates prüfen", "  &Beenden", "&Einstellungen",
-                                        "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
+        QCOMPARE(captions, (QStringList{"&Datei", "  &Barcodes aus Datei importieren …", "  &Updates prüfen",
+                                        "  &Beenden", "&Einstellungen", "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
                                         "  &Grundeinstellungen", "&Hilfe", "  &Hilfe zeigen",
                                         "  &Verbesserung vorschlagen", "  &Impressum", "  &Version"}));
         window.menuBar->actions()[1]->menu()->actions()[0]->trigger();

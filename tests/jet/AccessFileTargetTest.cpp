@@ -276,7 +276,7 @@ private Q_SLOTS:
                      qPrintable(output));
         } else {
             t.exportAll();
-            QCOMPARE(t.install.dialogs.shown.size(), 1);
+            QCOMPARE(t.install.dialogs.shown.size(), 2); // the failure, then the closing message
             const auto shown = t.install.dialogs.shown.first();
             QCOMPARE(shown.icon, Dialogs::Icon::Critical);
             QVERIFY2(shown.text.contains(QStringLiteral("Bestand.mdb")), qPrintable(shown.text));
@@ -352,7 +352,9 @@ private Q_SLOTS:
         t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
         t.exportAll();
 
-        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        QCOMPARE(t.install.dialogs.shown.size(), 2); // the refusal, then the closing message
+        QCOMPARE(t.install.dialogs.shown.last().text,
+                 QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\nAccessdatei\r\n"));
         const auto shown = t.install.dialogs.shown.first();
         QCOMPARE(shown.icon, Dialogs::Icon::Critical);
         QVERIFY2(shown.text.contains(QStringLiteral("Kaputt.mdb ist beschädigt")), qPrintable(shown.text));

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QApplication>
+#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -87,4 +89,12 @@ qint64 TestInstall::addSettingsRow(const DbValues &values)
 QString TestInstall::toolPath(const QString &name)
 {
     return QDir(QStringLiteral(TARVOLO_BUILD_DIR)).filePath(name);
+}
+
+QWidget *VisibleWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
 }

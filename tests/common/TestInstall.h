@@ -43,3 +43,7 @@ private:
     std::unique_ptr<ScannerDriver> m_ownScanner;
     std::unique_ptr<AppContext> m_context;
 };
+
+class QWidget;
+// The visible top-level window named NAME, or null.
+QWidget *VisibleWindow(const QString &name);

@@ -17,14 +17,6 @@
 
 namespace {
 
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 // Starts the main window and picks ITEM from its help menu.
 template <typename Window>
 Window *openFromMenu(MainWindow &main, const QString &item, const QString &name)
@@ -37,7 +29,7 @@ Window *openFromMenu(MainWindow &main, const QString &item, const QString &name)
                 action->trigger();
         }
     }
-    return qobject_cast<Window *>(visibleWindow(name));
+    return qobject_cast<Window *>(VisibleWindow(name));
 }
 
 } // namespace
@@ -91,7 +83,7 @@ void TestInfo::imprint()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
     QTest::keyClick(window, Qt::Key_F1);
-    auto *help = qobject_cast<HelpWindow *>(visibleWindow(QStringLiteral("HelpWindow")));
+    auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
     QVERIFY(help);
     QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
     help->close();
@@ -162,7 +154,7 @@ void TestInfo::versionWindow()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
     QTest::keyClick(window, Qt::Key_F1);
-    auto *help = qobject_cast<HelpWindow *>(visibleWindow(QStringLiteral("HelpWindow")));
+    auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
     QVERIFY(help);
     QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
     help->close();

@@ -61,6 +61,18 @@ struct Tools
         QVERIFY(window->connected());
     }
     QStringList protocol() const { return lines(window->Text1); }
+    // MAIN started on this installation; with PORT it holds that zero-based port.
+    void startMain(MainWindow &main, int port = -1)
+    {
+        context.mainWindow = &main;
+        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
+        QVERIFY(!main.scannerFrame()->connected());
+        if (port < 0)
+            return;
+        main.SelectCOMcb->setCurrentIndex(port);
+        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
+        QVERIFY(main.scannerFrame()->connected());
+    }
     int logEntries(const QString &remark) const
     {
         return install.db()
@@ -503,10 +515,7 @@ private Q_SLOTS:
         START(emu);
         // the main window holds the port when the tools window opens
         MainWindow main(t.context);
-        t.context.mainWindow = &main;
-        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
-        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
-        QVERIFY(main.scannerFrame()->connected());
+        t.startMain(main, 2);
         main.hide();
 
         QPointer<QWidget> tools = OpenSetScan(t.context);
@@ -537,11 +546,7 @@ private Q_SLOTS:
         Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 4));
         START(emu);
         MainWindow main(t.context);
-        t.context.mainWindow = &main;
-        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
-        main.SelectCOMcb->setCurrentIndex(2);
-        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
-        QVERIFY(main.scannerFrame()->connected());
+        t.startMain(main, 2);
 
         SetSetupWindow setup(t.context);
         setup.show();
@@ -566,9 +571,7 @@ private Q_SLOTS:
         Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 2));
         START(emu);
         MainWindow main(t.context);
-        t.context.mainWindow = &main;
-        QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
-        QVERIFY(!main.scannerFrame()->connected());
+        t.startMain(main);
         t.window->SelectCOMcb->setCurrentIndex(2);
         t.click(t.window->OpenCom);
         QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Verbunden"));

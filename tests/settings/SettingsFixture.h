@@ -63,13 +63,7 @@ struct SettingsFixture
         return entries;
     }
 
-    static QWidget *visibleWindow(const QString &name)
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible())
-                return w;
-        return nullptr;
-    }
+    static QWidget *visibleWindow(const QString &name) { return VisibleWindow(name); }
 
     TestInstall install;
     QDateTime now{QDate(2026, 3, 5), QTime(10, 7, 3)};

@@ -52,14 +52,6 @@
 
 namespace {
 
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 // Closes the windows a test left open; the main window stays, its closing
 // would end the program.
 void closeAllWindows()
@@ -394,7 +386,7 @@ private Q_SLOTS:
         install.context().mainWindow = &main;
         // a first start: the assistant comes first
         QCOMPARE(main.startUp(), MainWindow::StartResult::FirstRun);
-        auto *setup = qobject_cast<SetSetupWindow *>(visibleWindow(QStringLiteral("frmSetSetup")));
+        auto *setup = qobject_cast<SetSetupWindow *>(VisibleWindow(QStringLiteral("frmSetSetup")));
         QVERIFY(setup);
         keepScreenshot(setup, QStringLiteral("first-run-window"));
 

@@ -35,14 +35,6 @@
 
 namespace {
 
-QWidget *topLevel(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 void closeStrayWindows()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -204,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(install.context().switches.FirstRun);
         QVERIFY(install.context().switches.InternetFixOn); // read from any row of the computer
         QVERIFY(!window.isVisible());
-        QWidget *setup = topLevel(QStringLiteral("frmSetSetup"));
+        QWidget *setup = VisibleWindow(QStringLiteral("frmSetSetup"));
         QVERIFY(setup);
         QCOMPARE(setup->windowTitle(), QStringLiteral("Tarvolo - Grundeinstellungen"));
         QCOMPARE(updateChecks, 0);
@@ -398,7 +390,7 @@ private Q_SLOTS:
         window.txtANR->setFocus();
         QTRY_VERIFY(window.txtANR->hasFocus());
         QTest::keyClick(window.txtANR, Qt::Key_F1);
-        auto *help = qobject_cast<HelpWindow *>(topLevel(QStringLiteral("HelpWindow")));
+        auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
         QVERIFY(help);
         QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm"));
         QCOMPARE(window.txtANR->text(), QString()); // the key did not reach the field
@@ -420,7 +412,7 @@ private Q_SLOTS:
         QFETCH(QString, topic);
         TestInstall install;
         ShowHelpTopic(install.context(), topic);
-        auto *help = qobject_cast<HelpWindow *>(topLevel(QStringLiteral("HelpWindow")));
+        auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
         QVERIFY(help);
         QCOMPARE(help->currentTopic(), topic);
         QFile page(install.path(QStringLiteral("help/") + topic.section('#', 0, 0)));
@@ -453,7 +445,7 @@ private Q_SLOTS:
 
         // a window opened from a menu hides the main window and shows it again on close
         window.menuBar->actions()[1]->menu()->actions()[1]->trigger();
-        QWidget *scan = topLevel(QStringLiteral("frmSetScan"));
+        QWidget *scan = VisibleWindow(QStringLiteral("frmSetScan"));
         QVERIFY(scan);
         QVERIFY(!window.isVisible());
         scan->close();

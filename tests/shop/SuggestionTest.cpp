@@ -26,14 +26,6 @@ const QString failureText = QStringLiteral(
     "Reichen Sie den Vorschlag bitte per Email oder im Internet unter\r\n"
     "https://www.quarnholt.example/tarvolo/verbesserung ein!");
 
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 // The main window started on INSTALL and the suggestion window opened from its menu.
 struct Opened
 {
@@ -48,7 +40,7 @@ struct Opened
                     item->trigger();
             }
         }
-        window = qobject_cast<SuggestionWindow *>(visibleWindow(QStringLiteral("frmHelpVerb")));
+        window = qobject_cast<SuggestionWindow *>(VisibleWindow(QStringLiteral("frmHelpVerb")));
     }
     MainWindow main;
     QPointer<SuggestionWindow> window;
@@ -185,7 +177,7 @@ void TestSuggestion::windowAndHelp()
     QTRY_VERIFY(window->Text1->hasFocus());
     window->Text1->setPlainText(QStringLiteral("abc"));
     QTest::keyClick(window->Text1, Qt::Key_F1);
-    auto *help = qobject_cast<HelpWindow *>(visibleWindow(QStringLiteral("HelpWindow")));
+    auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
     QVERIFY(help);
     QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
     QCOMPARE(window->Text1->toPlainText(), QStringLiteral("abc")); // the key did not reach the box

@@ -149,12 +149,10 @@ int addMissingIndexes(DbConnection &db)
 
 void addMissingTables(DbConnection &db)
 {
-    try {
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM db10_ImportDateien WHERE 1 = 2"));
+    // Looking first keeps an ordinary start from taking the write lock.
+    if (db.exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                  {QStringLiteral("db10_ImportDateien")}))
         return;
-    } catch (const DbError &) {
-        // made by an earlier version
-    }
     DbTransaction transaction(db);
     db.exec(importedFilesTable());
     db.exec(importedFilesIndex());

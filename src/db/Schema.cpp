@@ -60,6 +60,27 @@ QString importedFilesIndex()
     return QStringLiteral("CREATE INDEX idx_db10_Hash ON db10_ImportDateien (Hash)");
 }
 
+// Scanner uploads already stored, by what identifies them (device id, count,
+// every record's bytes with its time stamp): an upload read again after its
+// batch was stored but before the scanner was erased is not stored twice.
+// Geloescht is "1" once the device was erased after the upload.
+QString importedUploadsTable()
+{
+    return QStringLiteral("CREATE TABLE db11_ImportUploads (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "Hash VARCHAR(64), Geraet VARCHAR(16), Anzahl INTEGER, ScanID INTEGER, "
+                          "Datum VARCHAR(19), Geloescht VARCHAR(1) DEFAULT '0')");
+}
+
+QString importedUploadsIndex()
+{
+    return QStringLiteral("CREATE INDEX idx_db11_Hash ON db11_ImportUploads (Hash)");
+}
+
+QString importedUploadsDeviceIndex()
+{
+    return QStringLiteral("CREATE INDEX idx_db11_Geraet ON db11_ImportUploads (Geraet)");
+}
+
 QStringList statements()
 {
     QStringList settingsColumns;
@@ -79,6 +100,9 @@ QStringList statements()
                        "Wert VARCHAR(20))"),
         importedFilesTable(),
         importedFilesIndex(),
+        importedUploadsTable(),
+        importedUploadsIndex(),
+        importedUploadsDeviceIndex(),
         QStringLiteral("CREATE TABLE db15_LogfileNubrel (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "Datum VARCHAR(19), Vorgang VARCHAR(49), VorgangID VARCHAR(49), "
                        "Erfolg VARCHAR(2), Benutzer VARCHAR(49), Bemerkung VARCHAR(299))"),
@@ -149,13 +173,26 @@ int addMissingIndexes(DbConnection &db)
 
 void addMissingTables(DbConnection &db)
 {
-    // Looking first keeps an ordinary start from taking the write lock.
-    if (db.exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                  {QStringLiteral("db10_ImportDateien")}))
+    // Looking first keeps an ordinary start from taking the write lock; each
+    // table is made when an earlier version did not have it.
+    const auto has = [&db](const char *table) {
+        return db.exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                         {QString::fromLatin1(table)});
+    };
+    const bool files = has("db10_ImportDateien");
+    const bool uploads = has("db11_ImportUploads");
+    if (files && uploads)
         return;
     DbTransaction transaction(db);
-    db.exec(importedFilesTable());
-    db.exec(importedFilesIndex());
+    if (!files) {
+        db.exec(importedFilesTable());
+        db.exec(importedFilesIndex());
+    }
+    if (!uploads) {
+        db.exec(importedUploadsTable());
+        db.exec(importedUploadsIndex());
+        db.exec(importedUploadsDeviceIndex());
+    }
     transaction.commit();
 }
 

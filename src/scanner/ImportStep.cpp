@@ -1,6 +1,7 @@
 #include "scanner/ImportStep.h"
 
 #include "db/Database.h"
+#include "scanner/Cs1504Protocol.h"
 #include "shell/AppContext.h"
 #include "shop/AnsiText.h"
 
@@ -62,6 +63,26 @@ std::optional<EarlierImport> findFile(DbConnection &db, const QString &hash)
     if (!rows.next())
         return std::nullopt;
     return EarlierImport{rows.value(QStringLiteral("ScanID")).toLongLong(), rows.text(QStringLiteral("Datei")),
+                         rows.text(QStringLiteral("Datum"))};
+}
+
+std::optional<EarlierImport> findUpload(DbConnection &db, const ScannerUpload &upload)
+{
+    // With time stamps the identity is the same only for the same memory.
+    // Without, only the last upload of the device counts, and only while it
+    // was not erased: then nothing else was scanned since.
+    DbRows rows = upload.timed
+                      ? db.query(QStringLiteral("SELECT Hash, ScanID, Datum, Geloescht FROM db11_ImportUploads "
+                                                "WHERE Hash = ? ORDER BY ID"),
+                                 {upload.hash})
+                      : db.query(QStringLiteral("SELECT Hash, ScanID, Datum, Geloescht FROM db11_ImportUploads "
+                                                "WHERE Geraet = ? ORDER BY ID DESC"),
+                                 {upload.deviceId});
+    if (!rows.next() || rows.text(QStringLiteral("Hash")) != upload.hash)
+        return std::nullopt;
+    if (!upload.timed && rows.text(QStringLiteral("Geloescht")) == QLatin1String("1"))
+        return std::nullopt;
+    return EarlierImport{rows.value(QStringLiteral("ScanID")).toLongLong(), QString(),
                          rows.text(QStringLiteral("Datum"))};
 }
 
@@ -143,24 +164,58 @@ QString FileHash(const QByteArray &content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
+ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray> &packets)
+{
+    ScannerUpload upload;
+    upload.deviceId = QString::fromLatin1(deviceId.toHex());
+    upload.count = int(packets.size());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addNumber = [&hash](quint32 n) {
+        const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        hash.addData(QByteArrayView(bytes, 4));
+    };
+    hash.addData(QByteArrayView("CS1504"));
+    addNumber(quint32(deviceId.size()));
+    hash.addData(deviceId);
+    addNumber(quint32(packets.size()));
+    for (const QByteArray &packet : packets) {
+        addNumber(quint32(packet.size()));
+        hash.addData(packet);
+        if (packet.size() >= 6 && Cs1504::decodeTimeStamp(packet.right(4)))
+            upload.timed = true;
+    }
+    upload.hash = QString::fromLatin1(hash.result().toHex());
+    return upload;
+}
+
+void DeviceErased(AppContext &context, const QString &deviceId)
+{
+    DbConnection db(context.GetConnectionString());
+    db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = '1' WHERE Geraet = ? AND Geloescht <> '1'"),
+            {deviceId});
+}
+
 std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash)
 {
     DbConnection db(context.GetConnectionString());
     return findFile(db, hash);
 }
 
-ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file)
+ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file,
+                    const std::optional<ScannerUpload> &upload)
 {
     ImportOutcome outcome;
     DbConnection db(context.GetConnectionString());
     // Another program on the same database waits for this transaction, so
-    // two imports never share a number and one file is never taken twice.
+    // two imports never share a number and one file or upload is never
+    // taken twice.
     DbTransaction transaction(db);
-    if (file) {
+    if (file)
         outcome.earlier = findFile(db, file->hash);
-        if (outcome.earlier)
-            return outcome;
-    }
+    if (upload && !outcome.earlier)
+        outcome.earlier = findUpload(db, *upload);
+    if (outcome.earlier)
+        return outcome;
     const qint64 scanId = takeScanId(db);
     for (const ScanRecord &record : records) {
         db.insert(QStringLiteral("db03_ArtikelScan"),
@@ -178,6 +233,15 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
                                                          {QStringLiteral("Datei"), file->fileName.left(255)},
                                                          {QStringLiteral("Datum"),
                                                           DbText::fromDateTime(context.now())}});
+    }
+    if (upload) {
+        db.insert(QStringLiteral("db11_ImportUploads"), {{QStringLiteral("Hash"), upload->hash},
+                                                         {QStringLiteral("Geraet"), upload->deviceId},
+                                                         {QStringLiteral("Anzahl"), upload->count},
+                                                         {QStringLiteral("ScanID"), scanId},
+                                                         {QStringLiteral("Datum"),
+                                                          DbText::fromDateTime(context.now())},
+                                                         {QStringLiteral("Geloescht"), QStringLiteral("0")}});
     }
     transaction.commit();
     outcome.scanId = scanId;

@@ -34,7 +34,21 @@ struct ImportedFile
     QString fileName; // shown when the same content is offered again
 };
 
-// Where a file's content was imported before.
+// What tells one upload of a scanner's memory from another: the device id,
+// the number of records and every record's bytes (code type, characters,
+// time stamp). Reading the same memory again gives the same identity.
+struct ScannerUpload
+{
+    QString hash;     // ImportStep::UploadHash
+    QString deviceId; // in hex
+    int count = 0;
+    // At least one record carries a valid time stamp. Without any (the
+    // scanner's clock is off) labels scanned again in the same order cannot
+    // be told from the same memory read again.
+    bool timed = false;
+};
+
+// Where a file's content or a scanner's upload was imported before.
 struct EarlierImport
 {
     qint64 scanId = 0;
@@ -45,7 +59,7 @@ struct EarlierImport
 struct ImportOutcome
 {
     qint64 scanId = 0;      // the new batch; 0 when nothing was stored
-    std::optional<EarlierImport> earlier; // the file was imported before: nothing stored
+    std::optional<EarlierImport> earlier; // the file or upload was stored before: nothing stored
     int stored = 0;
     int foreign = 0;
     QList<ChangedBarcode> changed;
@@ -83,12 +97,25 @@ QString FileHash(const QByteArray &content);
 // The batch that holds a file with content HASH, if any. Throws DbError.
 std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash);
 
+// The identity of an upload of DEVICEID (as csp2GetDeviceId gives it) made
+// of PACKETS (as csp2GetPacket gives them, count byte first, time stamp last).
+ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray> &packets);
+
 // One transaction: reads and raises the batch counter, appends one position
 // per record (ANR the article number, Benutzer "default", Datum the time of
-// the import, Status "n") and, for FILE, remembers its content. A file
-// imported before stores nothing and uses up no number (outcome.earlier).
+// the import, Status "n") and, for FILE, remembers its content, for UPLOAD
+// its identity. A file imported before, or an upload stored before, stores
+// nothing and uses up no number (outcome.earlier). An upload is stored
+// before when an upload with the same identity was; one without time stamps
+// only when that is the last upload stored from its device and the device
+// was not erased since (nothing else can have been scanned in between).
 // Throws DbError; then nothing of it is kept.
 ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records,
-                    const std::optional<ImportedFile> &file = std::nullopt);
+                    const std::optional<ImportedFile> &file = std::nullopt,
+                    const std::optional<ScannerUpload> &upload = std::nullopt);
+
+// The scanner with DEVICEID (hex) was erased: an upload without time stamps
+// read from it later is new scanning, even with the same labels. Throws DbError.
+void DeviceErased(AppContext &context, const QString &deviceId);
 
 } // namespace ImportStep

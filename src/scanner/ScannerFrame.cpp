@@ -153,6 +153,12 @@ void ScannerFrame::EraseScanner()
     if (selfOpened)
         OpenScannerPort();
     const bool erased = ClearScannerMemory();
+    if (erased) {
+        QByteArray deviceId;
+        const int idLength = m_context.scanner.csp2GetDeviceId(deviceId);
+        if (idLength > 0)
+            rememberErased(QString::fromLatin1(deviceId.left(idLength).toHex()));
+    }
     if (selfOpened)
         CloseScannerPort();
     if (erased) {
@@ -216,18 +222,28 @@ void ScannerFrame::ImportBarcodes()
         // paint only; clicks wait until the import is over
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    const int count = scanner.csp2ReadData();
+    // The device id first: the upload is remembered by it, and a scanner
+    // unplugged right after the upload could not tell it any more. A
+    // scanner that cannot say who it is is not read.
+    QByteArray deviceId;
+    const int idLength = scanner.csp2GetDeviceId(deviceId);
+    const int count = idLength > 0 ? scanner.csp2ReadData() : -1;
     int mode = 1;
     QList<ScanRecord> records;
+    QList<QByteArray> packets;
     if (count > 0) {
         LogReading(count);
         mode = scanner.csp2GetASCIIMode();
         if (mode == 1) {
             for (int j = 0; j < count; ++j) {
                 QByteArray packet;
-                const int n = scanner.csp2GetPacket(packet, j, 100);
-                if (n <= 0)
+                // the whole packet for the upload's identity, its first 100
+                // bytes for the barcode
+                const int whole = scanner.csp2GetPacket(packet, j, 256);
+                if (whole <= 0)
                     continue;
+                packets.append(packet.left(whole));
+                const int n = qMin(whole, 100);
                 records.append({PacketBarcodeText(packet, n), scanner.csp2GetCodeType(PacketCodeId(packet, n)), {}});
             }
         }
@@ -235,12 +251,17 @@ void ScannerFrame::ImportBarcodes()
     progress.reset();
     const bool readFailed = count < 0 || (count > 0 && mode < 0);
     const QString readError = scanner.lastError();
+    const bool readBarcodes = count > 0 && mode == 1;
+    std::optional<ScannerUpload> upload;
+    if (readBarcodes)
+        upload = ImportStep::UploadIdentity(deviceId.left(idLength), packets);
 
     // 3. The new batch number and its positions, in one transaction. Every
-    // import uses a number up, also one that stores nothing.
+    // import uses a number up, also one that stores nothing, but an upload
+    // stored before is not stored again.
     ImportOutcome outcome;
     try {
-        outcome = ImportStep::Store(m_context, count > 0 && mode == 1 ? records : QList<ScanRecord>());
+        outcome = ImportStep::Store(m_context, readBarcodes ? records : QList<ScanRecord>(), std::nullopt, upload);
     } catch (const DbError &e) {
         m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         closeAfter();
@@ -280,9 +301,38 @@ void ScannerFrame::ImportBarcodes()
         return;
     }
 
-    // 4. Stored: now the scanner may be erased.
     const bool eraseWanted = m_window.chkReadDel->isChecked();
+    if (outcome.earlier) {
+        // Read again after its batch was stored (the program ended or the
+        // scanner went away before the erase): nothing new is stored, and
+        // the erase that was missing follows now.
+        const QString text = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. %1 gespeichert.")
+                                 .arg(outcome.earlier->scanId);
+        m_window.WriteToLog(text);
+        LogImportEvent(ImportOperation, text);
+        const bool erased = eraseWanted && ClearScannerMemory();
+        if (erased)
+            rememberErased(upload->deviceId);
+        closeAfter();
+        ListStoredBatch(outcome.earlier->scanId);
+        if (!eraseWanted) {
+            m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Bereits gespeichert"), text,
+                                      &m_window);
+        } else if (erased) {
+            m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Bereits gespeichert"),
+                                      text + QStringLiteral("\r\n\r\nScanner-Speicher wurde gelöscht."), &m_window);
+        } else {
+            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Bereits gespeichert"),
+                                      text + QStringLiteral("\r\n\r\nScanner-Speicher konnte nicht gelöscht werden!"),
+                                      &m_window);
+        }
+        return;
+    }
+
+    // 4. Stored: now the scanner may be erased.
     const bool erased = eraseWanted && ClearScannerMemory();
+    if (erased)
+        rememberErased(upload->deviceId);
     closeAfter();
 
     ListStoredBatch(outcome.scanId);
@@ -340,6 +390,17 @@ void ScannerFrame::LogImportEvent(const QString &operation, const QString &remar
         m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), QStringLiteral("0"));
     } catch (const DbError &) {
         // the message box tells the user already; the log lives in the same database
+    }
+}
+
+void ScannerFrame::rememberErased(const QString &deviceId)
+{
+    try {
+        ImportStep::DeviceErased(m_context, deviceId);
+    } catch (const DbError &e) {
+        // The erase happened all the same; only labels scanned again in the
+        // same order on a scanner without clock would be taken for the old ones.
+        m_window.WriteToLog(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
     }
 }
 

@@ -60,6 +60,9 @@ public:
 
 private:
     void storeOption(QCheckBox *box, const char *column);
+    // Uploads without time stamps read from DEVICEID (hex) before this erase
+    // are not the memory any more.
+    void rememberErased(const QString &deviceId);
     // Status box, buttons and a protocol line for the zero-based PORT now
     // open, or -1 when none is; nothing when the window shows that already.
     void showPortState(int port);

@@ -363,7 +363,7 @@ MainWindow::StartResult MainWindow::startUp()
         Schema::addMissingTables(db);
     } catch (const DbError &) {
         // A database that cannot take a new table now says so when it is
-        // used for the barcode file import.
+        // used for an import.
     }
     AddMissingIndexes();
 

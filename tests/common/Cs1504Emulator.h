@@ -27,7 +27,7 @@ public:
     void stop();
 
     // The emulator's state file: cts, barcodes, session, asleep, clears,
-    // received, sent, unplugged.
+    // received, sent, unplugged, last (the last command taken in a session).
     QMap<QString, QString> state() const;
     int state(const QString &key) const { return state().value(key, QStringLiteral("-1")).toInt(); }
 

@@ -578,15 +578,18 @@ void TestBarcodeImport::renameFails()
     QVERIFY(!QFile::exists(path + QStringLiteral(".importiert")));
 }
 
-// A database made before the table of imported files gets it at start-up;
+// A database made before the tables of imported files and uploads gets them at start-up;
 // the other tables keep their columns and rows.
 void TestBarcodeImport::olderDatabaseGetsTheTable()
 {
     Window w([](DbConnection &db) {
         db.exec(QStringLiteral("DROP TABLE db10_ImportDateien"));
+        db.exec(QStringLiteral("DROP TABLE db11_ImportUploads"));
         db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '7'"));
     });
     QCOMPARE(w.counter(), QStringLiteral("7"));
+    // the scanner's uploads get theirs too
+    QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db11_ImportUploads")), QStringLiteral("0"));
     const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);

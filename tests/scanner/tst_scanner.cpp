@@ -121,6 +121,10 @@ private Q_SLOTS:
     void eraseButton_data();
     void eraseButton();
     void twoProgramsNeverShareABatch();
+    void readAgainBeforeTheErase_data();
+    void readAgainBeforeTheErase();
+    void sameLabelsAgain_data();
+    void sameLabelsAgain();
 };
 
 // --- the wire protocol -----------------------------------------------------
@@ -925,8 +929,11 @@ void TestScanner::twoProgramsNeverShareABatch()
 {
     Window w;
     const int imports = 12;
-    Cs1504Emulator first(w.link(1), Cs1504Emulator::code39Labels(5, 8, QStringLiteral("A")));
-    Cs1504Emulator second(w.link(2), Cs1504Emulator::code39Labels(5, 8, QStringLiteral("B")));
+    // each import erases its scanner, and the same labels are scanned again
+    const QStringList again{QStringLiteral("--refill-on-clear")};
+    Cs1504Emulator first(w.link(1), Cs1504Emulator::code39Labels(5, 8, QStringLiteral("A")), again);
+    Cs1504Emulator second(w.link(2), Cs1504Emulator::code39Labels(5, 8, QStringLiteral("B")),
+                          again + QStringList{QStringLiteral("--serial"), QStringLiteral("0202030405060708")});
     START(first);
     START(second);
     w.window.reset();
@@ -940,7 +947,7 @@ void TestScanner::twoProgramsNeverShareABatch()
         worker->setProcessChannelMode(QProcess::ForwardedChannels);
         worker->start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--import-worker"), w.install.folder(), QString::number(port),
-                       QString::number(imports)});
+                       QString::number(imports), QStringLiteral("1")});
         workers << worker;
     }
     for (QProcess *worker : workers) {
@@ -960,10 +967,182 @@ void TestScanner::twoProgramsNeverShareABatch()
         QCOMPARE(batches.text(QStringLiteral("lo")), batches.text(QStringLiteral("hi")));
     }
     QCOMPARE(count, 2 * imports);
+    QCOMPARE(first.state(QStringLiteral("clears")), imports);
+    QCOMPARE(second.state(QStringLiteral("clears")), imports);
 }
 
-// The other program of the race: imports IMPORTS times from COM(PORT+1).
-static int importWorker(const QString &folder, int port, int imports)
+namespace {
+
+// Labels with the time stamps the scanner gave them when they were scanned.
+QStringList stampedLabels(const QString &prefix)
+{
+    QStringList lines;
+    for (int i = 0; i < 4; ++i)
+        lines << QStringLiteral("Code 39\t%1-%2\t05.03.2026 09:1%2:0%2").arg(prefix).arg(i);
+    return lines;
+}
+
+const QString AlreadyStored = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. %1 gespeichert.");
+
+} // namespace
+
+void TestScanner::readAgainBeforeTheErase_data()
+{
+    QTest::addColumn<bool>("killed");  // the program killed during the erase, else the scanner unplugged by it
+    QTest::addColumn<bool>("clockOff"); // the scanner stores no time stamps
+    QTest::addColumn<bool>("erase");    // erasing after reading is on for the second reading
+    QTest::newRow("program killed") << true << false << true;
+    QTest::newRow("program killed, clock off") << true << true << true;
+    QTest::newRow("unplugged at the erase") << false << false << true;
+    QTest::newRow("unplugged at the erase, clock off, keep") << false << true << false;
+}
+
+// The batch is stored but the scanner is not erased: the program is killed
+// while the erase waits for the scanner, or the scanner is unplugged as the
+// erase goes out. Reading the same memory again stores nothing new.
+void TestScanner::readAgainBeforeTheErase()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, clockOff);
+    QFETCH(bool, erase);
+    Window w({{QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")}});
+    { // an earlier batch of another scanner
+        auto db = w.install.db();
+        db->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '6' WHERE ID = '1'"));
+    }
+    const QStringList labels = stampedLabels(QStringLiteral("K"));
+    QStringList memory{QStringLiteral("--serial"), QStringLiteral("1122334455667788")};
+    if (clockOff)
+        memory << QStringLiteral("--param") << QStringLiteral("35=0");
+
+    if (killed) {
+        w.window.reset();
+        Cs1504Emulator hanging(w.link(), labels, memory + QStringList{QStringLiteral("--hang-on"), QStringLiteral("2")});
+        START(hanging);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--import-worker"), w.install.folder(), QStringLiteral("0"), QStringLiteral("1"),
+                       QStringLiteral("1")});
+        QVERIFY(program.waitForStarted());
+        // the erase has reached the scanner: the batch is committed
+        QTRY_COMPARE_WITH_TIMEOUT(hanging.state(QStringLiteral("last")), int(ClearBarcodes), 60000);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hanging.state(QStringLiteral("barcodes")), 4);
+        w.window = std::make_unique<MainWindow>(w.install.context());
+        QCOMPARE(w.window->startUp(), MainWindow::StartResult::Ready);
+    } else {
+        Cs1504Emulator unplugged(w.link(), labels,
+                                 memory + QStringList{QStringLiteral("--fault-on"), QStringLiteral("2"),
+                                                      QStringLiteral("--unplug-after"), QStringLiteral("0")});
+        START(unplugged);
+        w.click(w.window->ReadBarCode);
+        QTRY_VERIFY(!unplugged.running());
+        QCOMPARE(w.install.dialogs.shown.size(), 1);
+        QCOMPARE(w.install.dialogs.shown[0].text,
+                 QStringLiteral("4 Barcodes gespeichert; Scanner-Speicher konnte nicht gelöscht werden!"));
+        w.install.dialogs.shown.clear();
+        w.window->Text1->clear();
+    }
+    QCOMPARE(w.counter(), QStringLiteral("7"));
+    QCOMPARE(w.positions(), 4);
+
+    // plugged in again with the same memory
+    Cs1504Emulator emu(w.link(), labels, memory);
+    START(emu);
+    w.window->chkReadDel->setChecked(erase);
+    w.click(w.window->ReadBarCode);
+    QCOMPARE(w.counter(), QStringLiteral("7")); // no number used up
+    QCOMPARE(w.positions(), 4);
+    QCOMPARE(emu.state(QStringLiteral("clears")), erase ? 1 : 0);
+    QCOMPARE(emu.state(QStringLiteral("barcodes")), erase ? 0 : 4);
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    const auto &shown = w.install.dialogs.shown[0];
+    QCOMPARE(shown.icon, Dialogs::Icon::Information);
+    QCOMPARE(shown.text.split(QStringLiteral("\r\n")).first(), AlreadyStored.arg(7));
+    QCOMPARE(shown.text.contains(QStringLiteral("Scanner-Speicher wurde gelöscht.")), erase);
+    QVERIFY2(w.protocol().contains(AlreadyStored.arg(7)), qPrintable(w.protocol().join(QLatin1Char('|'))));
+    QCOMPARE(w.protocol().contains(QStringLiteral("Lösche Barcodes vom Scanner")), erase);
+    auto db = w.install.db();
+    DbRows log = db->query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID DESC"));
+    QVERIFY(log.next());
+    QCOMPARE(log.text(QStringLiteral("Vorgang")), QStringLiteral("ImportScan_ReadBarCode"));
+    QCOMPARE(log.text(QStringLiteral("Bemerkung")), AlreadyStored.arg(7));
+    // the stored batch is shown
+    QVERIFY2(w.window->cboScanID->currentText().startsWith(QLatin1String("7  |")),
+             qPrintable(w.window->cboScanID->currentText()));
+    QCOMPARE(w.window->lvwCustomer->model()->rowCount(), 4);
+}
+
+void TestScanner::sameLabelsAgain_data()
+{
+    QTest::addColumn<bool>("clockOff");
+    QTest::addColumn<QString>("between"); // "": read twice; "erase": erased after reading; "button": the erase
+                                          // button; "other": another memory of the same scanner read between
+    QTest::addColumn<QList<int>>("batches"); // batch numbers the readings store (0: already stored)
+    QTest::newRow("read twice") << false << QString() << QList<int>{1, 0};
+    QTest::newRow("read twice, clock off") << true << QString() << QList<int>{1, 0};
+    QTest::newRow("scanned again") << false << QStringLiteral("erase") << QList<int>{1, 2};
+    QTest::newRow("scanned again, clock off") << true << QStringLiteral("erase") << QList<int>{1, 2};
+    QTest::newRow("erase button, clock off") << true << QStringLiteral("button") << QList<int>{1, 2};
+    QTest::newRow("other labels between") << false << QStringLiteral("other") << QList<int>{1, 2, 0};
+    QTest::newRow("other labels between, clock off") << true << QStringLiteral("other") << QList<int>{1, 2, 3};
+}
+
+// The same labels read again: the same memory is stored once; labels scanned
+// again after an erase are a new batch. Without time stamps the two cannot
+// be told apart, so only a reading right after the last one of that scanner,
+// with no erase between, counts as the same.
+void TestScanner::sameLabelsAgain()
+{
+    QFETCH(bool, clockOff);
+    QFETCH(QString, between);
+    QFETCH(QList<int>, batches);
+    Window w;
+    QStringList arguments{QStringLiteral("--refill-on-clear")};
+    if (clockOff)
+        arguments << QStringLiteral("--param") << QStringLiteral("35=0");
+    const QStringList labels = stampedLabels(QStringLiteral("S"));
+    auto emu = std::make_unique<Cs1504Emulator>(w.link(), labels, arguments);
+    START(*emu);
+    w.window->chkReadDel->setChecked(between == QLatin1String("erase"));
+    QStringList expected;
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        if (i > 0 && between == QLatin1String("button"))
+            w.click(w.window->ClearBarcodes);
+        if (i > 0 && between == QLatin1String("other")) {
+            // the scanner with other labels, then with these ones once more
+            emu.reset();
+            emu = std::make_unique<Cs1504Emulator>(w.link(), i == 1 ? stampedLabels(QStringLiteral("T")) : labels,
+                                                   arguments);
+            START(*emu);
+        }
+        w.install.dialogs.shown.clear();
+        w.click(w.window->ReadBarCode);
+        QCOMPARE(w.install.dialogs.shown.size(), 1);
+        const QString text = w.install.dialogs.shown[0].text;
+        if (batches[i] == 0) {
+            QCOMPARE(text.split(QStringLiteral("\r\n")).first(), AlreadyStored.arg(batches[0]));
+        } else {
+            QVERIFY2(text.startsWith(QStringLiteral("4 Barcodes gespeichert")), qPrintable(text));
+            QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ScanID = ?"),
+                                            {batches[i]}),
+                     QStringLiteral("4"));
+        }
+    }
+    const int stored = int(batches.size() - batches.count(0));
+    QCOMPARE(w.positions(), 4 * stored);
+    QCOMPARE(w.counter(), QString::number(stored));
+}
+
+// Another program: imports IMPORTS times from COM(PORT+1), erasing the
+// scanner after each when ERASE.
+static int importWorker(const QString &folder, int port, int imports, bool erase)
 {
     ScriptedDialogs dialogs;
     Cs1504Driver driver(folder);
@@ -972,11 +1151,13 @@ static int importWorker(const QString &folder, int port, int imports)
     if (window.startUp() != MainWindow::StartResult::Ready)
         return 2;
     window.SelectCOMcb->setCurrentIndex(port);
-    window.chkReadDel->setChecked(false);
+    window.chkReadDel->setChecked(erase);
     for (int i = 0; i < imports; ++i)
         window.ReadBarCode->click();
+    const QString stored = erase ? QStringLiteral("5 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.")
+                                 : QStringLiteral("5 Barcodes gespeichert.");
     for (const auto &shown : dialogs.shown) {
-        if (shown.text != QLatin1String("5 Barcodes gespeichert.")) {
+        if (shown.text != stored) {
             qWarning("worker %d: %s", port, qPrintable(shown.text));
             return 3;
         }
@@ -989,8 +1170,9 @@ int runBarcodeImportTests(int argc, char **argv);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--import-worker") == 0)
-        return importWorker(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+    if (argc == 6 && qstrcmp(argv[1], "--import-worker") == 0)
+        return importWorker(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
+                            QByteArray(argv[5]).toInt() != 0);
     TestScanner test;
     QTEST_SET_MAIN_SOURCE_PATH
     int failed = namesFunctionsOf(*test.metaObject(), argc, argv) ? QTest::qExec(&test, argc, argv) : 0;

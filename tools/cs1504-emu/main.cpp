@@ -97,10 +97,13 @@ public:
     int faultCommand = Upload;
     int faultsLeft = -1; // -1: every time
     int refuseCommand = -1;
+    int hangCommand = -1;
+    bool refill = false;
     bool verbose = false;
 
     // the scanner's state
     QList<Record> barcodes;
+    QList<Record> loaded; // as the barcode file gave them
     QMap<quint8, QByteArray> parameters;
     qint64 clockOffsetSecs = 0;
     bool session = false;
@@ -108,6 +111,7 @@ public:
     int clears = 0;
     qint64 received = 0;
     qint64 sent = 0;
+    int lastCommand = -1;
 
     int master = -1;
     int slave = -1;
@@ -125,6 +129,8 @@ private:
     void send(QByteArray bytes, bool faultable, quint8 command);
     bool writeAll(const QByteArray &bytes);
     void writeState(bool unplugged = false);
+    bool clockOff() const { return parameters.value(ParamStoreRealTimeClock) == QByteArray(1, 0); }
+    void refillAfterClear();
     bool cts() const;
     void log(const QString &text) const
     {
@@ -169,7 +175,8 @@ void Emulator::loadBarcodes(const QString &file)
             if (!time.isValid())
                 die(QStringLiteral("Zeile %1: Zeit nicht im Format dd.MM.yyyy HH:mm:ss").arg(lineNo));
         }
-        record.stamp = encodeTimeStamp(time);
+        // with its clock off the scanner stores no time, only zeros
+        record.stamp = clockOff() ? QByteArray(4, '\0') : encodeTimeStamp(time);
         if (record.data.size() > 245)
             die(QStringLiteral("Zeile %1: Barcode länger als 245 Zeichen").arg(lineNo));
         total += 1 + int(record.toString().size());
@@ -179,6 +186,20 @@ void Emulator::loadBarcodes(const QString &file)
                     .arg(lineNo)
                     .arg(MaxResponseBytes));
         barcodes.append(record);
+    }
+    loaded = barcodes;
+}
+
+// The same labels scanned again after every erase, a minute later each time.
+void Emulator::refillAfterClear()
+{
+    if (!refill)
+        return;
+    barcodes = loaded;
+    for (Record &record : barcodes) {
+        const auto first = decodeTimeStamp(record.stamp);
+        if (first)
+            record.stamp = encodeTimeStamp(first->addSecs(60 * clears));
     }
 }
 
@@ -249,7 +270,8 @@ void Emulator::writeState(bool unplugged)
       << "clears=" << clears << "\n"
       << "received=" << received << "\n"
       << "sent=" << sent << "\n"
-      << "unplugged=" << (unplugged ? 1 : 0) << "\n";
+      << "unplugged=" << (unplugged ? 1 : 0) << "\n"
+      << "last=" << lastCommand << "\n";
     s.flush();
     out.commit();
 }
@@ -314,6 +336,11 @@ void Emulator::handle(const FrameReader &command)
     }
     if (!session && cmd != Interrogate)
         return;
+    lastCommand = cmd;
+    if (cmd == hangCommand) {
+        log(QStringLiteral("Befehl %1 bleibt liegen").arg(cmd));
+        return;
+    }
     if (cmd == refuseCommand) {
         // a general error: the command was not carried out
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -339,6 +366,7 @@ QByteArray Emulator::answer(quint8 command, const QList<QByteArray> &strings)
     case ClearBarcodes:
         barcodes.clear();
         ++clears;
+        refillAfterClear();
         return okResponse({});
     case DownloadParameters: {
         QList<QByteArray> results;
@@ -498,10 +526,12 @@ int main(int argc, char **argv)
     const QCommandLineOption faultOnOpt(QStringLiteral("fault-on"), QStringLiteral("Befehl, dessen Antwort die Fehler trifft (Standard 7 = Barcodes hochladen)."), QStringLiteral("CMD"), QStringLiteral("7"));
     const QCommandLineOption faultCountOpt(QStringLiteral("fault-count"), QStringLiteral("Nur die ersten N Antworten fehlerhaft senden (Standard: alle)."), QStringLiteral("N"));
     const QCommandLineOption refuseOpt(QStringLiteral("refuse"), QStringLiteral("Fehler: den Befehl CMD nicht ausführen und mit Status 9 (allgemeiner Fehler) beantworten, z.B. 2 = Barcodes löschen."), QStringLiteral("CMD"));
+    const QCommandLineOption hangOpt(QStringLiteral("hang-on"), QStringLiteral("Fehler: den Befehl CMD weder ausführen noch beantworten (der Scanner hängt), z.B. 2 = Barcodes löschen."), QStringLiteral("CMD"));
+    const QCommandLineOption refillOpt(QStringLiteral("refill-on-clear"), QStringLiteral("Nach jedem Löschen dieselben Barcodes wieder im Speicher, je Löschung eine Minute später gescannt (wie neu gescannt)."));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Jeden Befehl auf stderr ausgeben."));
     parser.addOptions({linkOpt, barcodesOpt, baudOpt, serialOpt, firmwareOpt, clockOpt, binaryOpt, lowBatteryOpt,
                        ctsOpt, paramOpt, noAnswerOpt, cutOpt, badCrcOpt, unplugOpt, faultOnOpt, faultCountOpt,
-                       refuseOpt, verboseOpt});
+                       refuseOpt, hangOpt, refillOpt, verboseOpt});
     parser.process(app);
 
     Emulator emu;
@@ -557,6 +587,9 @@ int main(int argc, char **argv)
         emu.faultsLeft = number(faultCountOpt, 0);
     if (parser.isSet(refuseOpt))
         emu.refuseCommand = number(refuseOpt, 0);
+    if (parser.isSet(hangOpt))
+        emu.hangCommand = number(hangOpt, 0);
+    emu.refill = parser.isSet(refillOpt);
     emu.verbose = parser.isSet(verboseOpt);
     if (parser.isSet(barcodesOpt))
         emu.loadBarcodes(parser.value(barcodesOpt));

@@ -300,7 +300,8 @@ void RoadTest::wholeRoad()
     const QString nodeFolder = QStringLiteral(TARVOLO_BUILD_DIR "/node");
     if (!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
         && QFileInfo::exists(nodeFolder + QStringLiteral("/node_modules/mdb-reader"))) {
-        const QString script = nodeFolder + QStringLiteral("/read-mdb.mjs");
+        // a name of its own: the Access tests copy their reader there at the same time
+        const QString script = nodeFolder + QStringLiteral("/road-read-mdb.mjs");
         QFile::remove(script);
         QVERIFY(QFile::copy(QStringLiteral(TARVOLO_SOURCE_DIR "/tests/jet/read-mdb.mjs"), script));
         const Output node = runTool(QStringLiteral("node"), {script, accessFile, AccessTable::name()});

@@ -85,17 +85,18 @@ void ScannerFrame::OpenScannerPort()
 
 void ScannerFrame::CloseScannerPort()
 {
-    // Closing says so every time, even when the port was closed already.
-    m_closing = true;
+    // Closing says so every time, even when the port was closed already; when
+    // the window shows an open port, the driver's release tells it.
+    const bool toldByDriver = connected() && m_context.scanner.openPort() >= 0;
     m_context.scanner.csp2Restore();
-    m_closing = false;
-    applyPortState(-1);
+    if (!toldByDriver)
+        applyPortState(-1);
 }
 
 void ScannerFrame::showPortState(int port)
 {
     const bool open = port >= 0;
-    if (m_closing || (open == connected() && (!open || m_window.SelectCOMcb->currentIndex() == port)))
+    if (open == connected() && (!open || m_window.SelectCOMcb->currentIndex() == port))
         return;
     applyPortState(port);
 }

@@ -71,5 +71,4 @@ private:
     MainWindow &m_window;
     AppContext &m_context;
     int m_portListener = 0;
-    bool m_closing = false;
 };

@@ -30,7 +30,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "scanner/Cs1504Driver.h"
-#include "shell/AppContext.h"
+#include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Dialogs.h"
+#include "app/Dialogs.h"
 
 #include <QList>
 #include <QStringList>

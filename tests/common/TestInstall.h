@@ -2,7 +2,7 @@
 
 #include "ScriptedDialogs.h"
 #include "db/Database.h"
-#include "shell/AppContext.h"
+#include "app/AppContext.h"
 
 #include <QTemporaryDir>
 

@@ -1,0 +1,142 @@
+#include "app/AppContext.h"
+
+#include "db/Database.h"
+#include "app/FileErrors.h"
+#include "shell/Windows.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QTranslator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
+    : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck), openUrl(&QDesktopServices::openUrl),
+      m_programFolder(std::move(programFolder))
+{
+}
+
+QString AppContext::dataFolder() const
+{
+    return QDir(m_programFolder).filePath(QStringLiteral("DATA"));
+}
+
+QString AppContext::appPath() const
+{
+    return QDir::toNativeSeparators(QDir(m_programFolder).absolutePath() + QLatin1Char('/'));
+}
+
+QString AppContext::GetConnectionString()
+{
+    switches.DatabaseLocation = QStringLiteral("local");
+    return QDir(dataFolder()).filePath(QStringLiteral("bin.db"));
+}
+
+QString AppContext::mainDatabaseFault(const DbError &error) const
+{
+    const QString file = QDir(dataFolder()).filePath(QStringLiteral("bin.db"));
+    const QString folder = dataFolder();
+    const QString shownFile = QDir::toNativeSeparators(file);
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Ordner fehlt: den Ordner \"%1\" gibt es nicht.").arg(shownFolder);
+    if (QFileInfo(file).isDir())
+        return SystemErrorText(EISDIR, file);
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("Die Datenbankdatei \"%1\" fehlt.").arg(shownFile);
+
+    // the program writes at every step: the file must open for writing …
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        return QStringLiteral("Die Datenbankdatei \"%1\" ist schreibgeschützt. %2")
+            .arg(shownFile, SystemErrorText(code, file));
+    }
+    ::close(fd);
+    // … and the database engine keeps its journal beside it
+    const QString probe = QDir(folder).filePath(QStringLiteral(".tarvolo-schreibprobe-%1").arg(::getpid()));
+    const int probeFd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (probeFd < 0) {
+        const int code = errno;
+        if (code != EEXIST)
+            return QStringLiteral("Der Ordner \"%1\" ist schreibgeschützt; die Datenbank legt dort beim Schreiben "
+                                  "ihre Hilfsdateien an. %2")
+                .arg(shownFolder, SystemErrorText(code, folder));
+    } else {
+        ::close(probeFd);
+        ::unlink(QFile::encodeName(probe).constData());
+    }
+
+    switch (error.code() & 0xFF) { // SQLite's primary result code
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("Die Datenbank ist gesperrt: ein anderes Programm schreibt gerade in \"%1\" "
+                              "oder hält sie gesperrt.")
+            .arg(shownFile);
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("Die Datenbank \"%1\" lässt sich nur lesen.").arg(shownFile);
+    case 13: // SQLITE_FULL
+        return SystemErrorText(ENOSPC, file);
+    case 1:  // SQLITE_ERROR: a table is missing
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("Die Datei \"%1\" ist keine Tarvolo-Datenbank oder ist beschädigt.").arg(shownFile);
+    default:
+        return QStringLiteral("Die Datenbank \"%1\" meldet den Fehler %2.").arg(shownFile).arg(error.code());
+    }
+}
+
+void AppContext::WriteEventLog(const QString &operation, const QString &reference,
+                               const QString &remark, const QString &user, const QString &success)
+{
+    const auto orDash = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    const QString who = user.isEmpty() ? switches.CurrentUserText : user;
+    DbConnection db(GetConnectionString());
+    db.insert(QStringLiteral("db15_LogfileNubrel"),
+              {{QStringLiteral("Datum"), DbText::fromDateTime(now())},
+               {QStringLiteral("Vorgang"), orDash(operation).left(49)},
+               {QStringLiteral("VorgangID"), orDash(reference).left(49)},
+               {QStringLiteral("Erfolg"), success.left(2)},
+               {QStringLiteral("Benutzer"), who.left(49)},
+               {QStringLiteral("Bemerkung"), orDash(remark).left(299)}});
+}
+
+InstalledPrinters SystemPrinters()
+{
+    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+QString InstallGermanTexts(const QString &programFolder)
+{
+    // Stored values keep their own fixed forms (dd.MM.yyyy HH:mm:ss, plain
+    // numbers); only what is shown follows this locale.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QStringList folders{QDir(programFolder).filePath(QStringLiteral("translations")),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &folder : folders) {
+        if (translator->load(german, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            installed = translator;
+            return translator->filePath();
+        }
+    }
+    delete translator;
+    return QString();
+}

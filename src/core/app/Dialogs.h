@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every message box, question and file picker of the program goes through
+// this service, so tests can replace it by a scripted one that records what
+// was shown and answers questions.
+class Dialogs
+{
+public:
+    enum class Icon { Information, Warning, Critical, Question };
+
+    virtual ~Dialogs() = default;
+
+    virtual void message(Icon icon, const QString &title, const QString &text,
+                         QWidget *parent = nullptr) = 0;
+    // Yes/No question; true for "Ja".
+    virtual bool question(Icon icon, const QString &title, const QString &text,
+                          QWidget *parent = nullptr) = 0;
+    // Folder and file pickers; an empty text when the user cancelled.
+    virtual QString pickFolder(const QString &title, const QString &start,
+                               QWidget *parent = nullptr) = 0;
+    virtual QString pickFile(const QString &title, const QString &start, const QString &filter,
+                             QWidget *parent = nullptr) = 0;
+};

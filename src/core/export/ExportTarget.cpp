@@ -1,0 +1,128 @@
+#include "export/ExportTarget.h"
+
+#include "db/Database.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
+
+namespace {
+const QString selectionHead = QStringLiteral(
+    "SELECT ANR, Benutzer, ScanID, count(*) AS Anzahl, substr(Datum,1,10) AS DatumA "
+    "FROM db03_ArtikelScan");
+const QString selectionTail = QStringLiteral(
+    " GROUP BY ANR, Benutzer, ScanID, substr(Datum,1,10) ORDER BY ANR, ScanID, Benutzer, DatumA");
+
+} // namespace
+
+// Settings may name paths with "\" as on Windows; elsewhere that is a separator too.
+QString ExportPlatformPath(const QString &path)
+{
+    QString result = path;
+#ifndef Q_OS_WIN
+    result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    return QDir::toNativeSeparators(result);
+}
+
+ExportSelection::ExportSelection(DbConnection &db, QString filter, QVariantList filterValues)
+    : m_db(db), m_filter(std::move(filter)), m_filterValues(std::move(filterValues))
+{
+}
+
+QString ExportSelection::queryText() const { return selectionHead + m_filter + selectionTail; }
+
+QList<SelectionRow> ExportSelection::rows() const
+{
+    DbRows result = m_db.query(queryText(), m_filterValues);
+    QSqlQuery &query = result.query();
+    // the column order is fixed by the query text above
+    QList<SelectionRow> rows;
+    while (query.next()) {
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString(), query.value(4).toString()});
+    }
+    return rows;
+}
+
+bool ExportSelection::isEmpty() const { return !m_db.exists(queryText(), m_filterValues); }
+
+QString ExportDateStamp(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+}
+
+QString ExpandExportDirectory(const AppContext &app, const QString &directory)
+{
+    QString result = directory;
+    return result.replace(QStringLiteral("[AppPath]"), app.appPath());
+}
+
+QString ExpandExportFileName(const QString &fileName, const QDateTime &now)
+{
+    QString result = fileName;
+    return result.replace(QStringLiteral("[Datum]"), ExportDateStamp(now));
+}
+
+ExportPath ExpandExportPath(const AppContext &app, const QString &directory, const QString &fileName,
+                            const QDateTime &now)
+{
+    ExportPath path;
+    path.directory = ExportPlatformPath(ExpandExportDirectory(app, directory));
+    path.fileName = ExportPlatformPath(ExpandExportFileName(fileName, now));
+    path.fullPath = path.directory + path.fileName;
+    return path;
+}
+
+bool MakeExportFolder(const QString &fullPath, QString *cause)
+{
+    const QFileInfo file(QDir::fromNativeSeparators(fullPath));
+    const QString folder = file.absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (QDir().mkpath(folder))
+        return true;
+    if (cause)
+        *cause = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                     .arg(QDir::toNativeSeparators(folder));
+    return false;
+}
+
+QString StripQuotes(const QString &text)
+{
+    QString result = text;
+    result.remove(QLatin1Char('"'));
+    result.remove(QLatin1Char('\''));
+    return result;
+}
+
+QString StripDoubleQuotes(const QString &text)
+{
+    QString result = text;
+    return result.remove(QLatin1Char('"'));
+}
+
+bool FileExists(const QString &path)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(path));
+    return info.exists() && info.isFile();
+}
+
+ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
+                                     const QString &path, const QString &cause)
+{
+    context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Exportfehler"),
+                                QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3")
+                                    .arg(targetName, path, cause),
+                                context.owner);
+    try {
+        context.app.WriteEventLog(operation, context.computerName,
+                                  QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause),
+                                  context.app.logUser(), QStringLiteral("0"));
+    } catch (const DbError &) {
+        // the message above has told the user already
+    }
+    return ExportStepResult::failure();
+}

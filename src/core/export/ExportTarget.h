@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/FileErrors.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class DbConnection;
+class QWidget;
+
+// What every export target shares: the grouped selection, the settings row
+// of the run, the placeholders in paths and file names, and the interface
+// through which the export run calls each target.
+//
+// A target is called only when its box on the main window is ticked and the
+// selection is not empty: the run itself tests the selection before each
+// target and shows that target's "Keine Artikel ausgewählt …" message. A
+// target writes its files, shows its own messages, and returns the summary
+// lines of the files it really wrote and whether the run goes on.
+
+// One row of the selection: positions grouped by article, batch, user and day.
+struct SelectionRow
+{
+    QString ANR;
+    QString Benutzer;
+    QString ScanID;
+    QString Anzahl; // number of positions in the group = packages to order
+    QString DatumA; // the day, first ten characters of Datum
+};
+
+// The selection of one run. rows() executes the selection query anew on the
+// run's connection each time it is called, in ascending ANR.
+class ExportSelection
+{
+public:
+    ExportSelection(DbConnection &db, QString filter, QVariantList filterValues);
+
+    QList<SelectionRow> rows() const;
+    bool isEmpty() const;
+    // The query text with its placeholders, for the debug view and tests.
+    QString queryText() const;
+
+private:
+    DbConnection &m_db;
+    QString m_filter;
+    QVariantList m_filterValues;
+};
+
+// The settings row the run read (this computer's newest settings record).
+class ExportSettings
+{
+public:
+    ExportSettings() = default;
+    explicit ExportSettings(QHash<QString, QString> columns) : m_columns(std::move(columns)) {}
+
+    // The column's text as stored; "" for NULL or an unknown column.
+    QString value(const QString &column) const { return m_columns.value(column); }
+    QString operator[](const char *column) const { return value(QString::fromLatin1(column)); }
+
+private:
+    QHash<QString, QString> m_columns;
+};
+
+// The directory, file name and full path of one target file with its
+// placeholders expanded. fullPath is directory + fileName joined without a
+// separator in between; all three use the platform's separators.
+struct ExportPath
+{
+    QString directory;
+    QString fileName;
+    QString fullPath;
+};
+
+// What a target gets besides the selection and settings.
+struct ExportContext
+{
+    ExportContext(AppContext &app, DbConnection &db, QString computerName, QWidget *owner = nullptr,
+                  std::function<void(const QString &)> notice = {})
+        : app(app), db(db), computerName(std::move(computerName)), owner(owner), notice(std::move(notice))
+    {
+    }
+
+    AppContext &app;
+    DbConnection &db;      // the run's connection to the main database
+    QString computerName;  // VorgangID of the run's event log entries
+    QWidget *owner = nullptr; // owner window of message boxes
+    // A line for the main window's protocol box and status bar; none when
+    // the run has no main window.
+    std::function<void(const QString &)> notice;
+    // Set by the web shop step once the shop has taken the order.
+    bool orderSent = false;
+};
+
+struct ExportStepResult
+{
+    // Lines for the closing message, one per file really written, such as
+    // "Textdatei: " + full path. The run adds the CR LF.
+    QStringList written;
+    // The target failed: it has shown and logged why. The run goes on with
+    // the next target and names this one in its closing message.
+    bool failed = false;
+    // False ends the whole run: later targets do not run and no closing
+    // message is shown. Only an empty selection does that; the target has
+    // shown its message already.
+    bool goOn = true;
+
+    static ExportStepResult wrote(const QString &line) { return {{line}, false, true}; }
+    static ExportStepResult failure() { return {{}, true, true}; }
+    static ExportStepResult stop() { return {{}, false, false}; }
+};
+
+class ExportTarget
+{
+public:
+    virtual ~ExportTarget() = default;
+
+    // "TXT", "XLS", "PRN", "MDB" or "XML": the target's column and box.
+    virtual QString key() const = 0;
+    virtual ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
+                                 ExportContext &context) = 0;
+};
+
+// The target for KEY as this program version builds it (see ExportTargets.cpp);
+// a target that is not built yet is one that says so and lets the run go on.
+std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key);
+
+// --- helpers the targets share ---------------------------------------------
+
+// The current local date and time as 2008-02-16_0915.
+QString ExportDateStamp(const QDateTime &now);
+// "[AppPath]" in DIRECTORY becomes the program folder with a trailing separator.
+QString ExpandExportDirectory(const AppContext &app, const QString &directory);
+// "[Datum]" in FILENAME becomes ExportDateStamp(now). Case-sensitive.
+QString ExpandExportFileName(const QString &fileName, const QDateTime &now);
+// Both of the above; backslashes are read as separators where they are none.
+ExportPath ExpandExportPath(const AppContext &app, const QString &directory, const QString &fileName,
+                            const QDateTime &now);
+// A path from the settings in the platform's form: backslashes are read as
+// separators where they are none.
+QString ExportPlatformPath(const QString &path);
+// Creates the folder FULLPATH lies in when it is missing; false and CAUSE when
+// that fails.
+bool MakeExportFolder(const QString &fullPath, QString *cause);
+
+
+// The text without double and single quotes.
+QString StripQuotes(const QString &text);
+// The text without double quotes.
+QString StripDoubleQuotes(const QString &text);
+// True when the file's length can be read.
+bool FileExists(const QString &path);
+
+// A target whose file could not be written: shows "TARGETNAME konnte nicht
+// geschrieben werden" ("Die Textdatei") with the path and cause, and writes the
+// event log entry OPERATION ("ImportScan_ExportTXT" …), Bemerkung
+// "Export schlug fehl: " + path + ": " + cause, Erfolg "0". Returns
+// ExportStepResult::failure() for the target to hand back.
+ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
+                         const QString &path, const QString &cause);

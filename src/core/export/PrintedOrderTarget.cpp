@@ -1,0 +1,226 @@
+#include "export/PrintedOrderTarget.h"
+
+#include "db/Database.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString separator = QStringLiteral("  ") + QString(68, QLatin1Char('-'));
+
+// The supplier's address block of the form.
+const char *const supplierStreet = "Lindenweg 12";
+const char *const supplierPostalCode = "34117";
+const char *const supplierTown = "Kassel";
+const char *const supplierPhone = "0561 7300-0";
+const char *const supplierFax = "0561 7300-99";
+const char *const supplierMail = "bestellung@quarnholt.example";
+const char *const supplierWeb = "www.quarnholt.example";
+
+QFont headingFont()
+{
+    QFont font(QStringLiteral("Arial"), 16, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont bodyFont()
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+} // namespace
+
+QStringList PrintedOrderTarget::documentLines(const QList<SelectionRow> &rows)
+{
+    // Every entry but the heading and the closing line is followed by an
+    // empty line.
+    QStringList lines{QStringLiteral("    Tarvolo-BESTELLUNG")};
+    const auto entry = [&lines](const QString &text) { lines << text << QString(); };
+    entry(separator);
+    entry(QStringLiteral("  AN: Quarnholt GmbH, %1, D-%2 %3")
+              .arg(QLatin1String(supplierStreet), QLatin1String(supplierPostalCode), QLatin1String(supplierTown)));
+    entry(QStringLiteral("      Telefon: %1, Telefax: %2")
+              .arg(QLatin1String(supplierPhone), QLatin1String(supplierFax)));
+    entry(QStringLiteral("      Email: %1    -   %2").arg(QLatin1String(supplierMail), QLatin1String(supplierWeb)));
+    entry(separator);
+    if (!rows.isEmpty()) {
+        // a selection across batches is named by its first row
+        const SelectionRow &first = rows.first();
+        entry(QStringLiteral("  ScanID: %1\t\t vom: %2\t Benutzer: %3").arg(first.ScanID, first.DatumA, first.Benutzer));
+    }
+    entry(QStringLiteral("  Artikel-Nr.\t\t| Pakete"));
+    entry(separator);
+    for (const SelectionRow &row : rows)
+        entry(QStringLiteral("  %1\t\t| %2").arg(row.ANR, row.Anzahl));
+    lines << QStringLiteral("#### Ende des Dokuments ####");
+    return lines;
+}
+
+namespace {
+const QString beforeBar = QStringLiteral("\t\t|");
+} // namespace
+
+int PrintedOrderTarget::barColumn(const QStringList &lines)
+{
+    // article numbers up to 24 characters (EAN-13 and the like) keep the
+    // column of the header; longer ones move it for the whole form
+    int column = 28;
+    for (const QString &line : lines) {
+        const qsizetype bar = line.indexOf(beforeBar);
+        if (bar >= 0)
+            column = std::max(column, int(bar) + 2);
+    }
+    return column;
+}
+
+QString PrintedOrderTarget::expandTabs(const QString &text, int barColumn)
+{
+    const qsizetype bar = text.indexOf(beforeBar);
+    if (bar >= 0) {
+        const QString before = expandTabs(text.left(bar), barColumn);
+        return before + QString(std::max<qsizetype>(barColumn - before.size(), 2), QLatin1Char(' '))
+               + expandTabs(text.mid(bar + 2), barColumn);
+    }
+    // print zones of fourteen characters
+    constexpr int tabWidth = 14;
+    QString expanded;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t'))
+            expanded += QString(tabWidth - expanded.size() % tabWidth, QLatin1Char(' '));
+        else
+            expanded += c;
+    }
+    return expanded;
+}
+
+bool PrintedOrderTarget::printLines(QPrinter &printer, const QStringList &lines, QString *cause)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        *cause = printer.printerName().isEmpty()
+                     ? QStringLiteral("Der Drucker ließ sich nicht öffnen.")
+                     : QStringLiteral("Der Drucker \"%1\" ließ sich nicht öffnen.").arg(printer.printerName());
+        return false;
+    }
+    // Positions are in millimetres from the top of the printable area.
+    const double dotsPerMm = printer.resolution() / 25.4;
+    const double pageHeight = printer.height();
+    double y = 5 * dotsPerMm;
+    const int bar = barColumn(lines);
+    bool first = true;
+    for (const QString &line : lines) {
+        const QFont font = first ? headingFont() : bodyFont();
+        first = false;
+        painter.setFont(font);
+        const QFontMetricsF metrics(painter.font(), &printer);
+        const double height = metrics.lineSpacing();
+        if (line.isEmpty()) {
+            // an empty line at the foot of a page does not start the next one
+            y += height;
+            continue;
+        }
+        if (y + height > pageHeight && y > 0) {
+            if (!printer.newPage()) {
+                painter.end();
+                *cause = QStringLiteral("Der Drucker nahm keine weitere Seite an.");
+                return false;
+            }
+            y = 0;
+        }
+        painter.drawText(QPointF(0, y + metrics.ascent()), expandTabs(line, bar));
+        y += height;
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        *cause = QStringLiteral("Der Drucker meldete einen Fehler beim Abschluss des Dokuments.");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QPrinter> PrintedOrderTarget::systemPrinter(const QString &printerName)
+{
+    const QPrinterInfo info =
+        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+bool PrintedOrderTarget::previewDialog(QPrinter &printer, QWidget *owner, const Paint &paint)
+{
+    QPrintPreviewDialog dialog(&printer, owner);
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau: Tarvolo-Bestellung"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter *target) { paint(*target); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const ExportSettings &settings,
+                                         ExportContext &context)
+{
+    const auto log = [&context](const QString &remark) {
+        try {
+            context.app.WriteEventLog(QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark,
+                                      context.app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+            // a message box has told the user already
+        }
+    };
+    const auto fail = [&](const QString &cause) {
+        context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Druckfehler"),
+                                    QStringLiteral("Die Bestellung konnte nicht gedruckt werden.\r\n\r\n%1").arg(cause),
+                                    context.owner);
+        log(QStringLiteral("Druck schlug fehl: ") + cause);
+        return ExportStepResult::failure();
+    };
+
+    // the rows are read before anything reaches the printer
+    const QStringList lines = documentLines(selection.rows());
+
+    // The printer chosen in the settings while it is installed, else the
+    // system's default printer.
+    QString printerName = settings["PRN_Drucker"].trimmed();
+    if (!printerName.isEmpty() && !context.app.printers().names.contains(printerName))
+        printerName.clear();
+    const std::unique_ptr<QPrinter> printer = makePrinter(printerName);
+    if (!printer) {
+        return fail(printerName.isEmpty() ? QStringLiteral("Es ist kein Drucker eingerichtet.")
+                                          : QStringLiteral("Der Drucker \"%1\" wurde nicht gefunden.").arg(printerName));
+    }
+    printer->setDocName(QStringLiteral("Tarvolo-Bestellung"));
+    printer->setFullPage(false);
+    printer->setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+
+    QString cause;
+    const Paint paint = [&lines, &cause](QPrinter &target) {
+        cause.clear();
+        return printLines(target, lines, &cause);
+    };
+    // "0" asks for the preview, "1" prints at once
+    if (settings["PRN_Vorschau"] != QLatin1String("1")) {
+        if (!preview(*printer, context.owner, paint)) {
+            log(QStringLiteral("Druck in der Vorschau abgebrochen"));
+            return {};
+        }
+        if (!cause.isEmpty())
+            return fail(cause);
+        return {};
+    }
+    if (!paint(*printer))
+        return fail(cause);
+    return {};
+}

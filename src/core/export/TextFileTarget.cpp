@@ -1,0 +1,133 @@
+#include "export/TextFileTarget.h"
+
+#include "db/Database.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <cerrno>
+
+namespace {
+
+const QString operation = QStringLiteral("ImportScan_ExportTXT");
+const QString targetName = QStringLiteral("Die Textdatei");
+
+// Text in Windows-1252; a character the code page lacks becomes "?".
+QByteArray encode1252(const QString &text)
+{
+    QStringEncoder encoder("windows-1252");
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.hasError())
+        return bytes;
+    bytes.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QStringEncoder single("windows-1252");
+        const QByteArray encoded = single.encode(QStringView(text).mid(i, length));
+        bytes += single.hasError() ? QByteArray("?") : encoded;
+        i += length - 1;
+    }
+    return bytes;
+}
+
+QString quoted(const QString &value)
+{
+    return QLatin1Char('"') + StripDoubleQuotes(value) + QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QString &delimiter)
+{
+    const QString lineEnd = QStringLiteral("\r\n");
+    QString text = QStringLiteral("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"") + lineEnd;
+    int number = 1;
+    for (const SelectionRow &row : rows) {
+        text += QStringList{quoted(QString::number(number++)), quoted(row.ANR), quoted(row.ScanID),
+                            quoted(row.Benutzer), quoted(row.DatumA)}
+                    .join(delimiter);
+        text += lineEnd;
+    }
+    return encode1252(text);
+}
+
+QStringList TextFileTarget::startArguments(const QString &parameters, const ExportPath &path)
+{
+    QStringList arguments = QProcess::splitCommand(parameters);
+    for (QString &argument : arguments) {
+        argument.replace(QStringLiteral("[Dateiname]"), path.fileName);
+        argument.replace(QStringLiteral("[Verzeichnis]"), path.directory);
+    }
+    return arguments;
+}
+
+ExportStepResult TextFileTarget::run(const ExportSelection &selection, const ExportSettings &settings,
+                                     ExportContext &context)
+{
+    const ExportPath path = ExpandExportPath(context.app, settings["TXT_Verzeichnis"],
+                                             settings["TXT_Datei"], context.app.now());
+    const bool append = settings["TXT_Modus"] == QLatin1String("0");
+    const QByteArray content = fileContent(selection.rows(), settings["TXT_Trennzeichen"]);
+
+    QString cause;
+    if (!MakeExportFolder(path.fullPath, &cause)) {
+        ReportExportFailure(context, operation, targetName, path.fullPath, cause);
+        return ExportStepResult::failure();
+    }
+    // Both modes write the whole new file beside the old one and rename it
+    // over it at the end: a full disk or a killed program leaves the earlier
+    // file exactly as it was, never a header with half a line after it.
+    const QString file = QDir::fromNativeSeparators(path.fullPath);
+    const auto failed = [&](const QFileDevice &device) {
+        ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(device));
+        return ExportStepResult::failure();
+    };
+    QByteArray earlier;
+    if (append && QFileInfo::exists(file)) {
+        QFile old(file);
+        errno = 0;
+        if (!old.open(QIODevice::ReadOnly))
+            return failed(old);
+        earlier = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return failed(old);
+    }
+    QSaveFile out(file);
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(earlier) != earlier.size()
+        || out.write(content) != content.size() || !out.commit())
+        return failed(out);
+
+    const ExportStepResult written = ExportStepResult::wrote(QStringLiteral("Textdatei: ") + path.fullPath);
+    if (settings["TXT_Start"].trimmed() != QLatin1String("1"))
+        return written;
+
+    // The program is started directly with its arguments, never through a shell.
+    QProcess process;
+    process.setProgram(ExportPlatformPath(settings["TXT_StartFile"]));
+    process.setArguments(startArguments(settings["TXT_StartParam"], path));
+    if (!process.startDetached()) {
+        const QString program = process.program();
+        const QString reason = QStringLiteral("Die Datei fehlt oder ist kein ausführbares Programm (%1).")
+                                   .arg(process.errorString());
+        context.app.dialogs.message(
+            Dialogs::Icon::Warning, QStringLiteral("Programmstart"),
+            QStringLiteral("Die Anwendung \"%1\" konnte nicht gestartet werden:\r\n%2\r\n\r\n"
+                           "Die Textdatei wurde geschrieben:\r\n%3")
+                .arg(program, reason, path.fullPath),
+            context.owner);
+        try {
+            context.app.WriteEventLog(operation, context.computerName,
+                                      QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason),
+                                      context.app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+        }
+    }
+    return written;
+}

@@ -1,0 +1,188 @@
+#include "export/WebShopTarget.h"
+
+#include "db/Database.h"
+#include "export/DialogXmlWindow.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+#include "shop/ShopClient.h"
+#include "shop/ShopText.h"
+
+#include <QApplication>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString operation = QStringLiteral("ImportScan_ExportXML");
+
+void processPendingEvents()
+{
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+WebShopTarget::Items WebShopTarget::itemsText(const QList<SelectionRow> &rows)
+{
+    Items items;
+    items.text = QStringLiteral("<ITEMS>");
+    for (const SelectionRow &row : rows) {
+        if (!ShopXml::carries(row.ANR)) {
+            items.leftOut << ShopXml::visible(row.ANR);
+            continue;
+        }
+        const QString values[] = {row.Anzahl, row.ScanID, row.Benutzer, row.DatumA};
+        bool clean = true;
+        for (const QString &value : values)
+            clean = clean && ShopXml::carries(value);
+        if (!clean)
+            items.changed << row.ANR;
+        items.text += ShopClient::OrderItem(row.ANR, ShopXml::carriable(row.Anzahl), ShopXml::carriable(row.ScanID),
+                                            ShopXml::carriable(row.Benutzer), ShopXml::carriable(row.DatumA));
+        ++items.count;
+    }
+    items.text += QStringLiteral("</ITEMS>");
+    return items;
+}
+
+namespace {
+
+// "Nicht übertragen …" and "Geändert übertragen …" paragraphs, each article
+// on its own line (at most 20, then how many more).
+QString itemsReport(const WebShopTarget::Items &items)
+{
+    const auto lines = [](const QStringList &articles) {
+        QString text;
+        for (qsizetype i = 0; i < articles.size() && i < 20; ++i)
+            text += QStringLiteral("\r\n  ") + ShopExcerpt(articles.at(i), 60, 1);
+        if (articles.size() > 20)
+            text += QStringLiteral("\r\n  … und %1 weitere").arg(articles.size() - 20);
+        return text;
+    };
+    QString text;
+    if (!items.leftOut.isEmpty())
+        text += QStringLiteral("Nicht übertragen, weil die Artikelnummer Steuerzeichen enthält, die eine Bestellung "
+                               "nicht tragen kann (bitte von Hand bestellen):")
+                + lines(items.leftOut);
+    if (!items.changed.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("Übertragen ohne die Steuerzeichen in Menge, Import-Nr., Benutzer oder Datum:") + lines(items.changed);
+    }
+    return text;
+}
+
+} // namespace
+
+ExportStepResult WebShopTarget::run(const ExportSelection &selection, const ExportSettings &settings,
+                                    ExportContext &context)
+{
+    AppContext &app = context.app;
+    const Items items = itemsText(selection.rows());
+    ShopClient shop(app);
+
+    const auto logItems = [&](const QString &remark) {
+        try {
+            app.WriteEventLog(operation, context.computerName, remark, app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+            // the message tells the user already
+        }
+    };
+    if (items.count == 0) {
+        // Nothing the shop could read is left: no order goes out.
+        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                            QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
+                                + itemsReport(items),
+                            context.owner);
+        logItems(QStringLiteral("Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: ")
+                 + items.leftOut.join(QStringLiteral(", ")));
+        return {};
+    }
+
+    ShopResult result;
+    {
+        // The wait window stays up while the shop is asked and goes away
+        // however the exchange ends.
+        std::unique_ptr<DialogXmlWindow> wait(new DialogXmlWindow(app, shop.OrderImportPage(), context.owner));
+        wait->show();
+        processPendingEvents();
+
+        const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);
+        shop.ShowRequestText(document);
+        result = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
+
+        wait.reset();
+        processPendingEvents();
+    }
+
+    if (result.isFalse()) {
+        // The exchange failed. The client has shown the shop's answer or the
+        // internet error, except when it already did so in the last quarter of
+        // an hour: then the user hears it here, so a failed order never looks
+        // like a sent one. No import page is opened: the shop has no order.
+        if (!shop.lastFailureShown()) {
+            app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                                QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
+                                               "\r\n\r\nInternet-Fehler: ")
+                                    + shop.lastFailure(),
+                                context.owner);
+            try {
+                app.WriteEventLog(operation, context.computerName,
+                                  QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ")
+                                      + shop.lastFailure(),
+                                  app.logUser(), QStringLiteral("0"));
+            } catch (const DbError &) {
+                // the message has told the user already
+            }
+        }
+        return {};
+    }
+
+    // The shop has the order. No message box (the import page or the quiet
+    // end says enough), but a line the user can read afterwards, and the log.
+    context.orderSent = true;
+    const QString sent = result.isText() && !result.text().isEmpty()
+                             ? QStringLiteral("Bestellung an den Webshop übertragen (Code %1)").arg(result.text())
+                             : QStringLiteral("Bestellung an den Webshop übertragen");
+    if (context.notice)
+        context.notice(sent);
+    try {
+        app.WriteEventLog(operation, context.computerName, sent, app.logUser(), QStringLiteral("1"));
+    } catch (const DbError &) {
+        // the order is sent; a log that cannot be written changes nothing about it
+    }
+
+    if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
+        app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
+                            QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position unverändert."
+                                           "\r\n\r\n")
+                                + itemsReport(items),
+                            context.owner);
+        QStringList remark;
+        if (!items.leftOut.isEmpty())
+            remark << QStringLiteral("nicht übertragen: ") + items.leftOut.join(QStringLiteral(", "));
+        if (!items.changed.isEmpty())
+            remark << QStringLiteral("Steuerzeichen entfernt: ") + items.changed.join(QStringLiteral(", "));
+        logItems(QStringLiteral("Bestellung mit Steuerzeichen, ") + remark.join(QStringLiteral("; ")));
+    }
+
+    if (settings["XML_Browser"] == QLatin1String("0")) {
+        app.openUrl(QUrl(QStringLiteral("about:blank")));
+        const QString page = shop.OrderImportUrl(result.toText());
+        if (!app.openUrl(QUrl(page, QUrl::StrictMode))) {
+            app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
+                                QStringLiteral("Die Bestellung wurde übertragen, aber die Importseite des "
+                                               "Webshops konnte nicht im Browser geöffnet werden:\r\n\r\n")
+                                    + page,
+                                context.owner);
+            try {
+                app.WriteEventLog(operation, context.computerName,
+                                  QStringLiteral("Browser konnte nicht geöffnet werden: ") + page, app.logUser(),
+                                  QStringLiteral("0"));
+            } catch (const DbError &) {
+            }
+        }
+    }
+    return {};
+}

@@ -1,0 +1,239 @@
+#include "export/WorkbookTarget.h"
+
+#include "db/Database.h"
+#include "export/PrintedOrderTarget.h"
+#include "export/xlsx/XlsxWorkbook.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+
+#include <optional>
+
+namespace {
+
+const QString operation = QStringLiteral("ImportScan_ExportXLS");
+const QString targetName = QStringLiteral("Die Excel-Datei");
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// A whole number as a number cell, anything else as text.
+void putValue(xlsx::Workbook &book, int row, int column, const QString &value)
+{
+    bool number = false;
+    const qint64 n = value.toLongLong(&number);
+    if (number && value == QString::number(n))
+        book.setNumber(row, column, n);
+    else
+        book.setText(row, column, value);
+}
+
+// The file was written, but printing or showing it failed: says so, notes it
+// in the event log, and the run goes on.
+void reportAfterSave(ExportContext &context, const QString &title, const QString &what, const QString &path,
+                     const QString &cause)
+{
+    context.app.dialogs.message(Dialogs::Icon::Warning, title,
+                                QStringLiteral("Die Excel-Datei wurde geschrieben, %1:\r\n%2\r\n\r\n%3")
+                                    .arg(what, path, cause),
+                                context.owner);
+    try {
+        context.app.WriteEventLog(operation, context.computerName,
+                                  QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause),
+                                  context.app.logUser(), QStringLiteral("0"));
+    } catch (const DbError &) {
+        // the message above has told the user already
+    }
+}
+
+} // namespace
+
+QString WorkbookTarget::sheetName() { return QStringLiteral("Tabelle1"); }
+
+QStringList WorkbookTarget::headings()
+{
+    return {QStringLiteral("ANR"), QStringLiteral("Anzahl"), QStringLiteral("ScanID"), QStringLiteral("Benutzer"),
+            QStringLiteral("Datum")};
+}
+
+bool WorkbookTarget::printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
+                                QString *cause)
+{
+    printer.setDocName(title);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        *cause = QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(printer.printerName());
+        return false;
+    }
+    painter.setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int pageWidth = page.width();
+    const int pageHeight = page.height();
+    const int lineHeight = metrics.height() * 13 / 10;
+    const int padding = metrics.averageCharWidth();
+
+    // each column as wide as its widest text, narrowed together to the page
+    int columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, int(row.size()));
+    QList<int> widths(columns, 0);
+    for (const QStringList &row : rows) {
+        for (int c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], metrics.horizontalAdvance(row.at(c)) + 3 * padding);
+    }
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    if (total > pageWidth) {
+        for (int &w : widths)
+            w = w * pageWidth / total;
+    }
+
+    int y = 0;
+    painter.drawText(QRect(0, y, pageWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    y += lineHeight * 2;
+    for (const QStringList &row : rows) {
+        if (y + lineHeight > pageHeight) {
+            if (!printer.newPage()) {
+                *cause = QStringLiteral("Der Drucker hat eine neue Seite abgelehnt.");
+                return false;
+            }
+            y = 0;
+        }
+        int x = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QString text = metrics.elidedText(row.value(c), Qt::ElideRight, widths[c] - 2 * padding);
+            painter.drawText(QRect(x + padding, y, widths[c] - 2 * padding, lineHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += widths[c];
+        }
+        painter.setPen(QPen(Qt::lightGray, 0));
+        painter.drawLine(0, y + lineHeight, x, y + lineHeight);
+        painter.setPen(Qt::black);
+        y += lineHeight;
+    }
+    if (!painter.end()) {
+        *cause = QStringLiteral("Der Druckauftrag konnte nicht abgeschlossen werden.");
+        return false;
+    }
+    return true;
+}
+
+ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const ExportSettings &settings,
+                                     ExportContext &context)
+{
+    ExportPath path = ExpandExportPath(context.app, settings["XLS_Verzeichnis"], settings["XLS_Datei"],
+                                       context.app.now());
+    // The file holds a workbook of today's format, which Excel refuses under
+    // an ".xls" name: such a name gets the ".xlsx" its content needs.
+    if (path.fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        const QChar x = path.fileName.back().isUpper() ? QLatin1Char('X') : QLatin1Char('x');
+        path.fileName += x;
+        path.fullPath += x;
+    }
+    const QString target = QDir::fromNativeSeparators(path.fullPath);
+    const QString templateFile = QDir(context.app.dataFolder()).filePath(QStringLiteral("Vorlage.xltx"));
+    QString source = templateFile;
+
+    // continuing: the existing file is opened instead of the template
+    if (settings["XLS_Modus"] == QLatin1String("0")) {
+        const bool exists = FileExists(path.fullPath);
+        context.app.dialogs.message(Dialogs::Icon::Information, QString::fromLatin1(AppTitle),
+                                    exists ? QStringLiteral("Wahr") : QStringLiteral("Falsch"), context.owner);
+        if (exists)
+            source = target;
+    }
+
+    // A failure from here on is reported; the file is not listed as written,
+    // and the run goes on with the next target.
+    const auto fail = [&](const QString &cause) {
+        return ReportExportFailure(context, operation, targetName, path.fullPath, cause);
+    };
+    if (sameFile(target, templateFile))
+        return fail(QStringLiteral("Die Excel-Vorlage %1 wird nicht beschrieben; bitte einen anderen "
+                                   "Dateinamen einstellen.")
+                        .arg(QDir::toNativeSeparators(templateFile)));
+
+    // Without a usable template there is no workbook to fill: K005.
+    std::optional<xlsx::Workbook> opened;
+    try {
+        opened.emplace(xlsx::Workbook::open(source));
+    } catch (const xlsx::XlsxError &error) {
+        if (source != templateFile)
+            return fail(error.message());
+        const QString shownPath = QDir::toNativeSeparators(templateFile);
+        context.app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Excel fehlt"),
+                                    QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
+                                        .arg(shownPath),
+                                    context.owner);
+        try {
+            context.app.WriteEventLog(operation, context.computerName,
+                                      QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
+                                          .arg(shownPath, error.message()),
+                                      context.app.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+            // the message above has told the user already
+        }
+        return ExportStepResult::failure();
+    }
+
+    QList<QStringList> printed;
+    try {
+        xlsx::Workbook &book = *opened;
+        int row = 2;
+        if (source == target) {
+            while (row < xlsx::Workbook::maxRows && !book.isEmpty(row, 1))
+                ++row;
+        }
+        const QList<SelectionRow> rows = selection.rows();
+        if (row + rows.size() - 1 > xlsx::Workbook::maxRows)
+            return fail(QStringLiteral("Das Tabellenblatt \"%1\" hat keinen Platz für %2 weitere Zeilen.")
+                            .arg(book.firstSheetName())
+                            .arg(rows.size()));
+        for (const SelectionRow &selected : rows) {
+            book.setText(row, 1, selected.ANR);
+            putValue(book, row, 2, selected.Anzahl);
+            putValue(book, row, 3, selected.ScanID);
+            book.setText(row, 4, selected.Benutzer);
+            book.setText(row, 5, selected.DatumA);
+            ++row;
+        }
+        book.selectA1();
+
+        QString cause;
+        if (!MakeExportFolder(path.fullPath, &cause))
+            return fail(cause);
+        book.save(target);
+        if (settings["XLS_Print"] == QLatin1String("0"))
+            printed = book.usedRange();
+    } catch (const xlsx::XlsxError &error) {
+        return fail(error.message());
+    }
+
+    if (settings["XLS_Print"] == QLatin1String("0")) {
+        // Excel's way: the system's default printer with its defaults
+        const std::unique_ptr<QPrinter> printer =
+            makePrinter ? makePrinter(QString()) : PrintedOrderTarget::systemPrinter(QString());
+        QString cause = QStringLiteral("Es ist kein Drucker eingerichtet.");
+        if (!printer || !printSheet(*printer, QFileInfo(target).fileName(), printed, &cause))
+            reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"), path.fullPath,
+                            cause);
+    }
+    if (settings["XLS_Start"] == QLatin1String("0")) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+        const bool opened = openDocument ? openDocument(url) : QDesktopServices::openUrl(url);
+        if (!opened)
+            reportAfterSave(context, QStringLiteral("Anzeigen"), QStringLiteral("aber nicht angezeigt"), path.fullPath,
+                            QStringLiteral("Für Excel-Dateien ist keine Anwendung eingerichtet."));
+    }
+    return ExportStepResult::wrote(QStringLiteral("Excel-Datei: ") + path.fullPath);
+}

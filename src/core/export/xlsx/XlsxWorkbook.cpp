@@ -1,0 +1,565 @@
+#include "export/xlsx/XlsxWorkbook.h"
+
+#include "app/FileErrors.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
+namespace xlsx {
+
+namespace {
+
+const QString relationshipsNs =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+struct Relationship
+{
+    QString id;
+    QString type;
+    QString target;
+};
+
+QList<Relationship> readRelationships(const QByteArray &xml)
+{
+    QList<Relationship> result;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = reader.attributes();
+            result.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                           a.value(QLatin1String("Target")).toString()});
+        }
+    }
+    return result;
+}
+
+// A relationship target as a part name: relative to FOLDER unless it starts with "/".
+QString partName(const QString &folder, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    return QDir::cleanPath(folder + target);
+}
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString relsOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+int columnNumber(QStringView letters)
+{
+    int column = 0;
+    for (QChar c : letters)
+        column = column * 26 + (c.unicode() - 'A' + 1);
+    return column;
+}
+
+QString unescapeXml(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) {
+            result += text.at(i);
+            continue;
+        }
+        const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+        if (end < 0) {
+            result += text.mid(i);
+            break;
+        }
+        const QStringView entity = QStringView(text).mid(i + 1, end - i - 1);
+        if (entity == QLatin1String("lt"))
+            result += QLatin1Char('<');
+        else if (entity == QLatin1String("gt"))
+            result += QLatin1Char('>');
+        else if (entity == QLatin1String("amp"))
+            result += QLatin1Char('&');
+        else if (entity == QLatin1String("quot"))
+            result += QLatin1Char('"');
+        else if (entity == QLatin1String("apos"))
+            result += QLatin1Char('\'');
+        else if (entity.startsWith(QLatin1String("#x")))
+            result += QString::fromUcs4(std::array<char32_t, 1>{char32_t(entity.mid(2).toUInt(nullptr, 16))}.data(), 1);
+        else if (entity.startsWith(QLatin1Char('#')))
+            result += QString::fromUcs4(std::array<char32_t, 1>{char32_t(entity.mid(1).toUInt())}.data(), 1);
+        else
+            result += QStringView(text).mid(i, end - i + 1);
+        i = end;
+    }
+    return result;
+}
+
+// Text for an XML element: markup escaped, and characters XML cannot carry
+// (control characters) written as Excel's _xHHHH_ escapes.
+QString escapeText(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '<')
+            result += QLatin1String("&lt;");
+        else if (u == '>')
+            result += QLatin1String("&gt;");
+        else if (u == '&')
+            result += QLatin1String("&amp;");
+        else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            result += QStringLiteral("_x%1_").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else
+            result += c;
+    }
+    return result;
+}
+
+const QRegularExpression &rowPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"re(<row\b([^>]*?)(?:/>|>(.*?)</row>))re"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+const QRegularExpression &cellPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"re(<c\b([^>]*?)(?:/>|>(.*?)</c>))re"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+const QRegularExpression &referencePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"re((?:^|\s)r="([A-Z]*)(\d+)")re"));
+    return re;
+}
+
+QByteArray zipParts(const QList<ZipPart> &parts, const QString &file)
+{
+    QBuffer buffer;
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        throw XlsxError(QStringLiteral("Das Zip-Archiv für %1 kann nicht angelegt werden.").arg(file));
+    for (const ZipPart &part : parts) {
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.name), nullptr, 0, Z_DEFLATED, 6)
+            || entry.write(part.data) != part.data.size()) {
+            throw XlsxError(QStringLiteral("Der Teil %1 kann nicht gepackt werden.").arg(part.name));
+        }
+        entry.close();
+        if (entry.getZipError() != ZIP_OK)
+            throw XlsxError(QStringLiteral("Der Teil %1 kann nicht gepackt werden.").arg(part.name));
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK)
+        throw XlsxError(QStringLiteral("Das Zip-Archiv für %1 kann nicht abgeschlossen werden.").arg(file));
+    return buffer.data();
+}
+
+void writeFile(const QString &file, const QByteArray &bytes)
+{
+    if (QFileInfo(file).isDir())
+        throw XlsxError(QStringLiteral("Die Datei kann nicht geschrieben werden: an ihrer Stelle liegt ein Ordner."));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        throw XlsxError(FileErrorText(out));
+    }
+}
+
+} // namespace
+
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
+}
+
+Workbook Workbook::open(const QString &file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!QFileInfo(file).isFile())
+        throw XlsxError(QStringLiteral("Die Datei %1 fehlt.").arg(shown));
+    QuaZip zip(file);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw XlsxError(QStringLiteral("Die Datei %1 ist keine Excel-Arbeitsmappe (kein Zip-Archiv).").arg(shown));
+
+    Workbook book;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            throw XlsxError(QStringLiteral("Die Datei %1 ist beschädigt (%2).").arg(shown, name));
+        book.m_parts.append({name, entry.readAll()});
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            throw XlsxError(QStringLiteral("Die Datei %1 ist beschädigt (%2).").arg(shown, name));
+    }
+    const auto partData = [&book](const QString &name) -> const QByteArray * {
+        for (const ZipPart &part : book.m_parts) {
+            if (part.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &part.data;
+        }
+        return nullptr;
+    };
+    const auto notAWorkbook = [&shown](const QString &what) {
+        return XlsxError(QStringLiteral("Die Datei %1 ist keine Excel-Arbeitsmappe (%2).").arg(shown, what));
+    };
+
+    // package -> workbook part -> its first sheet
+    const QByteArray *packageRels = partData(QStringLiteral("_rels/.rels"));
+    if (!packageRels)
+        throw notAWorkbook(QStringLiteral("_rels/.rels fehlt"));
+    QString workbookPart;
+    for (const Relationship &r : readRelationships(*packageRels)) {
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = partName(QString(), r.target);
+    }
+    const QByteArray *workbookXml = partData(workbookPart);
+    const QByteArray *workbookRels = partData(relsOf(workbookPart));
+    if (workbookPart.isEmpty() || !workbookXml || !workbookRels)
+        throw notAWorkbook(QStringLiteral("kein Arbeitsmappenteil"));
+
+    QString sheetId;
+    {
+        QXmlStreamReader reader(*workbookXml);
+        while (!reader.atEnd() && sheetId.isEmpty()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("sheet")) {
+                book.m_sheetName = reader.attributes().value(QLatin1String("name")).toString();
+                sheetId = reader.attributes().value(relationshipsNs, QLatin1String("id")).toString();
+            }
+        }
+    }
+    QString sheetPart;
+    for (const Relationship &r : readRelationships(*workbookRels)) {
+        if (r.id == sheetId)
+            sheetPart = partName(folderOf(workbookPart), r.target);
+        if (r.type.endsWith(QLatin1String("/sharedStrings"))) {
+            if (const QByteArray *strings = partData(partName(folderOf(workbookPart), r.target))) {
+                QXmlStreamReader reader(*strings);
+                int phonetic = 0;
+                while (!reader.atEnd()) {
+                    reader.readNext();
+                    if (reader.isStartElement() && reader.name() == QLatin1String("si"))
+                        book.m_sharedStrings.append(QString());
+                    else if (reader.isStartElement() && reader.name() == QLatin1String("rPh"))
+                        ++phonetic;
+                    else if (reader.isEndElement() && reader.name() == QLatin1String("rPh"))
+                        --phonetic;
+                    else if (reader.isStartElement() && reader.name() == QLatin1String("t") && !phonetic
+                             && !book.m_sharedStrings.isEmpty())
+                        book.m_sharedStrings.last() += reader.readElementText();
+                }
+            }
+        }
+    }
+    for (qsizetype i = 0; i < book.m_parts.size(); ++i) {
+        if (book.m_parts.at(i).name.compare(sheetPart, Qt::CaseInsensitive) == 0)
+            book.m_sheetPart = int(i);
+    }
+    if (sheetId.isEmpty() || book.m_sheetPart < 0)
+        throw notAWorkbook(QStringLiteral("kein Tabellenblatt"));
+
+    // The sheet: its rows are kept cell by cell, the rest as text.
+    const QString xml = QString::fromUtf8(book.m_parts.at(book.m_sheetPart).data);
+    static const QRegularExpression sheetDataOpen(QStringLiteral(R"re(<sheetData\b[^>]*?(/?)>)re"));
+    const QRegularExpressionMatch open = sheetDataOpen.match(xml);
+    if (!open.hasMatch())
+        throw notAWorkbook(QStringLiteral("Tabellenblatt ohne Zellbereich"));
+    QString body;
+    if (open.captured(1) == QLatin1String("/")) {
+        book.m_sheetHead = xml.left(open.capturedStart()) + QStringLiteral("<sheetData>");
+        book.m_sheetTail = QStringLiteral("</sheetData>") + xml.mid(open.capturedEnd());
+    } else {
+        const qsizetype close = xml.indexOf(QLatin1String("</sheetData>"), open.capturedEnd());
+        if (close < 0)
+            throw notAWorkbook(QStringLiteral("Tabellenblatt unvollständig"));
+        book.m_sheetHead = xml.left(open.capturedEnd());
+        body = xml.mid(open.capturedEnd(), close - open.capturedEnd());
+        book.m_sheetTail = xml.mid(close);
+    }
+
+    static const QRegularExpression rowExtras(QStringLiteral(R"re(\s(?:r|spans)="[^"]*")re"));
+    int rowNumber = 0;
+    for (auto rows = rowPattern().globalMatch(body); rows.hasNext();) {
+        const QRegularExpressionMatch row = rows.next();
+        const QRegularExpressionMatch rowRef = referencePattern().match(row.captured(1));
+        rowNumber = rowRef.hasMatch() ? rowRef.captured(2).toInt() : rowNumber + 1;
+        Row &stored = book.m_rows[rowNumber];
+        stored.attributes = row.captured(1);
+        stored.attributes.remove(rowExtras);
+        int columnNumberSoFar = 0;
+        const QString cells = row.captured(2);
+        for (auto it = cellPattern().globalMatch(cells); it.hasNext();) {
+            const QRegularExpressionMatch cell = it.next();
+            const QRegularExpressionMatch ref = referencePattern().match(cell.captured(1));
+            QString element = cell.captured(0);
+            if (ref.hasMatch() && !ref.captured(1).isEmpty()) {
+                columnNumberSoFar = columnNumber(ref.captured(1));
+            } else {
+                ++columnNumberSoFar;
+                element.insert(2, QStringLiteral(" r=\"%1\"").arg(cellName(rowNumber, columnNumberSoFar)));
+            }
+            stored.cells[columnNumberSoFar] = element;
+        }
+    }
+    return book;
+}
+
+QString Workbook::cellXml(int row, int column) const
+{
+    const auto r = m_rows.find(row);
+    if (r == m_rows.end())
+        return {};
+    const auto c = r->second.cells.find(column);
+    return c == r->second.cells.end() ? QString() : c->second;
+}
+
+bool Workbook::isEmpty(int row, int column) const
+{
+    const QString xml = cellXml(row, column);
+    if (xml.contains(QLatin1String("<f")))
+        return false;
+    return text(row, column).isEmpty();
+}
+
+QString Workbook::text(int row, int column) const
+{
+    const QString xml = cellXml(row, column);
+    if (xml.isEmpty())
+        return {};
+    static const QRegularExpression type(QStringLiteral(R"re(^<c\b[^>]*?\st="([^"]*)")re"));
+    static const QRegularExpression value(QStringLiteral(R"re(<v>(.*?)</v>)re"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression inlineText(QStringLiteral(R"re(<t(?:\s[^>]*)?>(.*?)</t>)re"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QString t = type.match(xml).captured(1);
+    if (t == QLatin1String("inlineStr")) {
+        QString result;
+        for (auto it = inlineText.globalMatch(xml); it.hasNext();)
+            result += unescapeXml(it.next().captured(1));
+        return result;
+    }
+    const QString v = unescapeXml(value.match(xml).captured(1));
+    if (t == QLatin1String("s")) {
+        bool ok = false;
+        const int index = v.toInt(&ok);
+        return ok ? m_sharedStrings.value(index) : QString();
+    }
+    return v;
+}
+
+QList<QStringList> Workbook::usedRange() const
+{
+    int lastRow = 0;
+    int lastColumn = 0;
+    for (const auto &[row, stored] : m_rows) {
+        for (const auto &[column, xml] : stored.cells) {
+            if (!text(row, column).isEmpty()) {
+                lastRow = std::max(lastRow, row);
+                lastColumn = std::max(lastColumn, column);
+            }
+        }
+    }
+    QList<QStringList> result;
+    for (int row = 1; row <= lastRow; ++row) {
+        QStringList line;
+        for (int column = 1; column <= lastColumn; ++column)
+            line.append(text(row, column));
+        result.append(line);
+    }
+    return result;
+}
+
+void Workbook::setCell(int row, int column, const QString &typeAttribute, const QString &content)
+{
+    static const QRegularExpression style(QStringLiteral(R"re(^<c\b[^>]*?\s(s="\d+"))re"));
+    QString &cell = m_rows[row].cells[column];
+    const QString keptStyle = cell.isEmpty() ? QString() : style.match(cell).captured(1);
+    QString element = QStringLiteral("<c r=\"") + cellName(row, column) + QLatin1Char('"');
+    if (!keptStyle.isEmpty())
+        element += QLatin1Char(' ') + keptStyle;
+    element += typeAttribute + QLatin1Char('>') + content + QStringLiteral("</c>");
+    cell = element;
+}
+
+void Workbook::setText(int row, int column, const QString &value)
+{
+    const bool blanksAtEdge = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    setCell(row, column, QStringLiteral(" t=\"inlineStr\""),
+            (blanksAtEdge ? QStringLiteral("<is><t xml:space=\"preserve\">") : QStringLiteral("<is><t>"))
+                + escapeText(value) + QStringLiteral("</t></is>"));
+}
+
+void Workbook::setNumber(int row, int column, qint64 value)
+{
+    setCell(row, column, QString(), QStringLiteral("<v>") + QString::number(value) + QStringLiteral("</v>"));
+}
+
+void Workbook::selectA1()
+{
+    static const QRegularExpression selection(QStringLiteral(R"re(<selection\b[^>]*>)re"));
+    static const QRegularExpression cellAttributes(QStringLiteral(R"re(\s(?:activeCell|activeCellId|sqref)="[^"]*")re"));
+    QString head;
+    qsizetype from = 0;
+    for (auto it = selection.globalMatch(m_sheetHead); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        head += QStringView(m_sheetHead).mid(from, m.capturedStart() - from);
+        QString tag = m.captured(0);
+        tag.remove(cellAttributes);
+        tag.insert(10, QStringLiteral(" activeCell=\"A1\" sqref=\"A1\""));
+        head += tag;
+        from = m.capturedEnd();
+    }
+    head += QStringView(m_sheetHead).mid(from);
+    m_sheetHead = head;
+}
+
+QByteArray Workbook::sheetBytes() const
+{
+    int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+    QString rows;
+    rows.reserve(qsizetype(m_rows.size()) * 200);
+    for (const auto &[row, stored] : m_rows) {
+        if (stored.cells.empty() && stored.attributes.trimmed().isEmpty())
+            continue;
+        rows += QStringLiteral("<row r=\"") + QString::number(row) + QLatin1Char('"') + stored.attributes;
+        if (stored.cells.empty()) {
+            rows += QStringLiteral("/>");
+            continue;
+        }
+        rows += QLatin1Char('>');
+        for (const auto &[column, xml] : stored.cells) {
+            rows += xml;
+            firstRow = firstRow ? std::min(firstRow, row) : row;
+            lastRow = std::max(lastRow, row);
+            firstColumn = firstColumn ? std::min(firstColumn, column) : column;
+            lastColumn = std::max(lastColumn, column);
+        }
+        rows += QStringLiteral("</row>");
+    }
+    QString head = m_sheetHead;
+    static const QRegularExpression dimension(QStringLiteral(R"re(<dimension\s+ref="[^"]*")re"));
+    const QString range = firstRow ? cellName(firstRow, firstColumn) + QLatin1Char(':') + cellName(lastRow, lastColumn)
+                                   : QStringLiteral("A1");
+    head.replace(dimension, QStringLiteral("<dimension ref=\"") + range + QLatin1Char('"'));
+    return (head + rows + m_sheetTail).toUtf8();
+}
+
+void Workbook::save(const QString &file) const
+{
+    QList<ZipPart> parts = m_parts;
+    parts[m_sheetPart].data = sheetBytes();
+    // A workbook made from a template is an ordinary workbook: Excel refuses
+    // an .xlsx whose main part still says "template". Excel's list of formula
+    // cells (calcChain) is dropped, as cells written here may have held
+    // formulas; Excel builds the list anew.
+    static const QRegularExpression calcChainOverride(QStringLiteral(R"re(<Override\b[^>]*calcChain[^>]*/>)re"));
+    static const QRegularExpression calcChainRelationship(QStringLiteral(R"re(<Relationship\b[^>]*/calcChain"[^>]*/>)re"));
+    parts.removeIf([](const ZipPart &part) { return part.name == QLatin1String("xl/calcChain.xml"); });
+    for (ZipPart &part : parts) {
+        if (part.name == QLatin1String("[Content_Types].xml")) {
+            QString types = QString::fromUtf8(part.data);
+            types.replace(QLatin1String("spreadsheetml.template.main+xml"), QLatin1String("spreadsheetml.sheet.main+xml"));
+            types.remove(calcChainOverride);
+            part.data = types.toUtf8();
+        } else if (part.name == QLatin1String("xl/_rels/workbook.xml.rels")) {
+            part.data = QString::fromUtf8(part.data).remove(calcChainRelationship).toUtf8();
+        }
+    }
+    writeFile(file, zipParts(parts, QDir::toNativeSeparators(file)));
+}
+
+void createTemplate(const QString &file, const QString &sheetName, const QStringList &headings)
+{
+    const QByteArray contentTypes = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"/>)"
+        R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+        R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+        R"(<Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>)"
+        R"(</Types>)";
+    const QByteArray packageRels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/>)"
+        R"(</Relationships>)";
+    const QByteArray app = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"><Application>Tarvolo</Application></Properties>)";
+    const QByteArray workbook = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<bookViews><workbookView/></bookViews><sheets><sheet name="%1" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+                                    .arg(escapeText(sheetName).replace(QLatin1Char('"'), QLatin1String("&quot;")))
+                                    .toUtf8();
+    const QByteArray workbookRels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(</Relationships>)";
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font>)"
+        R"(<font><b/><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)"
+        R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+        R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+        R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+        R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs>)"
+        R"(<cellStyles count="1"><cellStyle name="Standard" xfId="0" builtinId="0"/></cellStyles>)"
+        R"(</styleSheet>)";
+
+    QString headingCells;
+    for (int column = 1; column <= headings.size(); ++column) {
+        headingCells += QStringLiteral(R"(<c r="%1" s="1" t="inlineStr"><is><t>%2</t></is></c>)")
+                            .arg(cellName(1, column), escapeText(headings.at(column - 1)));
+    }
+    const QString lastHeading = headings.isEmpty() ? QStringLiteral("A1") : cellName(1, int(headings.size()));
+    const QByteArray sheet = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<dimension ref="A1:%1"/><sheetViews><sheetView tabSelected="1" workbookViewId="0">)"
+        R"(<selection activeCell="A1" sqref="A1"/></sheetView></sheetViews>)"
+        R"(<sheetFormatPr defaultRowHeight="15"/>)"
+        R"(<cols><col min="1" max="1" width="18" customWidth="1"/><col min="2" max="3" width="10" customWidth="1"/>)"
+        R"(<col min="4" max="5" width="14" customWidth="1"/></cols>)"
+        R"(<sheetData><row r="1">%2</row></sheetData>)"
+        R"(<pageMargins left="0.7" right="0.7" top="0.79" bottom="0.79" header="0.3" footer="0.3"/></worksheet>)")
+                                 .arg(lastHeading, headingCells)
+                                 .toUtf8();
+
+    const QList<ZipPart> parts{
+        {QStringLiteral("[Content_Types].xml"), contentTypes},
+        {QStringLiteral("_rels/.rels"), packageRels},
+        {QStringLiteral("docProps/app.xml"), app},
+        {QStringLiteral("xl/workbook.xml"), workbook},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels},
+        {QStringLiteral("xl/styles.xml"), styles},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+    };
+    writeFile(file, zipParts(parts, QDir::toNativeSeparators(file)));
+}
+
+} // namespace xlsx

@@ -1,0 +1,253 @@
+#include "scanner/ImportStep.h"
+
+#include "db/Database.h"
+#include "scanner/Cs1504Protocol.h"
+#include "app/AppContext.h"
+#include "shop/AnsiText.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace {
+
+// Leading and trailing blanks only; other characters of a barcode stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString comparable(const QString &codeType)
+{
+    QString name = codeType.toUpper();
+    name.remove(QLatin1Char(' '));
+    name.remove(QLatin1Char('-'));
+    name.remove(QLatin1Char('_'));
+    return name;
+}
+
+// The next batch number, read and raised inside the caller's transaction.
+qint64 takeScanId(DbConnection &db)
+{
+    DbRows counter = db.query(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
+                              {QStringLiteral("1")});
+    if (!counter.next())
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs fehlt in der Datenbank"));
+    // A counter that holds no whole number would start again at 1 and put
+    // this import into a batch that exists already.
+    if (counter.isNull(QStringLiteral("Wert")))
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs ist leer (NULL)"));
+    const QString last = counter.text(QStringLiteral("Wert"));
+    bool whole = false;
+    const qint64 lastId = last.trimmed().toLongLong(&whole);
+    if (!whole || lastId < 0)
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs enthält keine gültige Nummer: \"%1\"")
+                          .arg(last.left(40)));
+    const qint64 scanId = lastId + 1;
+    db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = ?"),
+            {QString::number(scanId), QStringLiteral("1")});
+    return scanId;
+}
+
+std::optional<EarlierImport> findFile(DbConnection &db, const QString &hash)
+{
+    DbRows rows = db.query(QStringLiteral("SELECT ScanID, Datei, Datum FROM db10_ImportDateien WHERE Hash = ? "
+                                          "ORDER BY ID"),
+                           {hash});
+    if (!rows.next())
+        return std::nullopt;
+    return EarlierImport{rows.value(QStringLiteral("ScanID")).toLongLong(), rows.text(QStringLiteral("Datei")),
+                         rows.text(QStringLiteral("Datum"))};
+}
+
+std::optional<EarlierImport> findUpload(DbConnection &db, const ScannerUpload &upload)
+{
+    // With time stamps the identity is the same only for the same memory.
+    // Without, only the last upload of the device counts, and only while it
+    // was not erased: then nothing else was scanned since.
+    DbRows rows = upload.timed
+                      ? db.query(QStringLiteral("SELECT Hash, ScanID, Datum, Geloescht FROM db11_ImportUploads "
+                                                "WHERE Hash = ? ORDER BY ID"),
+                                 {upload.hash})
+                      : db.query(QStringLiteral("SELECT Hash, ScanID, Datum, Geloescht FROM db11_ImportUploads "
+                                                "WHERE Geraet = ? ORDER BY ID DESC"),
+                                 {upload.deviceId});
+    if (!rows.next() || rows.text(QStringLiteral("Hash")) != upload.hash)
+        return std::nullopt;
+    if (!upload.timed && rows.text(QStringLiteral("Geloescht")) == QLatin1String("1"))
+        return std::nullopt;
+    return EarlierImport{rows.value(QStringLiteral("ScanID")).toLongLong(), QString(),
+                         rows.text(QStringLiteral("Datum"))};
+}
+
+} // namespace
+
+namespace ImportStep {
+
+QString ArticleNumber(const QString &barcode)
+{
+    return trimBlanks(AnsiText::toUnicode(AnsiText::fromUnicode(barcode))).left(ArticleNumberLength);
+}
+
+QList<ChangedBarcode> Changes(const QList<ScanRecord> &records)
+{
+    QList<ChangedBarcode> changed;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString barcode = trimBlanks(records.at(i).barcode);
+        const QString stored = ArticleNumber(barcode);
+        if (stored == barcode)
+            continue;
+        const QString carried = AnsiText::toUnicode(AnsiText::fromUnicode(barcode));
+        changed.append({int(i), barcode, stored, carried.size() > ArticleNumberLength, carried != barcode});
+    }
+    return changed;
+}
+
+QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &lineNumbers)
+{
+    const auto excerpt = [](const QString &text) {
+        return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+    };
+    QString text = QStringLiteral("Geänderte Artikelnummern (höchstens %1 Zeichen; Zeichen, die der Export nicht "
+                                  "übertragen kann, als \"?\"):")
+                       .arg(ArticleNumberLength);
+    const qsizetype shown = std::min<qsizetype>(changed.size(), 20);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const ChangedBarcode &change = changed.at(i);
+        QStringList what;
+        if (change.cut)
+            what << QStringLiteral("gekürzt");
+        if (change.replaced)
+            what << QStringLiteral("Zeichen ersetzt");
+        text += QStringLiteral("\r\n");
+        if (change.index < lineNumbers.size())
+            text += QStringLiteral("Zeile %1: ").arg(lineNumbers.at(change.index));
+        text += QStringLiteral("\"%1\" → \"%2\" (%3)")
+                    .arg(excerpt(change.barcode), change.stored, what.join(QStringLiteral(", ")));
+    }
+    if (changed.size() > shown)
+        text += QStringLiteral("\r\n… und %1 weitere").arg(changed.size() - shown);
+    return text;
+}
+
+bool IsForeignCodeType(const QString &codeType)
+{
+    if (codeType.trimmed().isEmpty())
+        return false;
+    const QString name = comparable(codeType);
+    return !name.startsWith(QLatin1String("CODE128")) && !name.startsWith(QLatin1String("CODE39"));
+}
+
+QString ForeignWarning(int foreign)
+{
+    const QString first = foreign == 1
+                              ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
+                              : QStringLiteral("Es wurden %1 Barcodes gescannt, die kein Quarnholt-Barcode sind.")
+                                    .arg(foreign);
+    return QStringList{first, QString(),
+                       QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "),
+                       QStringLiteral("(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie mit "
+                                      "unserer"),
+                       QStringLiteral("Software nicht verarbeiten, da diese nicht unseren Artikelnummern "
+                                      "entsprechen.")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString FileHash(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray> &packets)
+{
+    ScannerUpload upload;
+    upload.deviceId = QString::fromLatin1(deviceId.toHex());
+    upload.count = int(packets.size());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addNumber = [&hash](quint32 n) {
+        const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        hash.addData(QByteArrayView(bytes, 4));
+    };
+    hash.addData(QByteArrayView("CS1504"));
+    addNumber(quint32(deviceId.size()));
+    hash.addData(deviceId);
+    addNumber(quint32(packets.size()));
+    for (const QByteArray &packet : packets) {
+        addNumber(quint32(packet.size()));
+        hash.addData(packet);
+        if (packet.size() >= 6 && Cs1504::decodeTimeStamp(packet.right(4)))
+            upload.timed = true;
+    }
+    upload.hash = QString::fromLatin1(hash.result().toHex());
+    return upload;
+}
+
+void DeviceErased(AppContext &context, const QString &deviceId)
+{
+    DbConnection db(context.GetConnectionString());
+    db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = '1' WHERE Geraet = ? AND Geloescht <> '1'"),
+            {deviceId});
+}
+
+std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash)
+{
+    DbConnection db(context.GetConnectionString());
+    return findFile(db, hash);
+}
+
+ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file,
+                    const std::optional<ScannerUpload> &upload)
+{
+    ImportOutcome outcome;
+    DbConnection db(context.GetConnectionString());
+    // Another program on the same database waits for this transaction, so
+    // two imports never share a number and one file or upload is never
+    // taken twice.
+    DbTransaction transaction(db);
+    if (file)
+        outcome.earlier = findFile(db, file->hash);
+    if (upload && !outcome.earlier)
+        outcome.earlier = findUpload(db, *upload);
+    if (outcome.earlier)
+        return outcome;
+    const qint64 scanId = takeScanId(db);
+    for (const ScanRecord &record : records) {
+        db.insert(QStringLiteral("db03_ArtikelScan"),
+                  {{QStringLiteral("ANR"), ArticleNumber(record.barcode)},
+                   {QStringLiteral("ScanID"), scanId},
+                   {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                   {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
+                   {QStringLiteral("Status"), QStringLiteral("n")}});
+        if (IsForeignCodeType(record.codeType))
+            ++outcome.foreign;
+    }
+    if (file) {
+        db.insert(QStringLiteral("db10_ImportDateien"), {{QStringLiteral("Hash"), file->hash},
+                                                         {QStringLiteral("ScanID"), scanId},
+                                                         {QStringLiteral("Datei"), file->fileName.left(255)},
+                                                         {QStringLiteral("Datum"),
+                                                          DbText::fromDateTime(context.now())}});
+    }
+    if (upload) {
+        db.insert(QStringLiteral("db11_ImportUploads"), {{QStringLiteral("Hash"), upload->hash},
+                                                         {QStringLiteral("Geraet"), upload->deviceId},
+                                                         {QStringLiteral("Anzahl"), upload->count},
+                                                         {QStringLiteral("ScanID"), scanId},
+                                                         {QStringLiteral("Datum"),
+                                                          DbText::fromDateTime(context.now())},
+                                                         {QStringLiteral("Geloescht"), QStringLiteral("0")}});
+    }
+    transaction.commit();
+    outcome.scanId = scanId;
+    outcome.stored = int(records.size());
+    outcome.changed = Changes(records);
+    return outcome;
+}
+
+} // namespace ImportStep

@@ -1,0 +1,127 @@
+#include "browser/ArticlePanel.h"
+
+#include "db/Database.h"
+#include "app/AppContext.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "shop/ShopClient.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+
+namespace {
+
+const QColor markColour(255, 128, 0);
+
+// Keeps the wait cursor up while the shop is asked, whatever way the lookup ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+ArticlePanel::ArticlePanel(MainWindow &window, AppContext &context)
+    : QObject(&window), m_window(window), m_context(context)
+{
+    m_window.labName->setMinimumHeight(2 * m_window.labName->fontMetrics().lineSpacing());
+    // Scanned article numbers and shop answers are shown as they are, never as markup.
+    for (QLabel *label : {m_window.labANR, m_window.labName, m_window.labABM, m_window.labWST, m_window.labM1,
+                          m_window.labM2, m_window.labM3})
+        label->setTextFormat(Qt::PlainText);
+    for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
+        label->setAutoFillBackground(true);
+        label->clear();
+        setBackground(label, false);
+    }
+}
+
+void ArticlePanel::setBackground(QLabel *label, bool marked)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, marked ? markColour : QApplication::palette().color(QPalette::Button));
+    label->setPalette(palette);
+}
+
+void ArticlePanel::ItemClick(const QString &articleNumber)
+{
+    m_window.labANR->setText(articleNumber);
+    for (QLabel *label : {m_window.labName, m_window.labWST, m_window.labABM})
+        label->setText(QStringLiteral("-"));
+    for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
+        label->clear();
+        setBackground(label, false);
+    }
+
+    if (!m_context.switches.InternetFixOn) {
+        m_window.labName->setText(
+            QStringLiteral("Internetabfrage deaktiviert (siehe Grundeinstellungen > (4) Sonstiges)"));
+        return;
+    }
+
+    // Quotes and percent signs never reach the shop; the panel still shows them.
+    QString value = m_window.labANR->text();
+    value.remove(QLatin1Char('\''));
+    value.remove(QLatin1Char('%'));
+
+    ShopResult result;
+    try {
+        WaitCursor wait;
+        m_window.repaint();
+        ShopClient shop(m_context);
+        const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString());
+        shop.ShowRequestText(document);
+        result = shop.PostShopRequest(document, QStringLiteral("GetArticle"));
+    } catch (const DbError &error) {
+        ShowDatabaseError(m_context, &m_window,
+                          QStringLiteral("Die Artikeldaten konnten nicht abgefragt werden."), error.message());
+        result = false;
+    }
+
+    if (!result.isText()) {
+        m_window.labName->setText(QStringLiteral("nicht gefunden"));
+        return;
+    }
+    showFields(result.text().split(QLatin1Char('|')));
+}
+
+void ArticlePanel::showFields(const QStringList &fields)
+{
+    // A one-field answer changes nothing; shorter answers than the full eight
+    // fields fill only the labels whose fields are there.
+    if (fields.size() < 2)
+        return;
+    const auto field = [&fields](int index) { return fields.value(index); };
+    const auto has = [&fields](int index) { return index < fields.size(); };
+
+    m_window.labName->setText(field(0));
+    m_window.labABM->setText(field(1));
+    if (has(2))
+        m_window.labWST->setText(field(2));
+
+    const QString kind = field(3);
+    const bool single = kind == QLatin1String("S") || kind == QLatin1String("G") || kind == QLatin1String("E");
+    const bool middle = kind == QLatin1String("E");
+    const bool large = kind == QLatin1String("G") || kind == QLatin1String("E");
+    if (single && has(4))
+        m_window.labM1->setText(QStringLiteral(" S= ") + field(4) + QStringLiteral(" St."));
+    if (middle && has(5))
+        m_window.labM2->setText(QStringLiteral(" KP= ") + field(5) + QStringLiteral(" St."));
+    if (large && has(6))
+        m_window.labM3->setText(QStringLiteral(" GP= ") + field(6) + QStringLiteral(" St."));
+
+    const QString marked = field(7);
+    if (marked == QLatin1String("S"))
+        setBackground(m_window.labM1, true);
+    else if (marked == QLatin1String("K"))
+        setBackground(m_window.labM2, true);
+    else if (marked == QLatin1String("G"))
+        setBackground(m_window.labM3, true);
+}

@@ -1,0 +1,296 @@
+#include "browser/ScanBrowser.h"
+
+#include "browser/ArticlePanel.h"
+#include "browser/BatchListModel.h"
+#include "browser/PositionsModel.h"
+#include "db/Database.h"
+#include "app/AppContext.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/MainWindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+// Column widths as parts of the list's width.
+const double columnWidths[PositionsModel::ColumnCount] = {0.10, 0.25, 0.20, 0.12, 0.28};
+} // namespace
+
+ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
+    : QObject(&window), m_window(window), m_context(context)
+{
+    m_positions = new PositionsModel(context, this);
+    m_batches = new BatchListModel(context, this);
+
+    QTreeView *list = m_window.lvwCustomer;
+    list->setModel(m_positions);
+    list->setSortingEnabled(false); // sorting is done here, by the database
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &ScanBrowser::ColumnClick);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QAbstractItemView::clicked, this, &ScanBrowser::rowChosen);
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                // A mouse click reaches the article panel through clicked().
+                if (!m_selectingFromCode && !m_mouseDown)
+                    rowChosen(current);
+            });
+
+    QComboBox *selector = m_window.cboScanID;
+    selector->setEditable(false);
+    // Every entry is one line: the open list need not measure thousands of
+    // entries each time it reads on.
+    if (auto *entries = qobject_cast<QListView *>(selector->view()))
+        entries->setUniformItemSizes(true);
+    {
+        const QSignalBlocker quiet(selector);
+        selector->setModel(m_batches);
+        selector->setCurrentIndex(0);
+    }
+    connect(selector, &QComboBox::currentIndexChanged, this, [this, selector](int index) {
+        // Keys move through the entries read so far; read on before the end.
+        if (index >= selector->count() - 2 && m_batches->canFetchMore(QModelIndex()))
+            m_batches->fetchMore(QModelIndex());
+        if (index >= 0)
+            SelectScanBatch();
+    });
+
+    connect(m_window.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
+    connect(m_window.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
+    m_window.txtANR->installEventFilter(this);
+}
+
+void ScanBrowser::SetupListColumns()
+{
+    QTreeView *list = m_window.lvwCustomer;
+    // A window not shown yet has not placed its controls; place them now so
+    // the widths are parts of the real width.
+    if (!m_window.isVisible()) {
+        QList<QWidget *> chain;
+        for (QWidget *w = list->parentWidget(); w; w = w == &m_window ? nullptr : w->parentWidget())
+            chain.prepend(w);
+        for (QWidget *w : chain) {
+            if (w->layout()) {
+                w->layout()->activate();
+                w->layout()->setGeometry(w->rect());
+            }
+        }
+    }
+    const int width = list->width();
+    QHeaderView *header = list->header();
+    header->setSortIndicatorShown(m_positions->isSorted());
+    for (int column = 0; column < PositionsModel::ColumnCount; ++column)
+        header->resizeSection(column, int(width * columnWidths[column]));
+}
+
+void ScanBrowser::FillScanIdList()
+{
+    QComboBox *selector = m_window.cboScanID;
+    try {
+        const QSignalBlocker quiet(selector);
+        m_batches->reload();
+        selector->setCurrentIndex(-1);
+    } catch (const DbError &e) {
+        readFailed(e.message());
+    }
+    // Choosing "alle" lists all positions.
+    selector->setCurrentIndex(0);
+}
+
+void ScanBrowser::SelectBatch(qint64 scanId)
+{
+    int row = -1;
+    try {
+        row = m_batches->rowOfBatch(scanId);
+    } catch (const DbError &e) {
+        readFailed(e.message());
+        return;
+    }
+    if (row > 0)
+        m_window.cboScanID->setCurrentIndex(row);
+}
+
+void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
+{
+    try {
+        if (kind == QLatin1String("all")) {
+            m_window.txtANR->clear();
+            m_positions->showAll();
+        } else if (kind == QLatin1String("ScanID")) {
+            bool numeric = false;
+            const qint64 scanId = value.trimmed().toLongLong(&numeric);
+            if (numeric)
+                m_positions->showBatch(scanId);
+            else
+                m_positions->clear(); // no batch has such a number
+        } else {
+            m_positions->showArticle(value);
+        }
+        if (m_positions->rowCount() > 0)
+            selectFirstRow();
+    } catch (const DbError &e) {
+        readFailed(e.message());
+    }
+}
+
+void ScanBrowser::SelectScanBatch()
+{
+    m_window.txtANR->clear();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_positions->clear();
+
+    const QString chosen = m_window.cboScanID->currentText();
+    if (chosen == QLatin1String("alle")) {
+        ShowScanPositions(QStringLiteral("all"));
+        return;
+    }
+    const QStringList pieces = chosen.split(QLatin1Char('|'));
+    bool numeric = false;
+    if (pieces.size() > 1)
+        pieces.first().trimmed().toLongLong(&numeric);
+    if (numeric)
+        ShowScanPositions(QStringLiteral("ScanID"), pieces.first().trimmed());
+    else
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler"),
+                                  QStringLiteral("ScanID nicht gefunden!"), &m_window);
+}
+
+void ScanBrowser::FilterByArticle(const QString &typed)
+{
+    // Searched as the export searches it, so the list shows what gets exported.
+    const QString articleNumber = DbText::articleFilter(typed);
+    try {
+        m_positions->clear();
+        bool found = false;
+        {
+            DbConnection db(m_context.GetConnectionString());
+            found = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ANR = ?"), {articleNumber});
+        }
+        if (!found) {
+            m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                                      QStringLiteral("Artikel wurde bisher nicht gescannt!"), &m_window);
+            return;
+        }
+    } catch (const DbError &e) {
+        readFailed(e.message());
+        return;
+    }
+    ShowScanPositions(QStringLiteral("ANR"), articleNumber);
+}
+
+void ScanBrowser::runFilter()
+{
+    const QString articleNumber = m_window.txtANR->text();
+    {
+        // The filter lists by itself; listing all positions first would
+        // only be thrown away (and look up their first article).
+        const QSignalBlocker quiet(m_window.cboScanID);
+        m_window.cboScanID->setCurrentIndex(0);
+    }
+    FilterByArticle(articleNumber);
+    m_window.txtANR->setText(articleNumber);
+}
+
+void ScanBrowser::showAll()
+{
+    m_window.txtANR->clear();
+    {
+        const QSignalBlocker quiet(m_window.cboScanID);
+        m_window.cboScanID->setCurrentIndex(0);
+    }
+    ShowScanPositions(QStringLiteral("all"));
+}
+
+void ScanBrowser::ColumnClick(int column)
+{
+    bool sorted = m_positions->isSorted();
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (sorted && column == m_positions->sortColumn()) {
+        order = m_positions->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else {
+        sorted = true;
+    }
+    QTreeView *list = m_window.lvwCustomer;
+    const QModelIndex current = list->currentIndex();
+    const qint64 selectedId = current.isValid() ? m_positions->idAt(current.row()) : 0;
+    // Sorting a long listing by a column without an index takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    try {
+        m_positions->setSorting(sorted, column, order);
+        QHeaderView *header = list->header();
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column, order);
+        if (selectedId) {
+            const int row = m_positions->rowOfId(selectedId);
+            if (row >= 0) {
+                m_positions->reveal(row + PositionsModel::PageRows);
+                selectRow(row);
+            }
+        }
+    } catch (const DbError &e) {
+        readFailed(e.message());
+    }
+}
+
+void ScanBrowser::selectFirstRow()
+{
+    m_window.lvwCustomer->scrollToTop();
+    selectRow(0);
+    if (ArticlePanel *panel = m_window.articlePanel())
+        panel->ItemClick(m_positions->articleAt(0));
+}
+
+void ScanBrowser::selectRow(int row)
+{
+    QTreeView *list = m_window.lvwCustomer;
+    const QModelIndex index = m_positions->index(row, 0);
+    m_selectingFromCode = true;
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                       | QItemSelectionModel::Rows);
+    m_selectingFromCode = false;
+    list->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void ScanBrowser::rowChosen(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (ArticlePanel *panel = m_window.articlePanel())
+        panel->ItemClick(m_positions->articleAt(index.row()));
+}
+
+bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.txtANR && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Enter and a lower-case l filter; the key then still reaches the field.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l"))
+            runFilter();
+    } else if (watched == m_window.lvwCustomer->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_mouseDown = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_mouseDown = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScanBrowser::readFailed(const QString &cause)
+{
+    ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."),
+                      cause);
+}

@@ -1,0 +1,560 @@
+#include "export/SetExportWindow.h"
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "export/ExportTarget.h"
+#include "shell/Accessibility.h"
+#include "app/AppContext.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/HelpPicture.h"
+#include "shell/MainWindow.h"
+#include "shell/Widgets.h"
+#include "shell/Windows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a62");
+const QString defaultExportFolder = QStringLiteral("[AppPath]EXPORT\\");
+
+QComboBox *listBox(QWidget *parent, const char *name, const QStringList &entries)
+{
+    auto *box = named(new QComboBox(parent), name);
+    box->addItems(entries);
+    return box;
+}
+
+// Blanks only: a tab or line break at either end is part of the value.
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool flagOn(const QString &value) { return value.trimmed() == QLatin1String("1"); }
+
+// The entry whose number the column holds; the default entry for anything
+// that names no entry.
+void chooseEntry(QComboBox *box, const QString &value, int fallback)
+{
+    bool number = false;
+    const int index = value.trimmed().toInt(&number);
+    box->setCurrentIndex(number && index >= 0 && index < box->count() ? index : fallback);
+}
+
+QString entryNumber(const QComboBox *box) { return QString::number(box->currentIndex()).left(1); }
+
+QPushButton *browseButton(QWidget *parent, const char *name)
+{
+    auto *button = named(new QPushButton(QStringLiteral("..."), parent), name);
+    button->setFixedWidth(32);
+    return button;
+}
+
+QWidget *withButton(QWidget *field, QPushButton *button)
+{
+    auto *row = new QWidget(field->parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field, 1);
+    layout->addWidget(button);
+    return row;
+}
+
+} // namespace
+
+SetExportWindow::SetExportWindow(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmSetExport"));
+    setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Export"));
+    readShopAddresses();
+    buildUi();
+    NameInputsAfterLabels(this);
+    InstallHelpKey(m_context, this, helpTopic);
+    loadSettings();
+}
+
+SetExportWindow::~SetExportWindow() = default;
+
+void SetExportWindow::readShopAddresses()
+{
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
+        if (system.next()) {
+            const QString api = system.text(QString::fromLatin1(Schema::SystemColumn::ShopApiUrl));
+            const QString host = QUrl(api).host();
+            if (!host.isEmpty())
+                m_shopInterfaceUrl = QStringLiteral("https://") + host;
+            m_shopDomain = system.text(QString::fromLatin1(Schema::SystemColumn::ShopWebHost));
+            if (m_shopDomain.startsWith(QLatin1String("www.")))
+                m_shopDomain = m_shopDomain.mid(4);
+        }
+    } catch (const DbError &) {
+        // the tab then names no domain and the address default stays empty
+    }
+}
+
+void SetExportWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Export-Einstellungen"), helpTopic);
+    imgHelp = header.help;
+    root->addLayout(header.layout);
+    auto *intro = new QLabel(QStringLiteral("Hier definieren Sie, welche Arten von Datenexport Sie nutzen "
+                                            "wollen, und wie diese gespeichert werden."),
+                             this);
+    intro->setWordWrap(true);
+    root->addWidget(intro);
+
+    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
+    // every tab caption stays whole (the shop's domain can be long): the
+    // window is as wide as its tabs rather than scrolling or cutting them
+    FunctionsTab->tabBar()->setUsesScrollButtons(false);
+    FunctionsTab->tabBar()->setElideMode(Qt::ElideNone);
+    root->addWidget(FunctionsTab, 1);
+
+    // one tab: a frame with the rows of a form and the reset button below
+    const auto addTab = [this](const QString &caption, const char *frameName) {
+        auto *page = new QWidget(FunctionsTab);
+        auto *pageLayout = new QVBoxLayout(page);
+        auto *frame = named(new QGroupBox(page), frameName);
+        pageLayout->addWidget(frame, 1);
+        FunctionsTab->addTab(page, caption);
+        return frame;
+    };
+    const auto resetButton = [this](QGroupBox *frame, const char *name, const QString &target) {
+        auto *button = named(new QPushButton(QStringLiteral("zurücksetzen"), frame), name);
+        connect(button, &QPushButton::clicked, this, [this, target] { ResetExportSettings(target); });
+        auto *row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addStretch(1);
+        return row;
+    };
+    const auto modes = QStringList{QStringLiteral("Anhängen"), QStringLiteral("Überschreiben")};
+
+    // text file
+    {
+        QGroupBox *frame = addTab(QStringLiteral("  Datei (.txt .csv)  "), "FrameTXT");
+        auto *form = new QFormLayout;
+        chkTXT = named(new QCheckBox(QStringLiteral("Export in Datei aktiv"), frame), "chkTXT");
+        txtTXT_Verzeichnis = named(new QLineEdit(frame), "txtTXT_Verzeichnis");
+        cmdSuche1 = browseButton(frame, "cmdSuche1");
+        txtTXT_Datei = named(new QLineEdit(frame), "txtTXT_Datei");
+        txtTXT_Trennzeichen = named(new QLineEdit(frame), "txtTXT_Trennzeichen");
+        txtTXT_Trennzeichen->setMaxLength(10);
+        cmbTXT_Modus = listBox(frame, "cmbTXT_Modus", modes);
+        form->addRow(chkTXT);
+        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtTXT_Verzeichnis, cmdSuche1));
+        form->addRow(QStringLiteral("Dateiname:"), txtTXT_Datei);
+        form->addRow(QStringLiteral("Trennzeichen:"), txtTXT_Trennzeichen);
+        form->addRow(QStringLiteral("Schreibmodus:"), cmbTXT_Modus);
+
+        auto *start = named(new QGroupBox(QStringLiteral("öffne Programm nach Speichern  "), frame), "FrameTXTStart");
+        auto *startForm = new QFormLayout(start);
+        chkTXT_Start = named(new QCheckBox(QStringLiteral("aktiv"), start), "chkTXT_Start");
+        txtTXTStart_Verzeichnis = named(new QLineEdit(start), "txtTXTStart_Verzeichnis");
+        cmdSuche2 = browseButton(start, "cmdSuche2");
+        txtTXTStart_Parameter = named(new QLineEdit(start), "txtTXTStart_Parameter");
+        startForm->addRow(chkTXT_Start);
+        startForm->addRow(QStringLiteral("Anwendung:"), withButton(txtTXTStart_Verzeichnis, cmdSuche2));
+        startForm->addRow(QStringLiteral("Parameter:"), txtTXTStart_Parameter);
+
+        auto *layout = new QVBoxLayout(frame);
+        layout->addLayout(form);
+        layout->addWidget(start);
+        layout->addStretch(1);
+        layout->addLayout(resetButton(frame, "cmdSetbackTXT", QStringLiteral("TXT")));
+    }
+    // workbook
+    {
+        QGroupBox *frame = addTab(QStringLiteral("  Excel (.xlsx)  "), "FrameXLS");
+        auto *form = new QFormLayout;
+        chkXLS = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
+        txtXLS_Verzeichnis = named(new QLineEdit(frame), "txtXLS_Verzeichnis");
+        cmdSuche3 = browseButton(frame, "cmdSuche3");
+        txtXLS_Datei = named(new QLineEdit(frame), "txtXLS_Datei");
+        cmbXLS_Start = listBox(frame, "cmbXLS_Start", {QStringLiteral("ja, starten"), QStringLiteral("nein")});
+        cmbXLS_Print = listBox(frame, "cmbXLS_Print", {QStringLiteral("ja, sofort drucken"), QStringLiteral("nein")});
+        cmbXLS_Modus = listBox(frame, "cmbXLS_Modus", modes);
+        form->addRow(chkXLS);
+        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtXLS_Verzeichnis, cmdSuche3));
+        form->addRow(QStringLiteral("Dateiname:"), txtXLS_Datei);
+        form->addRow(QStringLiteral("Excel starten:"), cmbXLS_Start);
+        form->addRow(QStringLiteral("Drucken:"), cmbXLS_Print);
+        form->addRow(QStringLiteral("Schreibmodus:"), cmbXLS_Modus);
+        auto *layout = new QVBoxLayout(frame);
+        layout->addLayout(form);
+        layout->addStretch(1);
+        layout->addLayout(resetButton(frame, "cmdSetbackXLS", QStringLiteral("XLS")));
+    }
+    // Access file
+    {
+        QGroupBox *frame = addTab(QStringLiteral("  Access (.mdb)  "), "FrameMDB");
+        auto *form = new QFormLayout;
+        chkMDB = named(new QCheckBox(QStringLiteral("Export nach Access aktiv"), frame), "chkMDB");
+        txtMDB_Verzeichnis = named(new QLineEdit(frame), "txtMDB_Verzeichnis");
+        cmdSuche4 = browseButton(frame, "cmdSuche4");
+        txtMDB_Datei = named(new QLineEdit(frame), "txtMDB_Datei");
+        cmbMDB_Modus = listBox(frame, "cmbMDB_Modus", modes);
+        form->addRow(chkMDB);
+        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtMDB_Verzeichnis, cmdSuche4));
+        form->addRow(QStringLiteral("Dateiname:"), txtMDB_Datei);
+        form->addRow(QStringLiteral("Schreibmodus:"), cmbMDB_Modus);
+        auto *layout = new QVBoxLayout(frame);
+        layout->addLayout(form);
+        layout->addStretch(1);
+        layout->addLayout(resetButton(frame, "cmdSetbackMDB", QStringLiteral("MDB")));
+    }
+    // web shop
+    {
+        QGroupBox *frame = addTab(QStringLiteral(" Webshop - ") + m_shopDomain + QStringLiteral("  "), "FrameXML");
+        auto *form = new QFormLayout;
+        chkXML = named(new QCheckBox(QStringLiteral("Export in den Shop aktiv"), frame), "chkXML");
+        txtXML_URL = named(new QLineEdit(frame), "txtXML_URL");
+        txtXML_Parameter = named(new QPlainTextEdit(frame), "txtXML_Parameter");
+        txtXML_Parameter->setTabChangesFocus(true);
+        txtXML_Parameter->setFixedHeight(txtXML_URL->sizeHint().height() * 3);
+        cmbXML_Browser = listBox(frame, "cmbXML_Browser", {QStringLiteral("starten"), QStringLiteral("nicht starten")});
+        form->addRow(chkXML);
+        form->addRow(QStringLiteral("WWW-Adresse:"), txtXML_URL);
+        form->addRow(QStringLiteral("Parameter:"), txtXML_Parameter);
+        form->addRow(QStringLiteral("Browser starten:"), cmbXML_Browser);
+        auto *layout = new QVBoxLayout(frame);
+        layout->addLayout(form);
+        layout->addStretch(1);
+        layout->addLayout(resetButton(frame, "cmdSetbackXML", QStringLiteral("XML")));
+    }
+    // printer
+    {
+        QGroupBox *frame = addTab(QStringLiteral("  Drucker  "), "FramePRN");
+        auto *form = new QFormLayout;
+        chkPRN = named(new QCheckBox(QStringLiteral("Drucken aktiv"), frame), "chkPRN");
+        cmbPRN_Drucker = named(new QComboBox(frame), "cmbPRN_Drucker");
+        cmbPRN_Drucker->addItems(m_context.printers().names);
+        cmbPRN_Vorschau = listBox(frame, "cmbPRN_Vorschau",
+                                  {QStringLiteral("mit Druckvorschau"), QStringLiteral("ohne Druckvorschau")});
+        form->addRow(chkPRN);
+        form->addRow(QStringLiteral("Drucker:"), cmbPRN_Drucker);
+        form->addRow(QStringLiteral("Druckvorschau:"), cmbPRN_Vorschau);
+        auto *layout = new QVBoxLayout(frame);
+        layout->addLayout(form);
+        layout->addStretch(1);
+        layout->addLayout(resetButton(frame, "cmdSetbackPRN", QStringLiteral("PRN")));
+    }
+    FunctionsTab->setCurrentIndex(4);
+
+    // help box and buttons
+    auto *bottom = new QHBoxLayout;
+    txtHilfe = named(new QPlainTextEdit(this), "txtHilfe");
+    txtHilfe->setReadOnly(true);
+    txtHilfe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtHilfe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtHilfe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtHilfe->setAccessibleName(QStringLiteral("Platzhalter"));
+    txtHilfe->setPlainText(QStringList{
+        QStringLiteral("Platzhalter:"),
+        QStringLiteral("[AppPath] = Pfad, in welchem Tarvolo.exe installiert wurde."),
+        QStringLiteral("[Datum] = aktuelle Zeitangabe im Format YYYYMMTT_HHMM, z.B. 20080216_0915"),
+        QStringLiteral("[Verzeichnis] = Pfad der neu angelegten Text/Excel/Access-Datei"),
+        QStringLiteral("[Dateiname] = Dateiname der neue angelegten Datei"),
+        QStringLiteral("[XMLLogin] = System-Platzhalter für die Anmeldedaten am Webshop (Pflicht)"),
+        QStringLiteral("[XMLData] = System-Platzhalter für die zu sendenden Daten an den Webshop (Pflicht)"),
+    }.join(QLatin1Char('\n')));
+    txtHilfe->setFixedHeight(110);
+    bottom->addWidget(txtHilfe, 1);
+    auto *buttons = new QVBoxLayout;
+    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    cmdOK->setDefault(true);
+    cmdAbbruch = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdAbbruch");
+    cmdSetback = named(new QPushButton(QStringLiteral("Alles zurücksetzen"), this), "cmdSetback");
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAbbruch);
+    buttons->addWidget(cmdSetback);
+    buttons->addStretch(1);
+    bottom->addLayout(buttons);
+    root->addLayout(bottom);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        SaveExportSettings(LocalComputerName(), false);
+        close();
+    });
+    connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSetback, &QPushButton::clicked, this, [this] {
+        try {
+            m_context.WriteEventLog(QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"),
+                                    m_context.logUser(), QStringLiteral("0"));
+        } catch (const DbError &) {
+        }
+        ResetExportSettings();
+    });
+    connect(cmdSuche1, &QPushButton::clicked, this, [this] { pickFolderInto(txtTXT_Verzeichnis); });
+    connect(cmdSuche3, &QPushButton::clicked, this, [this] { pickFolderInto(txtXLS_Verzeichnis); });
+    connect(cmdSuche4, &QPushButton::clicked, this, [this] { pickFolderInto(txtMDB_Verzeichnis); });
+    connect(cmdSuche2, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
+
+    resize(700, 560);
+}
+
+void SetExportWindow::loadSettings()
+{
+    bool stored = false;
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        DbRows row = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? AND "
+                                             "SetupStatus = '1' AND SetupExport = '1' ORDER BY ID DESC"),
+                              {LocalComputerName()});
+        if (row.next()) {
+            stored = true;
+            const auto text = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
+            chkTXT->setChecked(flagOn(text("TXT")));
+            txtTXT_Verzeichnis->setText(text("TXT_Verzeichnis"));
+            txtTXT_Datei->setText(text("TXT_Datei"));
+            txtTXT_Trennzeichen->setText(text("TXT_Trennzeichen"));
+            chooseEntry(cmbTXT_Modus, text("TXT_Modus"), 0);
+            chkTXT_Start->setChecked(flagOn(text("TXT_Start")));
+            txtTXTStart_Verzeichnis->setText(text("TXT_StartFile"));
+            txtTXTStart_Parameter->setText(text("TXT_StartParam"));
+            chkXLS->setChecked(flagOn(text("XLS")));
+            txtXLS_Verzeichnis->setText(text("XLS_Verzeichnis"));
+            txtXLS_Datei->setText(text("XLS_Datei"));
+            chooseEntry(cmbXLS_Start, text("XLS_Start"), 1);
+            chooseEntry(cmbXLS_Print, text("XLS_Print"), 1);
+            chooseEntry(cmbXLS_Modus, text("XLS_Modus"), 1);
+            chkMDB->setChecked(flagOn(text("MDB")));
+            txtMDB_Verzeichnis->setText(text("MDB_Verzeichnis"));
+            txtMDB_Datei->setText(text("MDB_Datei"));
+            chooseEntry(cmbMDB_Modus, text("MDB_Modus"), 0);
+            chkPRN->setChecked(flagOn(text("PRN")));
+            const InstalledPrinters printers = m_context.printers();
+            cmbPRN_Drucker->setCurrentIndex(
+                ChoosePrinterEntry(printers.names, text("PRN_Drucker"), printers.defaultName));
+            chooseEntry(cmbPRN_Vorschau, text("PRN_Vorschau"), 0);
+            chkXML->setChecked(flagOn(text("XML")));
+            txtXML_URL->setText(text("XML_URL"));
+            txtXML_Parameter->setPlainText(text("XML_Parameter"));
+            chooseEntry(cmbXML_Browser, text("XML_Browser"), 0);
+        }
+    } catch (const DbError &error) {
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
+                          error.message());
+    }
+    if (!stored)
+        ResetExportSettings();
+}
+
+int SetExportWindow::ChoosePrinterEntry(const QStringList &installed, const QString &stored,
+                                        const QString &defaultPrinter)
+{
+    if (!stored.isEmpty() && installed.contains(stored, Qt::CaseSensitive))
+        return int(installed.indexOf(stored));
+    return defaultPrinter.isEmpty() ? -1 : int(installed.indexOf(defaultPrinter));
+}
+
+void SetExportWindow::ResetExportSettings(const QString &target)
+{
+    if (!target.isEmpty()) {
+        try {
+            m_context.WriteEventLog(QStringLiteral("Export"), QString(),
+                                    QStringLiteral("Einstellungen setback: ") + target, m_context.logUser(),
+                                    QStringLiteral("0"));
+        } catch (const DbError &) {
+        }
+    }
+    const auto resets = [&target](const char *key) { return target.isEmpty() || target == QLatin1String(key); };
+
+    if (resets("TXT")) {
+        chkTXT->setChecked(false);
+        txtTXT_Verzeichnis->setText(defaultExportFolder);
+        txtTXT_Datei->setText(QStringLiteral("Tarvolo[Datum].txt"));
+        txtTXT_Trennzeichen->setText(QStringLiteral(";"));
+        cmbTXT_Modus->setCurrentIndex(0);
+        chkTXT_Start->setChecked(false);
+        txtTXTStart_Verzeichnis->setText(QStringLiteral("C:\\Windows\\notepad.exe"));
+        txtTXTStart_Parameter->setText(QStringLiteral("[Verzeichnis][Dateiname]"));
+    }
+    if (resets("XLS")) {
+        chkXLS->setChecked(false);
+        txtXLS_Verzeichnis->setText(defaultExportFolder);
+        txtXLS_Datei->setText(QStringLiteral("Tarvolo[Datum].xlsx"));
+        cmbXLS_Start->setCurrentIndex(1);
+        cmbXLS_Print->setCurrentIndex(1);
+        cmbXLS_Modus->setCurrentIndex(1);
+    }
+    if (resets("MDB")) {
+        chkMDB->setChecked(false);
+        txtMDB_Verzeichnis->setText(defaultExportFolder);
+        txtMDB_Datei->setText(QStringLiteral("Tarvolo[Datum].mdb"));
+        cmbMDB_Modus->setCurrentIndex(0);
+    }
+    if (resets("PRN")) {
+        chkPRN->setChecked(false);
+        const InstalledPrinters printers = m_context.printers();
+        cmbPRN_Drucker->setCurrentIndex(ChoosePrinterEntry(printers.names, QString(), printers.defaultName));
+        cmbPRN_Vorschau->setCurrentIndex(0);
+    }
+    if (resets("XML")) {
+        chkXML->setChecked(true);
+        txtXML_URL->setText(m_shopInterfaceUrl);
+        txtXML_Parameter->setPlainText(QStringLiteral("[Login][Data]"));
+        cmbXML_Browser->setCurrentIndex(0);
+    }
+}
+
+bool SetExportWindow::SaveExportSettings(const QString &computer, bool keepPrinter)
+{
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        const QString id = db.scalar(QStringLiteral("SELECT ID FROM db07_Einstellungen WHERE Computername = ? "
+                                                    "AND SetupStatus = '1' ORDER BY ID DESC"),
+                                     {computer});
+        if (id.isEmpty()) {
+            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
+                                      QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
+                                                     "[#err-K001]"),
+                                      isVisible() ? this : nullptr);
+            m_context.WriteEventLog(QStringLiteral("modExport"), computer,
+                                    QStringLiteral("db07_Einstellungen Computer nicht gefunden [err-K001]"),
+                                    m_context.logUser(), QStringLiteral("1"));
+            return false;
+        }
+
+        const auto flag = [](const QCheckBox *box) { return QString::number(box->isChecked() ? 1 : 0); };
+        const auto text = [](const QString &value) { return trimBlanks(value).left(5000); };
+        DbValues columns{
+            {QStringLiteral("TXT"), flag(chkTXT)},
+            {QStringLiteral("TXT_Verzeichnis"), text(txtTXT_Verzeichnis->text())},
+            {QStringLiteral("TXT_Datei"), text(txtTXT_Datei->text())},
+            {QStringLiteral("TXT_Trennzeichen"), trimBlanks(txtTXT_Trennzeichen->text()).left(10)},
+            {QStringLiteral("TXT_Modus"), entryNumber(cmbTXT_Modus)},
+            {QStringLiteral("TXT_Start"), flag(chkTXT_Start)},
+            {QStringLiteral("TXT_StartFile"), text(txtTXTStart_Verzeichnis->text())},
+            {QStringLiteral("TXT_StartParam"), text(txtTXTStart_Parameter->text())},
+            {QStringLiteral("XLS"), flag(chkXLS)},
+            {QStringLiteral("XLS_Verzeichnis"), text(txtXLS_Verzeichnis->text())},
+            {QStringLiteral("XLS_Datei"), text(txtXLS_Datei->text())},
+            {QStringLiteral("XLS_Start"), entryNumber(cmbXLS_Start)},
+            {QStringLiteral("XLS_Print"), entryNumber(cmbXLS_Print)},
+            {QStringLiteral("XLS_Modus"), entryNumber(cmbXLS_Modus)},
+            {QStringLiteral("MDB"), flag(chkMDB)},
+            {QStringLiteral("MDB_Verzeichnis"), text(txtMDB_Verzeichnis->text())},
+            {QStringLiteral("MDB_Datei"), text(txtMDB_Datei->text())},
+            {QStringLiteral("MDB_Modus"), entryNumber(cmbMDB_Modus)},
+            {QStringLiteral("PRN"), flag(chkPRN)},
+        };
+        if (!keepPrinter) {
+            columns.append({QStringLiteral("PRN_Drucker"), text(cmbPRN_Drucker->currentText())});
+            columns.append({QStringLiteral("PRN_Vorschau"), entryNumber(cmbPRN_Vorschau)});
+        }
+        columns.append({QStringLiteral("XML"), flag(chkXML)});
+        columns.append({QStringLiteral("XML_URL"), text(txtXML_URL->text())});
+        columns.append({QStringLiteral("XML_Parameter"), text(txtXML_Parameter->toPlainText())});
+        columns.append({QStringLiteral("XML_Browser"), entryNumber(cmbXML_Browser)});
+        columns.append({QStringLiteral("SetupExport"), QStringLiteral("1")});
+
+        // the column names come from the fixed list above; the values are bound
+        QStringList assignments;
+        QVariantList values;
+        for (const auto &[column, value] : columns) {
+            assignments << column + QStringLiteral(" = ?");
+            values << value;
+        }
+        values << id;
+        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 WHERE ID = ?").arg(assignments.join(QStringLiteral(", "))),
+                values);
+    } catch (const DbError &error) {
+        ShowDatabaseError(m_context, isVisible() ? this : nullptr,
+                          QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."), error.message());
+        return false;
+    }
+
+    // The main window's boxes follow; each box that changes stores itself.
+    if (auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data())) {
+        main->chkTXT->setChecked(chkTXT->isChecked());
+        main->chkXLS->setChecked(chkXLS->isChecked());
+        main->chkMDB->setChecked(chkMDB->isChecked());
+        main->chkPRN->setChecked(chkPRN->isChecked());
+        main->chkXML->setChecked(chkXML->isChecked());
+    }
+    return true;
+}
+
+void SetExportWindow::pickFolderInto(QLineEdit *box)
+{
+    const QString start = QDir::fromNativeSeparators(ExportPlatformPath(ExpandExportDirectory(m_context, box->text())));
+    const QString folder = m_context.dialogs.pickFolder(QStringLiteral("Wählen Sie einen Ordner aus"), start, this);
+    // A cancelled picker leaves the folder as it was.
+    if (folder.isEmpty())
+        return;
+    QString chosen = QDir::toNativeSeparators(folder);
+    if (!chosen.endsWith(QDir::separator()))
+        chosen += QDir::separator();
+    box->setText(chosen);
+}
+
+void SetExportWindow::pickProgram()
+{
+    const QString start = QDir::fromNativeSeparators(ExportPlatformPath(txtTXTStart_Verzeichnis->text()));
+    const QString file = m_context.dialogs.pickFile(QStringLiteral("Wählen Sie bitte eine Datei aus ..."), start,
+                                                    QString(), this);
+    if (!file.isEmpty())
+        txtTXTStart_Verzeichnis->setText(QDir::toNativeSeparators(file));
+}
+
+void SetExportWindow::closeEvent(QCloseEvent *event)
+{
+    ShowMainWindow(m_context);
+    event->accept();
+}
+
+void SetExportWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Enter saves and Escape cancels, as with the default and cancel buttons;
+    // Enter on a button that has the focus presses that button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : cmdOK)->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        cmdAbbruch->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QWidget *OpenSetExport(AppContext &context)
+{
+    auto *window = new SetExportWindow(context);
+    // the window opened from the menu goes when it closes; one made on the
+    // stack for the first save is left to its owner
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    CenterForm(window);
+    window->show();
+    return window;
+}

@@ -1,0 +1,261 @@
+#include "info/InfoWindows.h"
+
+#include "db/Database.h"
+#include "info/Maker.h"
+#include "app/AppContext.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/ProgramIcons.h"
+#include "shell/Widgets.h"
+#include "shell/Windows.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QVersionNumber>
+
+namespace {
+
+QFrame *rule(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel *logo(QWidget *parent)
+{
+    auto *picture = named(new QLabel(parent), "imgLogo");
+    picture->setPixmap(ProgramIcons::program(48));
+    picture->setAccessibleName(QStringLiteral("Logo"));
+    return picture;
+}
+
+QLabel *title(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = named(new QLabel(text, parent), name);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 3);
+    label->setFont(font);
+    return label;
+}
+
+// "OK" is default and cancel button: Enter and Escape press it.
+bool okKey(QKeyEvent *event, QPushButton *ok)
+{
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
+        return false;
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ok->click();
+        return true;
+    }
+    return false;
+}
+
+const Qt::WindowFlags dialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+QString ImprintText()
+{
+    return QStringList{QStringLiteral("Quarnholt GmbH"),
+                       QString::fromUtf8(Maker::Street),
+                       QStringLiteral("D- ") + QString::fromUtf8(Maker::Postcode) + QLatin1Char(' ')
+                           + QString::fromUtf8(Maker::Town),
+                       QString::fromUtf8(Maker::Country).toUpper(),
+                       QString(),
+                       QStringLiteral("Telefon: ") + QString::fromUtf8(Maker::Telephone),
+                       QStringLiteral("Telefax: ") + QString::fromUtf8(Maker::Telefax),
+                       QString::fromUtf8(Maker::WebHost)}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString VersionText(const QString &vdb)
+{
+    const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(TARVOLO_VERSION));
+    return QStringLiteral("V%1.%2.%3  /  A1.2.0  /  ")
+               .arg(version.majorVersion())
+               .arg(version.minorVersion())
+               .arg(version.microVersion())
+           + vdb;
+}
+
+bool GetKeyValue(RegistryRoot root, const QString &path, const QString &valueName, QString *value)
+{
+    value->clear();
+#ifdef Q_OS_WIN
+    const QString rootName = root == RegistryRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                                                : QStringLiteral("HKEY_CURRENT_USER");
+    QSettings key(rootName + QLatin1Char('\\') + path, QSettings::NativeFormat);
+    if (key.status() != QSettings::NoError || !key.contains(valueName))
+        return false;
+    const QVariant stored = key.value(valueName);
+    if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::Int
+        || stored.typeId() == QMetaType::UInt)
+        *value = stored.toString();
+    return true;
+#else
+    (void)root;
+    (void)path;
+    (void)valueName;
+    return false;
+#endif
+}
+
+// ------------------------------------------------------------------ imprint
+
+ImprintWindow::ImprintWindow(AppContext &context) : m_context(context)
+{
+    setObjectName(QStringLiteral("frmHelpImp"));
+    setWindowTitle(QStringLiteral("Tarvolo - Impressum"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(dialogFlags);
+
+    auto *root = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    header->addWidget(logo(this));
+    lblTitle = title(QStringLiteral("Tarvolo der Quarnholt GmbH"), "lblTitle", this);
+    header->addWidget(lblTitle, 1);
+    root->addLayout(header);
+
+    txtImpressum = named(new QPlainTextEdit(this), "txtImpressum");
+    txtImpressum->setReadOnly(true);
+    txtImpressum->setAccessibleName(QStringLiteral("Anschrift"));
+    txtImpressum->setPlainText(ImprintText());
+    root->addWidget(txtImpressum, 1);
+    root->addWidget(rule(this));
+
+    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    cmdOK->setDefault(true);
+    root->addWidget(cmdOK, 0, Qt::AlignRight);
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+
+    setFixedSize(400, 300);
+    CenterForm(this);
+    InstallHelpKey(m_context, this, QString());
+}
+
+void ImprintWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!okKey(event, cmdOK))
+        QWidget::keyPressEvent(event);
+}
+
+void ImprintWindow::closeEvent(QCloseEvent *event)
+{
+    ShowMainWindow(m_context);
+    event->accept();
+}
+
+// ------------------------------------------------------------------ version
+
+VersionWindow::VersionWindow(AppContext &context) : m_context(context)
+{
+    setObjectName(QStringLiteral("frmHelpVers"));
+    setWindowTitle(QStringLiteral("Version: ") + QString::fromLatin1(AppTitle));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(dialogFlags);
+
+    auto *root = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    header->addWidget(logo(this), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    lblTitle = title(QString::fromLatin1(AppTitle), "lblTitle", this);
+    lblVersion = named(new QLabel(this), "lblVersion");
+    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDescription = named(new QLabel(QStringLiteral("Programm zur lokalen Datenerhebung für Tarvolo von "
+                                                     "Quarnholt. Export in Datei, Shop (")
+                                          + QString::fromUtf8(Maker::WebHost)
+                                          + QStringLiteral(") oder Druck. Verwaltung von lokalen Benutzerdaten. "
+                                                           "Unterstützung von fremden Scannersystemen."),
+                                      this),
+                           "lblDescription");
+    lblDescription->setWordWrap(true);
+    texts->addWidget(lblTitle);
+    texts->addWidget(lblVersion);
+    texts->addWidget(lblDescription);
+    header->addLayout(texts, 1);
+    root->addLayout(header);
+    root->addStretch(1);
+    root->addWidget(rule(this));
+
+    auto *buttons = new QHBoxLayout;
+    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    cmdOK->setDefault(true);
+    cmdSysInfo = named(new QPushButton(QStringLiteral("&System Info..."), this), "cmdSysInfo");
+    cmdSysInfo->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdSysInfo);
+    root->addLayout(buttons);
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &VersionWindow::StartSysInfo);
+
+    QString vdb;
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        vdb = db.scalar(QStringLiteral("SELECT VDB FROM db20_System WHERE ID = ?"), {QStringLiteral("1")});
+    } catch (const DbError &e) {
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Version der Datenbank konnte nicht gelesen werden."),
+                          e.message());
+    }
+    lblVersion->setText(VersionText(vdb));
+
+    setFixedSize(460, 260);
+    CenterForm(this);
+    InstallHelpKey(m_context, this, QString());
+}
+
+void VersionWindow::StartSysInfo()
+{
+    QString path;
+    bool started = false;
+    if (GetKeyValue(RegistryRoot::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
+                    QStringLiteral("PATH"), &path)) {
+        started = QProcess::startDetached(path, {});
+    } else if (GetKeyValue(RegistryRoot::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
+                           QStringLiteral("MSINFO"), &path)
+               && QFileInfo::exists(path + QStringLiteral("\\MSINFO32.EXE"))) {
+        started = QProcess::startDetached(path + QStringLiteral("\\MSINFO32.EXE"), {});
+    }
+    if (!started)
+        m_context.dialogs.message(Dialogs::Icon::Information, QString::fromLatin1(AppTitle),
+                                  QStringLiteral("System Information Is Unavailable At This Time"), this);
+}
+
+void VersionWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!okKey(event, cmdOK))
+        QWidget::keyPressEvent(event);
+}
+
+void VersionWindow::closeEvent(QCloseEvent *event)
+{
+    ShowMainWindow(m_context);
+    event->accept();
+}
+
+QWidget *OpenHelpImp(AppContext &context)
+{
+    auto *window = new ImprintWindow(context);
+    window->show();
+    return window;
+}
+
+QWidget *OpenHelpVers(AppContext &context)
+{
+    auto *window = new VersionWindow(context);
+    window->show();
+    return window;
+}

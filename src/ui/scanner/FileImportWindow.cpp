@@ -1,0 +1,351 @@
+#include "scanner/FileImportWindow.h"
+
+#include "db/Database.h"
+#include "scanner/ImportStep.h"
+#include "scanner/ScannerFrame.h"
+#include "app/AppContext.h"
+#include "shell/BusyGuard.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "app/FileErrors.h"
+#include "shell/HelpPicture.h"
+#include "shell/MainWindow.h"
+#include "shell/Widgets.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString FileOperation = QStringLiteral("ImportScan_ReadFile");
+const QString Title = QStringLiteral("Barcodes aus Datei importieren");
+const QString RenamedSuffix = QStringLiteral(".importiert");
+
+// The folder the last file came from, for the next pick.
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString shownName(const QString &path) { return QDir::toNativeSeparators(path); }
+
+QString alreadyImportedText(const QString &path, const EarlierImport &earlier)
+{
+    return QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen in Import-Nr. %2 "
+                          "(eingelesen am %3 aus \"%4\").\r\n\r\nSie wird nicht noch einmal gespeichert.")
+        .arg(shownName(path))
+        .arg(earlier.scanId)
+        .arg(earlier.date, earlier.fileName);
+}
+
+// The name the file gets after its import: "scans.txt.importiert", or with
+// a number when that name is taken.
+QString renamedPath(const QString &path)
+{
+    QString target = path + RenamedSuffix;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".%1").arg(n) + RenamedSuffix;
+    return target;
+}
+
+QString linesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(count);
+}
+
+QString barcodesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 Barcode") : QStringLiteral("%1 Barcodes").arg(count);
+}
+
+} // namespace
+
+void ImportBarcodeFile(MainWindow &window, AppContext &context)
+{
+    // one import at a time: a second click while the preview is up shows it
+    static QPointer<FileImportWindow> open;
+    if (open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const QString path = context.dialogs.pickFile(
+        Title, lastFolder(), QStringLiteral("Barcode-Dateien (*.txt *.csv *.dat *.log);;Alle Dateien (*)"), &window);
+    if (path.isEmpty())
+        return;
+    lastFolder() = QFileInfo(path).absolutePath();
+    ScannerFrame *frame = window.scannerFrame();
+
+    QFile file(path);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read && file.size() > BarcodeFile::MaxSize) {
+        context.dialogs.message(Dialogs::Icon::Critical, Title,
+                                QStringLiteral("Die Datei \"%1\" ist mit %2 MB zu groß für eine Barcode-Datei. "
+                                               "Es wurde nichts gespeichert.")
+                                    .arg(shownName(path))
+                                    .arg(file.size() / (1024 * 1024)),
+                                &window);
+        return;
+    }
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        const QString cause = FileErrorText(file);
+        frame->LogImportEvent(FileOperation,
+                              QStringLiteral("Datei nicht lesbar: %1: %2").arg(shownName(path), cause));
+        context.dialogs.message(Dialogs::Icon::Critical, Title,
+                                QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.\r\n\r\n%2")
+                                    .arg(shownName(path), cause),
+                                &window);
+        return;
+    }
+
+    const QString hash = ImportStep::FileHash(bytes);
+    try {
+        if (const auto earlier = ImportStep::FindImportedFile(context, hash)) {
+            frame->LogImportEvent(FileOperation, QStringLiteral("Datei bereits als Import-Nr. %1 eingelesen: %2")
+                                                     .arg(earlier->scanId)
+                                                     .arg(shownName(path)));
+            context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datei bereits importiert"),
+                                    alreadyImportedText(path, *earlier), &window);
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowDatabaseError(context, &window,
+                          QStringLiteral("Es ließ sich nicht prüfen, ob die Datei schon eingelesen wurde. Es wurde "
+                                         "nichts gespeichert."),
+                          e.message());
+        return;
+    }
+
+    BarcodeFile::Content content = BarcodeFile::Read(bytes);
+    if (content.lines == 0) {
+        context.dialogs.message(Dialogs::Icon::Warning, Title,
+                                QStringLiteral("Die Datei \"%1\" enthält keine Barcodes. Es wurde nichts gespeichert.")
+                                    .arg(shownName(path)),
+                                &window);
+        return;
+    }
+    auto *preview = new FileImportWindow(window, context, path, hash, std::move(content));
+    open = preview;
+    preview->show();
+    preview->activateWindow();
+}
+
+FileImportWindow::FileImportWindow(MainWindow &window, AppContext &context, const QString &path,
+                                   const QString &hash, BarcodeFile::Content content)
+    : QWidget(&window, Qt::Window), m_window(window), m_context(context), m_path(path), m_hash(hash),
+      m_content(std::move(content))
+{
+    setObjectName(QStringLiteral("frmImportFile"));
+    setWindowTitle(Title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // the main window waits until the file is stored or left
+    setWindowModality(Qt::ApplicationModal);
+    buildUi();
+    fill();
+    CenterForm(this);
+    connect(cmdImport, &QPushButton::clicked, this, &FileImportWindow::Import);
+    connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void FileImportWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    const WindowHeader header = MakeWindowHeader(m_context, this, Title, QStringLiteral("Sourcecode/def/3lokal.htm"));
+    root->addLayout(header.layout);
+
+    labFile = named(new QLabel(this), "labFile");
+    labFile->setTextFormat(Qt::PlainText);
+    labFile->setWordWrap(true);
+    labSummary = named(new QLabel(this), "labSummary");
+    labSummary->setTextFormat(Qt::PlainText);
+    labSummary->setWordWrap(true);
+    QFont bold = labSummary->font();
+    bold.setBold(true);
+    labSummary->setFont(bold);
+    labLayout = named(new QLabel(this), "labLayout");
+    labLayout->setTextFormat(Qt::PlainText);
+    labLayout->setWordWrap(true);
+    root->addWidget(labFile);
+    root->addWidget(labSummary);
+    root->addWidget(labLayout);
+
+    lvwPreview = named(new QTreeWidget(this), "lvwPreview");
+    lvwPreview->setRootIsDecorated(false);
+    lvwPreview->setUniformRowHeights(true);
+    lvwPreview->setSelectionMode(QAbstractItemView::NoSelection);
+    lvwPreview->setHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Artikel-Nr. (wird gespeichert)"),
+                                 QStringLiteral("Code-Typ"), QStringLiteral("Gescannt"), QStringLiteral("Hinweis")});
+    lvwPreview->setAccessibleName(QStringLiteral("Vorschau der ersten Barcodes"));
+    root->addWidget(lvwPreview, 3);
+
+    txtNotes = named(new QPlainTextEdit(this), "txtNotes");
+    txtNotes->setReadOnly(true);
+    labNotes = named(new QLabel(QStringLiteral("Hinweise:"), this), "labNotes");
+    labNotes->setBuddy(txtNotes);
+    root->addWidget(labNotes);
+    root->addWidget(txtNotes, 2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdImport = named(new QPushButton(QStringLiteral("Importieren"), this), "cmdImport");
+    cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdCancel);
+    root->addLayout(buttons);
+    resize(720, 520);
+}
+
+void FileImportWindow::fill()
+{
+    const BarcodeFile::Content &content = m_content;
+    const int records = int(content.records.size());
+    labFile->setText(QStringLiteral("Datei: %1").arg(shownName(m_path)));
+    if (records == 0) {
+        labSummary->setText(QStringLiteral("Keine der %1 kann als Barcode gelesen werden; es gibt nichts zu "
+                                           "importieren.")
+                                .arg(linesText(content.lines)));
+    } else {
+        labSummary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert. Die ersten "
+                                           "%3 so, wie sie gespeichert werden:")
+                                .arg(barcodesText(records), linesText(content.lines))
+                                .arg(std::min(records, PreviewRows)));
+    }
+    labLayout->setText(QStringLiteral("Erkannter Aufbau: %1").arg(content.layoutText()));
+
+    const QList<ChangedBarcode> changed = ImportStep::Changes(content.records);
+    QHash<int, const ChangedBarcode *> changeOf;
+    for (const ChangedBarcode &change : changed)
+        changeOf.insert(change.index, &change);
+    for (int i = 0; i < records && i < PreviewRows; ++i) {
+        const ScanRecord &record = content.records.at(i);
+        QStringList notes;
+        if (const ChangedBarcode *change = changeOf.value(i)) {
+            if (change->cut)
+                notes << QStringLiteral("gekürzt");
+            if (change->replaced)
+                notes << QStringLiteral("Zeichen ersetzt");
+        }
+        if (ImportStep::IsForeignCodeType(record.codeType))
+            notes << QStringLiteral("kein Quarnholt-Barcode");
+        auto *item = new QTreeWidgetItem(lvwPreview, {QString::number(content.recordLines.at(i)),
+                                                      ImportStep::ArticleNumber(record.barcode), record.codeType,
+                                                      record.timeStamp, notes.join(QStringLiteral(", "))});
+        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    lvwPreview->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    QStringList notes;
+    if (!content.unreadable.isEmpty()) {
+        notes << (content.unreadable.size() == 1
+                      ? QStringLiteral("1 Zeile kann nicht gelesen werden und wird nicht übernommen:")
+                      : QStringLiteral("%1 Zeilen können nicht gelesen werden und werden nicht übernommen:")
+                            .arg(content.unreadable.size()));
+        const qsizetype shown = std::min<qsizetype>(content.unreadable.size(), 200);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const BarcodeFile::BadLine &bad = content.unreadable.at(i);
+            notes << QStringLiteral("Zeile %1: %2 – \"%3\"").arg(bad.line).arg(bad.reason, bad.text);
+        }
+        if (content.unreadable.size() > shown)
+            notes << QStringLiteral("… und %1 weitere").arg(content.unreadable.size() - shown);
+        if (records > 0)
+            notes << QStringLiteral("Mit \"Importieren\" werden die übrigen %1 gespeichert.").arg(barcodesText(records));
+    }
+    if (!changed.isEmpty()) {
+        if (!notes.isEmpty())
+            notes << QString();
+        notes << ImportStep::ChangesText(changed, content.recordLines);
+    }
+    if (notes.isEmpty())
+        notes << QStringLiteral("Alle Zeilen wurden gelesen.");
+    txtNotes->setPlainText(notes.join(QLatin1Char('\n')));
+    cmdImport->setEnabled(records > 0);
+}
+
+void FileImportWindow::Import()
+{
+    if (BusyGuard::holds(cmdImport) || m_content.records.isEmpty())
+        return;
+    ScannerFrame *frame = m_window.scannerFrame();
+    ImportOutcome outcome;
+    std::optional<QString> failure;
+    {
+        // one click, one import: clicks and keys made meanwhile are dropped
+        const BusyGuard busy{cmdImport, cmdCancel};
+        m_window.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
+        frame->LogReading(int(m_content.records.size()));
+        try {
+            outcome = ImportStep::Store(m_context, m_content.records,
+                                        ImportedFile{m_hash, QFileInfo(m_path).fileName()});
+        } catch (const DbError &e) {
+            failure = e.message();
+        }
+    }
+    if (failure) {
+        // nothing of the file is stored; the preview stays for another try
+        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        ShowDatabaseError(m_context, this,
+                          QStringLiteral("Die Barcodes konnten nicht gespeichert werden; es wurde nichts von der "
+                                         "Datei gespeichert."),
+                          *failure);
+        return;
+    }
+    if (outcome.earlier) {
+        // another computer imported the same file meanwhile
+        frame->LogImportEvent(FileOperation, QStringLiteral("Datei bereits als Import-Nr. %1 eingelesen: %2")
+                                                 .arg(outcome.earlier->scanId)
+                                                 .arg(shownName(m_path)));
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datei bereits importiert"),
+                                  alreadyImportedText(m_path, *outcome.earlier), this);
+        close(); // last: the window goes away with it
+        return;
+    }
+
+    hide();
+    frame->ListStoredBatch(outcome.scanId);
+    m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                              ScannerFrame::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
+    frame->WarnAboutStored(outcome, &m_window, m_content.recordLines);
+    offerRename();
+    close(); // last: the window goes away with it
+}
+
+void FileImportWindow::offerRename()
+{
+    const QString target = renamedPath(m_path);
+    const bool rename = m_context.dialogs.question(
+        Dialogs::Icon::Question, Title,
+        QStringLiteral("Die Datei umbenennen in \"%1\", damit sie nicht noch einmal eingelesen wird?")
+            .arg(QFileInfo(target).fileName()),
+        &m_window);
+    if (!rename)
+        return;
+    QFile file(m_path);
+    if (!file.rename(target)) {
+        m_context.dialogs.message(Dialogs::Icon::Warning, Title,
+                                  QStringLiteral("Die Datei \"%1\" konnte nicht umbenannt werden; ihre Barcodes sind "
+                                                 "gespeichert.\r\n\r\n%2")
+                                      .arg(shownName(m_path), FileErrorText(file)),
+                                  &m_window);
+        return;
+    }
+    m_window.WriteToLog(QStringLiteral("Datei umbenannt in %1").arg(shownName(target)));
+}

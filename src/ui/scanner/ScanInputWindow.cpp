@@ -1,0 +1,256 @@
+#include "scanner/ScanInputWindow.h"
+
+#include "db/Database.h"
+#include "scanner/ScannerFrame.h"
+#include "app/AppContext.h"
+#include "shell/BusyGuard.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/HelpPicture.h"
+#include "shell/MainWindow.h"
+#include "shell/Widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+const QString Title = QStringLiteral("Scannen");
+const QString InputStyle = QStringLiteral("QLineEdit { font-size: 16pt; padding: 4px; }");
+const QString TakenStyle = QStringLiteral("QLineEdit { font-size: 16pt; padding: 4px; background: #7CDB7C; }");
+
+} // namespace
+
+ScanInputWindow *ScanInputWindow::Open(MainWindow &window, AppContext &context)
+{
+    static QPointer<ScanInputWindow> open;
+    if (!open || !open->isVisible()) {
+        open = new ScanInputWindow(window, context);
+        open->show();
+    }
+    open->raise();
+    open->activateWindow();
+    open->txtBarcode->setFocus();
+    return open;
+}
+
+ScanInputWindow::ScanInputWindow(MainWindow &window, AppContext &context)
+    : QWidget(&window, Qt::Window), m_window(window), m_context(context)
+{
+    setObjectName(QStringLiteral("frmScanInput"));
+    setWindowTitle(Title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Nothing else takes input while scanning: a scanner's Enter must never
+    // reach a button of the main window.
+    setWindowModality(Qt::ApplicationModal);
+    buildUi();
+    CenterForm(this);
+    m_flashEnd = new QTimer(this);
+    m_flashEnd->setSingleShot(true);
+    m_flashEnd->setInterval(350);
+    connect(m_flashEnd, &QTimer::timeout, this, [this] { txtBarcode->setStyleSheet(InputStyle); });
+    connect(cmdRemoveLast, &QPushButton::clicked, this, &ScanInputWindow::RemoveLast);
+    connect(cmdDone, &QPushButton::clicked, this, &ScanInputWindow::Finish);
+    connect(cmdCancel, &QPushButton::clicked, this, &ScanInputWindow::Cancel);
+    txtBarcode->installEventFilter(this);
+    showCount();
+}
+
+void ScanInputWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Barcodes scannen"),
+                                                 QStringLiteral("Sourcecode/def/3lokal.htm"));
+    root->addLayout(header.layout);
+
+    txtBarcode = named(new QLineEdit(this), "txtBarcode");
+    txtBarcode->setStyleSheet(InputStyle);
+    auto *prompt = new QLabel(QStringLiteral("Barcode scannen oder eintippen und mit Enter übernehmen:"), this);
+    prompt->setBuddy(txtBarcode);
+    root->addWidget(prompt);
+    root->addWidget(txtBarcode);
+
+    labCount = named(new QLabel(this), "labCount");
+    QFont big = labCount->font();
+    big.setPointSize(12);
+    big.setBold(true);
+    labCount->setFont(big);
+    root->addWidget(labCount);
+
+    lstBarcodes = named(new QListWidget(this), "lstBarcodes");
+    lstBarcodes->setAccessibleName(QStringLiteral("erfasste Barcodes"));
+    lstBarcodes->setSelectionMode(QAbstractItemView::NoSelection);
+    root->addWidget(lstBarcodes, 1);
+
+    auto *buttons = new QHBoxLayout;
+    cmdRemoveLast = named(new QPushButton(QStringLiteral("Letzten entfernen"), this), "cmdRemoveLast");
+    cmdDone = named(new QPushButton(QStringLiteral("Fertig"), this), "cmdDone");
+    cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    buttons->addWidget(cmdRemoveLast);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdDone);
+    buttons->addWidget(cmdCancel);
+    root->addLayout(buttons);
+
+    // Only the input line takes the keyboard, so the scanner's keys always
+    // land there, whatever was clicked.
+    for (QWidget *other : std::initializer_list<QWidget *>{lstBarcodes, cmdRemoveLast, cmdDone, cmdCancel})
+        other->setFocusPolicy(Qt::NoFocus);
+    resize(460, 480);
+}
+
+void ScanInputWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    txtBarcode->setFocus();
+}
+
+bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtBarcode && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:     // scanners set to end a barcode with a tab
+        case Qt::Key_Backtab:
+            TakeBarcode();
+            return true;
+        case Qt::Key_Escape:
+            Cancel();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScanInputWindow::TakeBarcode()
+{
+    const QString typed = txtBarcode->text();
+    txtBarcode->clear();
+    // a lone Enter (some scanners send CR LF as two keys) adds nothing
+    if (typed.trimmed().isEmpty())
+        return;
+    const ScanRecord record{typed, QString(), DbText::fromDateTime(m_context.now())};
+    m_records.append(record);
+    const QString stored = ImportStep::ArticleNumber(typed);
+    QString entry = QStringLiteral("%1.  %2").arg(m_records.size()).arg(stored);
+    const QList<ChangedBarcode> change = ImportStep::Changes({record});
+    if (!change.isEmpty()) {
+        QStringList what;
+        if (change.first().cut)
+            what << QStringLiteral("gekürzt");
+        if (change.first().replaced)
+            what << QStringLiteral("Zeichen ersetzt");
+        entry += QStringLiteral("   (%1)").arg(what.join(QStringLiteral(", ")));
+    }
+    auto *item = new QListWidgetItem(entry, lstBarcodes);
+    if (!change.isEmpty())
+        item->setToolTip(QStringLiteral("Gescannt: %1").arg(change.first().barcode));
+    lstBarcodes->scrollToItem(item);
+    showCount();
+    flash();
+    Q_EMIT barcodeTaken(stored);
+}
+
+void ScanInputWindow::flash()
+{
+    QApplication::beep();
+    txtBarcode->setStyleSheet(TakenStyle);
+    m_flashEnd->start();
+}
+
+void ScanInputWindow::RemoveLast()
+{
+    if (m_records.isEmpty())
+        return;
+    m_records.removeLast();
+    delete lstBarcodes->takeItem(lstBarcodes->count() - 1);
+    showCount();
+    txtBarcode->setFocus();
+}
+
+void ScanInputWindow::showCount()
+{
+    labCount->setText(m_records.size() == 1 ? QStringLiteral("1 Barcode erfasst")
+                                            : QStringLiteral("%1 Barcodes erfasst").arg(m_records.size()));
+    cmdRemoveLast->setEnabled(!m_records.isEmpty());
+}
+
+void ScanInputWindow::Finish()
+{
+    if (BusyGuard::holds(cmdDone))
+        return;
+    // what stands in the line unfinished belongs to the list
+    if (!txtBarcode->text().trimmed().isEmpty())
+        TakeBarcode();
+    if (m_records.isEmpty()) {
+        m_context.dialogs.message(Dialogs::Icon::Information, Title,
+                                  QStringLiteral("Es wurde noch kein Barcode erfasst."), this);
+        txtBarcode->setFocus();
+        return;
+    }
+    ScannerFrame *frame = m_window.scannerFrame();
+    ImportOutcome outcome;
+    std::optional<QString> failure;
+    {
+        // one click, one batch: keys and clicks made meanwhile are dropped
+        const BusyGuard busy{cmdDone, cmdCancel, cmdRemoveLast};
+        frame->LogReading(int(m_records.size()));
+        try {
+            outcome = ImportStep::Store(m_context, m_records);
+        } catch (const DbError &e) {
+            failure = e.message();
+        }
+    }
+    if (failure) {
+        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        ShowDatabaseError(m_context, this,
+                          QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem "
+                                         "Fenster, \"Fertig\" versucht es noch einmal."),
+                          *failure);
+        txtBarcode->setFocus();
+        return;
+    }
+    m_closeAsked = true;
+    hide();
+    frame->ListStoredBatch(outcome.scanId);
+    m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                              ScannerFrame::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
+    frame->WarnAboutStored(outcome, &m_window);
+    close(); // last: the window goes away with it
+}
+
+void ScanInputWindow::Cancel() { close(); }
+
+void ScanInputWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeAsked && !m_records.isEmpty()) {
+        const bool drop = m_context.dialogs.question(
+            Dialogs::Icon::Question, QStringLiteral("Scannen abbrechen"),
+            m_records.size() == 1
+                ? QStringLiteral("Den erfassten Barcode verwerfen? Er wird nicht gespeichert.")
+                : QStringLiteral("Die %1 erfassten Barcodes verwerfen? Sie werden nicht gespeichert.")
+                      .arg(m_records.size()),
+            this);
+        if (!drop) {
+            event->ignore();
+            txtBarcode->setFocus();
+            return;
+        }
+    }
+    m_closeAsked = true;
+    event->accept();
+}

@@ -1,0 +1,741 @@
+#include "scanner/SetScanWindow.h"
+
+#include "db/Database.h"
+#include "scanner/Cs1504Driver.h"
+#include "scanner/ScannerDriver.h"
+#include "scanner/ScannerFrame.h"
+#include "app/AppContext.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/HelpPicture.h"
+#include "shell/MainWindow.h"
+#include "shell/Widgets.h"
+#include "shell/Windows.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a63");
+const QString crlf = QStringLiteral("\r\n");
+
+QString hex(qint64 value) { return QString::number(value, 16).toUpper(); }
+
+QLineEdit *readOnlyBox(QWidget *parent, const char *name)
+{
+    auto *box = named(new QLineEdit(parent), name);
+    box->setReadOnly(true);
+    return box;
+}
+
+QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+QString ScannerClockText(const QByteArray &clock)
+{
+    const auto at = [&clock](int i) { return i < clock.size() ? int(quint8(clock.at(i))) : 0; };
+    return QStringLiteral("%1/%2/%3 %4:%5:%6")
+        .arg(at(4))
+        .arg(at(3))
+        .arg(at(5) + 2000)
+        .arg(at(2))
+        .arg(at(1))
+        .arg(at(0));
+}
+
+QByteArray ScannerClockBuffer(const QDateTime &when)
+{
+    const QDate date = when.date();
+    const QTime time = when.time();
+    QByteArray clock(6, '\0');
+    clock[0] = char(time.second());
+    clock[1] = char(time.minute());
+    clock[2] = char(time.hour());
+    clock[3] = char(date.day());
+    clock[4] = char(date.month());
+    clock[5] = char(date.year() > 2000 ? date.year() - 2000 : 0);
+    return clock;
+}
+
+qint64 LeadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (text.mid(i, 2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0) {
+        qint64 value = 0;
+        for (i += 2; i < text.size(); ++i) {
+            const int digit = QStringLiteral("0123456789ABCDEF").indexOf(text.at(i).toUpper());
+            if (digit < 0 || value > (Q_INT64_C(1) << 55))
+                break;
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+    QString number;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        number += text.at(i++);
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.') && !point)
+            point = true;
+        else if (!c.isDigit() || c.unicode() > '9')
+            break;
+        number += c;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // whole numbers the way the library's integer arguments take them: half to even
+    return qint64(std::nearbyint(qBound(-9.0e15, value, 9.0e15)));
+}
+
+SetScanWindow::SetScanWindow(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmSetScan"));
+    setWindowTitle(QStringLiteral("Tarvolo - Einstellungen für Scanner"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildUi();
+    InstallHelpKey(m_context, this, helpTopic);
+
+    // loading
+    m_context.scanner.csp2SetDebugMode(1);
+    Status->clear();
+    Text1->clear();
+    m_connected = false;
+    UpdateMainFormCtrls();
+    CloseCom->setEnabled(false);
+    FunctionsTab->setCurrentIndex(0);
+    m_lastTab = 0;
+    m_autoDownload = false;
+    dllVersionTb->setText(m_context.scanner.csp2GetDllVersion().left(30));
+    LoadComPortList();
+}
+
+SetScanWindow::~SetScanWindow() = default;
+
+void SetScanWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Scanner-Tools"), helpTopic);
+    imgHelp = header.help;
+    root->addLayout(header.layout);
+
+    auto *body = new QHBoxLayout;
+    root->addLayout(body, 1);
+
+    // left: communication, states and the protocol box
+    auto *left = new QVBoxLayout;
+    body->addLayout(left, 2);
+    auto *frameCom = named(new QGroupBox(QStringLiteral("Kommunikation"), this), "frameKommunikation");
+    auto *com = new QGridLayout(frameCom);
+    SelectedComPort = named(new QLabel(QStringLiteral("Communications"), frameCom), "SelectedComPort");
+    SelectCOMcb = named(new QComboBox(frameCom), "SelectCOMcb");
+    OpenCom = named(new QPushButton(QStringLiteral("Öffne COM"), frameCom), "OpenCom");
+    CloseCom = named(new QPushButton(QStringLiteral("Beende COM"), frameCom), "CloseCom");
+    SelectedComPort->setBuddy(SelectCOMcb);
+    com->addWidget(SelectedComPort, 0, 0, 1, 2);
+    com->addWidget(SelectCOMcb, 1, 0, 1, 2);
+    com->addWidget(OpenCom, 2, 0);
+    com->addWidget(CloseCom, 2, 1);
+    left->addWidget(frameCom);
+
+    auto *states = new QFormLayout;
+    tbDeviceState = readOnlyBox(this, "tbDeviceState");
+    Status = readOnlyBox(this, "Status");
+    CTSState = readOnlyBox(this, "CTSState");
+    dllVersionTb = readOnlyBox(this, "dllVersionTb");
+    states->addRow(buddyLabel(QStringLiteral("Status"), tbDeviceState, this), tbDeviceState);
+    states->addRow(buddyLabel(QStringLiteral("Status"), Status, this), Status);
+    states->addRow(buddyLabel(QStringLiteral("CTS"), CTSState, this), CTSState);
+    states->addRow(buddyLabel(QStringLiteral("dll Version"), dllVersionTb, this), dllVersionTb);
+    left->addLayout(states);
+
+    Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setReadOnly(true);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    left->addWidget(buddyLabel(QStringLiteral("Logdatei"), Text1, this));
+    left->addWidget(Text1, 1);
+
+    // right: the tabs
+    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
+    body->addWidget(FunctionsTab, 3);
+
+    // 0 "Basis"
+    {
+        auto *page = new QWidget(FunctionsTab);
+        auto *layout = new QVBoxLayout(page);
+        auto *warning = new QLabel(
+            QStringLiteral("Ändern Sie diese Einstellungen nur auf Anweisung eines Mitarbeiters von Symbol Inc. "
+                           "oder eines fachkundigen Anwenders. Für falsche Einstellungen kann keine Garantie "
+                           "gewährt werden. Im schlimmsten Fall wird Ihr Symbol Scanner irreparabel beschädigt."),
+            page);
+        warning->setWordWrap(true);
+        layout->addWidget(warning);
+        SetTime = named(new QPushButton(QStringLiteral("Zeit einstellen"), page), "SetTime");
+        GetTime = named(new QPushButton(QStringLiteral("Zeit auslesen"), page), "GetTime");
+        PowerDown = named(new QPushButton(QStringLiteral("Ausschalten"), page), "PowerDown");
+        WakeUp = named(new QPushButton(QStringLiteral("Aufwachen"), page), "WakeUp");
+        SetDefaults = named(new QPushButton(QStringLiteral("Werks-Reset"), page), "SetDefaults");
+        for (QPushButton *button : {SetTime, GetTime, PowerDown, WakeUp, SetDefaults})
+            layout->addWidget(button);
+        layout->addStretch(1);
+        FunctionsTab->addTab(page, QStringLiteral("Basis"));
+    }
+    // 1 "Experte"
+    {
+        auto *page = new QWidget(FunctionsTab);
+        auto *layout = new QVBoxLayout(page);
+        AdvancedText = named(new QPlainTextEdit(page), "AdvancedText");
+        AdvancedText->setAccessibleName(QStringLiteral("Experten-Protokoll"));
+        layout->addWidget(AdvancedText, 1);
+        auto *frame = named(new QGroupBox(QStringLiteral("Get/Set Parameter"), page), "frameParameter");
+        auto *grid = new QGridLayout(frame);
+        GetParamNum = named(new QLineEdit(frame), "GetParamNum");
+        GetParam = named(new QPushButton(QStringLiteral("Lesen"), frame), "GetParam");
+        ParamValue = named(new QLineEdit(frame), "ParamValue");
+        SetParam = named(new QPushButton(QStringLiteral("Speichern"), frame), "SetParam");
+        grid->addWidget(buddyLabel(QStringLiteral("Parameter Nummer"), GetParamNum, frame), 0, 0);
+        grid->addWidget(GetParamNum, 0, 1);
+        grid->addWidget(GetParam, 0, 2);
+        grid->addWidget(buddyLabel(QStringLiteral("Parameter Wert"), ParamValue, frame), 1, 0);
+        grid->addWidget(ParamValue, 1, 1);
+        grid->addWidget(SetParam, 1, 2);
+        layout->addWidget(frame);
+        FunctionsTab->addTab(page, QStringLiteral("Experte"));
+    }
+    // 2 "DLL Einstellungen"
+    {
+        auto *page = new QWidget(FunctionsTab);
+        auto *layout = new QVBoxLayout(page);
+        auto *row = new QHBoxLayout;
+        DLLRetryCountText = readOnlyBox(page, "DLLRetryCountText");
+        DLLRetryCountText->setText(QStringLiteral("0"));
+        DLLRetryCountText->setMaximumWidth(60);
+        RetryCount = named(new QSpinBox(page), "RetryCount");
+        // the driver repeats a failed exchange at most this often
+        RetryCount->setRange(0, Cs1504Driver::MaxRetryCount);
+        RetryCount->setValue(0);
+        RetryCount->setAccessibleName(QStringLiteral("Wiederholungs-Zähler"));
+        connect(RetryCount, &QSpinBox::valueChanged, this,
+                [this](int value) { DLLRetryCountText->setText(QString::number(value)); });
+        row->addWidget(buddyLabel(QStringLiteral("Wiederholungs-Zähler"), DLLRetryCountText, page));
+        row->addWidget(DLLRetryCountText);
+        row->addWidget(RetryCount);
+        row->addStretch(1);
+        layout->addLayout(row);
+        auto *buttons = new QHBoxLayout;
+        DLLSettingsDefault = named(new QPushButton(QStringLiteral("Standard"), page), "DLLSettingsDefault");
+        DLLSettingsApply = named(new QPushButton(QStringLiteral("Speichern"), page), "DLLSettingsApply");
+        DLLSettingsRefresh = named(new QPushButton(QStringLiteral("Lesen"), page), "DLLSettingsRefresh");
+        buttons->addWidget(DLLSettingsDefault);
+        buttons->addWidget(DLLSettingsApply);
+        buttons->addWidget(DLLSettingsRefresh);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        layout->addStretch(1);
+        FunctionsTab->addTab(page, QStringLiteral("DLL Einstellungen"));
+    }
+    // 3 "Barcodes lesen"
+    {
+        auto *page = new QWidget(FunctionsTab);
+        auto *layout = new QHBoxLayout(page);
+        BarCodeData = named(new QPlainTextEdit(page), "BarCodeData");
+        BarCodeData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        BarCodeData->setAccessibleName(QStringLiteral("Barcodes"));
+        layout->addWidget(BarCodeData, 1);
+        auto *side = new QVBoxLayout;
+        layout->addLayout(side);
+        auto *codes = named(new QGroupBox(QStringLiteral("Barcodes"), page), "frameBarcodes");
+        auto *codesLayout = new QVBoxLayout(codes);
+        ReadBarCode = named(new QPushButton(QStringLiteral("Lese Speicher"), codes), "ReadBarCode");
+        ClearBarcodes = named(new QPushButton(QStringLiteral("Lösche Speicher"), codes), "ClearBarcodes");
+        codesLayout->addWidget(ReadBarCode);
+        codesLayout->addWidget(ClearBarcodes);
+        auto *display = named(new QGroupBox(QStringLiteral("Anzeige"), page), "frameAnzeige");
+        auto *displayLayout = new QVBoxLayout(display);
+        ClearDisplay = named(new QPushButton(QStringLiteral("Lösche Anzeige"), display), "ClearDisplay");
+        displayLayout->addWidget(ClearDisplay);
+        auto *automatic = named(new QGroupBox(QStringLiteral("Auto Barcode Download"), page), "frameAutoDownload");
+        auto *autoLayout = new QVBoxLayout(automatic);
+        AutoDownloadEnabled = named(new QCheckBox(QStringLiteral("Aktiv"), automatic), "AutoDownloadEnabled");
+        autoLayout->addWidget(AutoDownloadEnabled);
+        AutoDownloadApply = named(new QPushButton(QStringLiteral("Anwenden"), page), "AutoDownloadApply");
+        side->addWidget(codes);
+        side->addWidget(display);
+        side->addWidget(automatic);
+        side->addWidget(AutoDownloadApply);
+        side->addStretch(1);
+        FunctionsTab->addTab(page, QStringLiteral("Barcodes lesen"));
+    }
+    // 4 "Geräte-Info"
+    {
+        auto *page = new QWidget(FunctionsTab);
+        auto *layout = new QVBoxLayout(page);
+        auto *form = new QFormLayout;
+        DeviceIDText = readOnlyBox(page, "DeviceIDText");
+        Protocoltext = readOnlyBox(page, "Protocoltext");
+        SystemStatusText = readOnlyBox(page, "SystemStatusText");
+        SWVersionText = readOnlyBox(page, "SWVersionText");
+        AsciiModeText = readOnlyBox(page, "AsciiModeText");
+        RTCModeText = readOnlyBox(page, "RTCModeText");
+        form->addRow(buddyLabel(QStringLiteral("Geräte ID (Hex)"), DeviceIDText, page), DeviceIDText);
+        form->addRow(buddyLabel(QStringLiteral("Protokoll Version"), Protocoltext, page), Protocoltext);
+        form->addRow(buddyLabel(QStringLiteral("System Status"), SystemStatusText, page), SystemStatusText);
+        form->addRow(buddyLabel(QStringLiteral("Firmware Version"), SWVersionText, page), SWVersionText);
+        form->addRow(buddyLabel(QStringLiteral("ASCII Mode"), AsciiModeText, page), AsciiModeText);
+        form->addRow(buddyLabel(QStringLiteral("RTC Mode"), RTCModeText, page), RTCModeText);
+        layout->addLayout(form);
+        CS1504InfoRefresh = named(new QPushButton(QStringLiteral("Neu laden"), page), "CS1504InfoRefresh");
+        layout->addWidget(CS1504InfoRefresh, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+        FunctionsTab->addTab(page, QStringLiteral("Geräte-Info"));
+    }
+
+    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    cmdOK->setDefault(true);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(cmdOK);
+    root->addLayout(bottom);
+
+    CTSStateTimer = named(new QTimer(this), "CTSStateTimer");
+    CTSStateTimer->setInterval(1000);
+
+    connect(OpenCom, &QPushButton::clicked, this, &SetScanWindow::OpenComPort);
+    connect(CloseCom, &QPushButton::clicked, this, &SetScanWindow::CloseComPort);
+    connect(CTSStateTimer, &QTimer::timeout, this, &SetScanWindow::CtsTimerTick);
+    connect(ReadBarCode, &QPushButton::clicked, this, &SetScanWindow::ReadMemory);
+    connect(ClearBarcodes, &QPushButton::clicked, this, &SetScanWindow::EraseMemory);
+    connect(ClearDisplay, &QPushButton::clicked, BarCodeData, &QPlainTextEdit::clear);
+    connect(AutoDownloadEnabled, &QCheckBox::clicked, this, &SetScanWindow::applyAutoDownloadRule);
+    connect(AutoDownloadApply, &QPushButton::clicked, this, &SetScanWindow::applyAutoDownload);
+    connect(FunctionsTab, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 3 && m_lastTab != 3)
+            applyAutoDownloadRule();
+        m_lastTab = index;
+    });
+    connect(CS1504InfoRefresh, &QPushButton::clicked, this, &SetScanWindow::RefreshDeviceInfo);
+    connect(SetTime, &QPushButton::clicked, this, [this] {
+        SetScanDateWindow dateWindow(m_context, *this);
+        dateWindow.exec();
+    });
+    connect(GetTime, &QPushButton::clicked, this, &SetScanWindow::ReadClock);
+    connect(WakeUp, &QPushButton::clicked, this, [this] { m_context.scanner.csp2WakeUp(); });
+    connect(PowerDown, &QPushButton::clicked, this, [this] { m_context.scanner.csp2PowerDown(); });
+    connect(SetDefaults, &QPushButton::clicked, this, &SetScanWindow::FactoryReset);
+    connect(GetParam, &QPushButton::clicked, this, &SetScanWindow::ReadParameter);
+    connect(SetParam, &QPushButton::clicked, this, &SetScanWindow::WriteParameter);
+    connect(DLLSettingsRefresh, &QPushButton::clicked, this, &SetScanWindow::ReadRetryCount);
+    connect(DLLSettingsApply, &QPushButton::clicked, this, &SetScanWindow::WriteRetryCount);
+    connect(DLLSettingsDefault, &QPushButton::clicked, this, [this] { RetryCount->setValue(5); });
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+
+    resize(860, 560);
+}
+
+void SetScanWindow::WriteToLog(const QString &text) { AppendLine(Text1, text); }
+
+void SetScanWindow::DisplayInBCWindow(const QString &text) { AppendLine(BarCodeData, text); }
+
+void SetScanWindow::WriteToAdvance(const QString &text) { AppendLine(AdvancedText, text); }
+
+void SetScanWindow::UpdateMainFormCtrls()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{GetTime, SetTime, SetDefaults, PowerDown, WakeUp,
+                                                             ReadBarCode, AutoDownloadEnabled, AutoDownloadApply})
+        control->setEnabled(m_connected);
+    tbDeviceState->setText(m_connected ? QStringLiteral("Verbunden") : QStringLiteral("Nicht verbunden"));
+}
+
+void SetScanWindow::LoadComPortList()
+{
+    SelectCOMcb->clear();
+    for (int port = 1; port <= 16; ++port)
+        SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
+    SelectCOMcb->setCurrentIndex(0);
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
+                                                  "AND SetupStatus = '1' ORDER BY ID DESC"),
+                                   {LocalComputerName()});
+        if (settings.next()) {
+            const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
+            if (port >= 1 && port <= SelectCOMcb->count())
+                SelectCOMcb->setCurrentIndex(port - 1);
+        }
+    } catch (const DbError &e) {
+        WriteToLog(QStringLiteral("Der gespeicherte COM-Port konnte nicht gelesen werden: %1").arg(e.message()));
+    }
+}
+
+void SetScanWindow::OpenComPort()
+{
+    const int port = SelectCOMcb->currentIndex();
+    if (m_context.scanner.csp2Init(port) != 0) {
+        WriteToLog(QStringLiteral("Fehler beim Öffnen von COM%1").arg(port + 1));
+    } else {
+        WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
+        OpenCom->setEnabled(false);
+        SelectCOMcb->setEnabled(false);
+        CloseCom->setEnabled(true);
+        m_connected = true;
+    }
+    CTSStateTimer->start();
+    UpdateMainFormCtrls();
+}
+
+void SetScanWindow::CloseComPort()
+{
+    m_context.scanner.csp2Restore();
+    m_connected = false;
+    CloseCom->setEnabled(false);
+    OpenCom->setEnabled(true);
+    SelectCOMcb->setEnabled(true);
+    UpdateMainFormCtrls();
+    CTSStateTimer->stop();
+    WriteToLog(QStringLiteral("COM Port Geschlossen"));
+}
+
+void SetScanWindow::CtsTimerTick()
+{
+    // a tick that arrives while the previous download still runs is dropped
+    if (m_busy)
+        return;
+    if (!m_connected) {
+        CTSState->setText(QStringLiteral("Fehler"));
+        return;
+    }
+    const int cts = m_context.scanner.csp2GetCTS();
+    if (cts == 0) {
+        CTSState->setText(QStringLiteral("OFF"));
+        return;
+    }
+    if (cts != 1) {
+        CTSState->setText(QStringLiteral("Fehler"));
+        return;
+    }
+    CTSState->setText(QStringLiteral("ON"));
+    if (!m_autoDownload)
+        return;
+    m_busy = true;
+    WriteToLog(QStringLiteral("Auto Download aktiviert!"));
+    QThread::msleep(100);
+    ReadMemory();
+    QThread::msleep(1000);
+    EraseMemory();
+    m_busy = false;
+}
+
+void SetScanWindow::applyAutoDownloadRule()
+{
+    AutoDownloadApply->setEnabled(AutoDownloadEnabled->isChecked() != m_autoDownload);
+}
+
+void SetScanWindow::applyAutoDownload()
+{
+    m_autoDownload = AutoDownloadEnabled->isChecked();
+    ReadBarCode->setEnabled(!m_autoDownload);
+    ClearBarcodes->setEnabled(!m_autoDownload);
+    applyAutoDownloadRule();
+}
+
+void SetScanWindow::ReadMemory()
+{
+    ScannerDriver &scanner = m_context.scanner;
+    const int count = scanner.csp2ReadData();
+    if (count <= 0) {
+        DisplayInBCWindow(QStringLiteral("Keine Barcodes zu Lesen."));
+        // a failed read is not an empty scanner
+        if (count < 0)
+            WriteToLog(QStringLiteral("Fehler: Lesen des Speichers (%1)").arg(scanner.lastError()));
+        return;
+    }
+    const QString time = m_context.now().toString(QStringLiteral("HH:mm:ss"));
+    DisplayInBCWindow(QStringLiteral("Lese %1 Barcodes um %2").arg(count).arg(time));
+    WriteToLog(QStringLiteral("Reading %1 Barcodes um %2").arg(count).arg(time));
+    if (scanner.csp2GetASCIIMode() != 1) {
+        DisplayInBCWindow(QStringLiteral("Binary Mode ON"));
+        return;
+    }
+    DisplayInBCWindow(QStringLiteral("ASCII Mode ON"));
+    for (int j = 0; j < count; ++j) {
+        QByteArray packet;
+        const int n = scanner.csp2GetPacket(packet, j, 100);
+        if (n <= 0)
+            continue;
+        DisplayInBCWindow(scanner.csp2GetCodeType(PacketCodeId(packet, n)).left(50));
+        const QString barcode = PacketBarcodeText(packet, n);
+        const QByteArray stamp = n >= 4 ? packet.left(n).right(4) : QByteArray(4, '\0');
+        const QString stampText = scanner.csp2TimeStamp2Str(stamp).left(50);
+        DisplayInBCWindow(barcode + QLatin1Char(' ') + stampText.left(20));
+    }
+}
+
+void SetScanWindow::EraseMemory()
+{
+    WriteToLog(QStringLiteral("Lösche Barcodes im Scanner"));
+    if (m_context.scanner.csp2ClearData() != 0)
+        WriteToLog(QStringLiteral("Löschen schlug fehl!"));
+}
+
+void SetScanWindow::RefreshDeviceInfo()
+{
+    ScannerDriver &scanner = m_context.scanner;
+    const auto fail = [this](QLineEdit *box, const QString &line, const QString &text) {
+        WriteToLog(line);
+        box->setText(text);
+    };
+
+    QByteArray id(20, '\0');
+    const int n = scanner.csp2GetDeviceId(id, 10);
+    if (n < 1) {
+        fail(DeviceIDText, QStringLiteral("Fehler: Device-ID lesen"), QStringLiteral("0x??????????"));
+    } else {
+        // the identifier and the buffer byte behind it
+        if (id.size() < n + 1)
+            id.append(QByteArray(n + 1 - id.size(), '\0'));
+        QString digits;
+        for (int i = 0; i <= n; ++i)
+            digits += hex(quint8(id.at(i)));
+        DeviceIDText->setText(QStringLiteral("0x") + digits);
+    }
+
+    const int protocol = scanner.csp2GetProtocol();
+    if (protocol < 0)
+        fail(Protocoltext, QStringLiteral("Fehler: Protokollversion lesen"), QStringLiteral("0x??"));
+    else
+        Protocoltext->setText(QStringLiteral("0x") + hex(protocol));
+
+    const int status = scanner.csp2GetSystemStatus();
+    if (status < 0)
+        fail(SystemStatusText, QStringLiteral("Fehler: Systemstatus lesen"), QStringLiteral("0x????"));
+    else
+        SystemStatusText->setText(QStringLiteral("0x") + hex(status));
+
+    const QString firmware = scanner.csp2GetSwVersion().left(10);
+    if (firmware.isEmpty())
+        fail(SWVersionText, QStringLiteral("Fehler: Firmwareversion lesen"), QStringLiteral("????????"));
+    else
+        SWVersionText->setText(firmware);
+
+    const int ascii = scanner.csp2GetASCIIMode();
+    if (ascii < 0)
+        fail(AsciiModeText, QStringLiteral("Fehler: ASCII Modus lesen"), QStringLiteral("0x????"));
+    else
+        AsciiModeText->setText(QStringLiteral("0x") + hex(ascii));
+
+    const int rtc = scanner.csp2GetRTCMode();
+    if (rtc < 0)
+        fail(RTCModeText, QStringLiteral("Fehler: RTC Modus lesen"), QStringLiteral("0x????"));
+    else
+        RTCModeText->setText(QStringLiteral("0x") + hex(rtc));
+}
+
+void SetScanWindow::ReadClock()
+{
+    QByteArray clock(6, '\0');
+    m_context.scanner.csp2GetTime(clock);
+    WriteToLog(QStringLiteral("CS1504 Lese Zeit: ") + crlf + ScannerClockText(clock));
+}
+
+void SetScanWindow::FactoryReset()
+{
+    if (!m_context.dialogs.question(Dialogs::Icon::Question, QStringLiteral("Scanner Werkstzustand Reset"),
+                                    QStringLiteral("Dies Löscht alle Daten auf dem ") + crlf +
+                                        QStringLiteral("Scanner. Wollen Sie alle Daten löschen?"),
+                                    this))
+        return;
+    m_context.scanner.csp2SetDefaults();
+    logEvent(QStringLiteral("FactoryDefault"));
+}
+
+void SetScanWindow::ReadParameter()
+{
+    ScannerDriver &scanner = m_context.scanner;
+    scanner.csp2WakeUp();
+    const qint64 number = LeadingNumber(GetParamNum->text());
+    const int parameter = int(qBound(qint64(INT_MIN), number, qint64(INT_MAX)));
+    m_paramBuffer = QByteArray(1024, '\0');
+    QByteArray value;
+    if (scanner.csp2GetParam(parameter, value, 1024) != 0) {
+        WriteToLog(QStringLiteral("Fehler: Lesen von Parameter %1").arg(number));
+        return;
+    }
+    m_paramBuffer.replace(0, qMin<qsizetype>(value.size(), 1024), value.left(1024));
+    WriteToAdvance(QStringLiteral("Get Param %1").arg(number));
+    WriteToAdvance(QStringLiteral("Wert: ") + QStringLiteral(" 0x") + hex(quint8(m_paramBuffer.at(0))));
+}
+
+void SetScanWindow::WriteParameter()
+{
+    const qint64 number = LeadingNumber(GetParamNum->text());
+    const qint64 value = LeadingNumber(ParamValue->text());
+    // one byte goes to the scanner; anything else is not sent at all
+    if (value < 0 || value > 255) {
+        WriteToLog(QStringLiteral("Fehler: Parameter Wert %1 liegt nicht zwischen 0 und 255; nichts gesendet")
+                       .arg(value));
+        return;
+    }
+    logEvent(QStringLiteral("ParameterModify"));
+    ScannerDriver &scanner = m_context.scanner;
+    scanner.csp2WakeUp();
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value);
+    const int parameter = int(qBound(qint64(INT_MIN), number, qint64(INT_MAX)));
+    if (scanner.csp2SetParam(parameter, bytes.left(1)) != 0) {
+        WriteToLog(QStringLiteral("Fehler beim Ändern von Parameter %1").arg(number));
+        WriteToLog(QStringLiteral("   auf ") + hex(value));
+        return;
+    }
+    WriteToAdvance(QStringLiteral("Setze Parameter %1 auf %2").arg(number).arg(hex(value)));
+}
+
+void SetScanWindow::ReadRetryCount()
+{
+    const int count = m_context.scanner.csp2GetRetryCount();
+    RetryCount->setValue(count);
+    WriteToLog(QStringLiteral("Get Retry Count ergab %1").arg(count));
+}
+
+void SetScanWindow::WriteRetryCount()
+{
+    const int count = RetryCount->value();
+    if (m_context.scanner.csp2SetRetryCount(count) != 0)
+        WriteToLog(QStringLiteral("Fehler: Setzen des DLL Retry Zählers"));
+    else
+        WriteToLog(QStringLiteral("Setze Retry Zähler auf %1").arg(count));
+}
+
+void SetScanWindow::logEvent(const QString &remark)
+{
+    try {
+        m_context.WriteEventLog(QStringLiteral("SetScan"), QString(), remark, m_context.logUser(),
+                                QStringLiteral("0"));
+    } catch (const DbError &e) {
+        WriteToLog(QStringLiteral("Ereignisprotokoll konnte nicht geschrieben werden: %1").arg(e.message()));
+    }
+}
+
+void SetScanWindow::closeEvent(QCloseEvent *event)
+{
+    CTSStateTimer->stop();
+    // The port the main window may have held is released as well; the main
+    // window hears of it from the driver.
+    m_context.scanner.csp2Restore();
+    m_connected = false;
+    ShowMainWindow(m_context);
+    event->accept();
+}
+
+void SetScanWindow::keyPressEvent(QKeyEvent *event)
+{
+    // "Speichern" is the default and the cancel button; Enter on another
+    // button presses that button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : cmdOK)->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        cmdOK->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+SetScanDateWindow::SetScanDateWindow(AppContext &context, SetScanWindow &tools)
+    : QDialog(&tools), m_context(context), m_tools(tools)
+{
+    setObjectName(QStringLiteral("frmSetScanDate"));
+    setWindowTitle(QStringLiteral("Tarvolo - Scannerdatum"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    MonthView1 = named(new QCalendarWidget(this), "MonthView1");
+    // the scanner keeps the year as one byte after 2000
+    MonthView1->setDateRange(QDate(1900, 1, 1), QDate(2255, 12, 31));
+    MonthView1->setAccessibleName(QStringLiteral("Datum"));
+    DTPicker1 = named(new QTimeEdit(this), "DTPicker1");
+    DTPicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    DTPicker1->setAccessibleName(QStringLiteral("Uhrzeit"));
+    UseSystemDT = named(new QCheckBox(QStringLiteral("Aktuelle Systemzeit verwenden"), this), "UseSystemDT");
+    OKButton = named(new QPushButton(QStringLiteral("Ok"), this), "OKButton");
+    CancelButton = named(new QPushButton(QStringLiteral("Abbruch"), this), "CancelButton");
+    OKButton->setDefault(true);
+    layout->addWidget(MonthView1);
+    layout->addWidget(DTPicker1);
+    layout->addWidget(UseSystemDT);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+
+    connect(UseSystemDT, &QCheckBox::clicked, this, [this] {
+        MonthView1->setEnabled(!UseSystemDT->isChecked());
+        DTPicker1->setEnabled(!UseSystemDT->isChecked());
+    });
+    connect(MonthView1, &QCalendarWidget::clicked, this, [this] { OKButton->setFocus(); });
+    connect(OKButton, &QPushButton::clicked, this, &SetScanDateWindow::SendDateTime);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    InstallHelpKey(m_context, this, helpTopic);
+    InitDateTime();
+}
+
+void SetScanDateWindow::InitDateTime()
+{
+    const QDateTime now = m_context.now();
+    MonthView1->setSelectedDate(now.date());
+    DTPicker1->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
+void SetScanDateWindow::SendDateTime()
+{
+    const QDateTime when = UseSystemDT->isChecked() ? m_context.now()
+                                                    : QDateTime(MonthView1->selectedDate(), DTPicker1->time());
+    const QByteArray clock = ScannerClockBuffer(when);
+    if (m_context.scanner.csp2SetTime(clock) != 0)
+        m_tools.WriteToLog(QStringLiteral("Error: Could not set Date/Time"));
+    else
+        m_tools.WriteToLog(QStringLiteral("Date/Time Set to:") + crlf + ScannerClockText(clock));
+    accept();
+}
+
+QWidget *OpenSetScan(AppContext &context)
+{
+    auto *window = new SetScanWindow(context);
+    CenterForm(window);
+    window->show();
+    return window;
+}

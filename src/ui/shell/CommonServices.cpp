@@ -1,0 +1,127 @@
+#include "shell/CommonServices.h"
+
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+#include "shell/HelpWindow.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QSysInfo>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+QString LocalComputerName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("fehler") : name;
+}
+
+QString LocalUserName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    for (const char *variable : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+void CloseAllForms()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isWindow())
+            window->close();
+    }
+    QApplication::quit();
+}
+
+namespace {
+
+// Centres a window once more when it is first shown: its layout may widen it
+// between CenterForm and the show (lists filled, texts set meanwhile).
+class CentreOnFirstShow : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // the show event comes after the layout has sized the window and
+        // before it appears on the screen
+        if (event->type() == QEvent::Show && watched == parent()) {
+            placeInTheMiddle(static_cast<QWidget *>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+
+    static void placeInTheMiddle(QWidget *window)
+    {
+        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        // the size the layout gives the window, not the one it was created with
+        window->ensurePolished();
+        if (QLayout *layout = window->layout())
+            layout->activate();
+        window->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));
+        // wrapped texts need the height they take at the window's width
+        if (QLayout *layout = window->layout(); layout && layout->hasHeightForWidth())
+            window->resize(window->width(), std::max(window->height(), layout->totalHeightForWidth(window->width())));
+        const QRect area = screen->geometry();
+        const QSize size = window->frameGeometry().size();
+        window->move(area.x() + (area.width() - size.width()) / 2,
+                     area.y() + (area.height() - size.height()) / 2);
+    }
+};
+
+} // namespace
+
+void CenterForm(QWidget *window)
+{
+    CentreOnFirstShow::placeInTheMiddle(window);
+    if (!window->isVisible() && !window->findChild<CentreOnFirstShow *>(QString(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new CentreOnFirstShow(window));
+}
+
+void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length()); }
+
+void ShowHelpTopic(AppContext &context, const QString &topic)
+{
+    HelpWindow::showTopic(context, topic);
+}
+
+void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)
+{
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window,
+                     [&context, topic] { ShowHelpTopic(context, topic); });
+}
+
+void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what, const QString &cause)
+{
+    context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+                            what + QStringLiteral("\r\n\r\n") + cause, parent);
+}
+
+void ShowMainWindow(AppContext &context)
+{
+    if (context.mainWindow) {
+        context.mainWindow->show();
+        context.mainWindow->raise();
+    }
+}

@@ -1,0 +1,469 @@
+#include "shell/MainWindow.h"
+
+#include "browser/ArticlePanel.h"
+#include "browser/ScanBrowser.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "export/ExportFrame.h"
+#include "scanner/ScannerDriver.h"
+#include "scanner/ScannerFrame.h"
+#include "app/AppContext.h"
+#include "shell/BusyGuard.h"
+#include "shell/CommonServices.h"
+#include "app/Dialogs.h"
+#include "shell/HelpPicture.h"
+#include "shell/ProgramIcons.h"
+#include "shell/Widgets.h"
+#include "shell/Windows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const supportSite = "https://www.quarnholt.example/support";
+
+QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// "0"/"1" columns; anything else reads as cleared.
+bool flagOn(const QString &text) { return text.trimmed().toInt() != 0; }
+
+} // namespace
+
+MainWindow::MainWindow(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmImportScan"));
+    setWindowTitle(QStringLiteral("..::  Tarvolo  (Quarnholt GmbH)  ::.."));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont base(QStringLiteral("Tahoma"));
+    base.setPointSizeF(9);
+    setFont(base);
+    buildUi();
+    buildMenus();
+    m_context.mainWindow = this;
+
+    m_scannerFrame = new ScannerFrame(*this, m_context);
+    m_scanBrowser = new ScanBrowser(*this, m_context);
+    m_articlePanel = new ArticlePanel(*this, m_context);
+    m_exportFrame = new ExportFrame(*this, m_context);
+
+    InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/3lokal.htm"));
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_context.mainWindow == this)
+        m_context.mainWindow = nullptr;
+}
+
+void MainWindow::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    menuBar = named(new QMenuBar(this), "menuBar");
+    root->setMenuBar(menuBar);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 4);
+    body->setSpacing(6);
+    root->addLayout(body, 1);
+
+    // header: icon, title, help picture, rule
+    auto *header = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(ProgramIcons::program());
+    icon->setAccessibleName(QStringLiteral("Programmsymbol"));
+    auto *title = new QLabel(QStringLiteral("Tarvolo - Scannererfassung"), this);
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPointSizeF(15.75);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
+    auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
+    connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, QString()); });
+    imgHelp = help;
+    header->addWidget(icon);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(imgHelp);
+    body->addLayout(header);
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    body->addWidget(rule);
+
+    // frames (1), (2), (3) side by side
+    auto *top = new QHBoxLayout;
+    body->addLayout(top);
+
+    auto *frameCable = named(new QGroupBox(QStringLiteral("(1) Kabelverbindung "), this), "frameCable");
+    auto *cable = new QGridLayout(frameCable);
+    SelectCOMcb = named(new QComboBox(frameCable), "SelectCOMcb");
+    tbDeviceState = named(new QLineEdit(frameCable), "tbDeviceState");
+    tbDeviceState->setReadOnly(true);
+    OpenCom = named(new QPushButton(QStringLiteral("Öffne COM"), frameCable), "OpenCom");
+    CloseCom = named(new QPushButton(QStringLiteral("Schließe COM"), frameCable), "CloseCom");
+    cable->addWidget(buddyLabel(QStringLiteral("COM Port"), SelectCOMcb, frameCable), 0, 0);
+    cable->addWidget(buddyLabel(QStringLiteral("Status"), tbDeviceState, frameCable), 0, 1);
+    cable->addWidget(SelectCOMcb, 1, 0);
+    cable->addWidget(tbDeviceState, 1, 1);
+    cable->addWidget(OpenCom, 2, 0);
+    cable->addWidget(CloseCom, 2, 1);
+    top->addWidget(frameCable);
+
+    auto *frameRead = named(new QGroupBox(QStringLiteral("(2) Scanner auslesen "), this), "frameRead");
+    auto *read = new QGridLayout(frameRead);
+    ReadBarCode = named(new QPushButton(QStringLiteral("Auslesen"), frameRead), "ReadBarCode");
+    ClearBarcodes = named(new QPushButton(QStringLiteral("Löschen"), frameRead), "ClearBarcodes");
+    chkReadDel = named(new QCheckBox(QStringLiteral("Lösche Scanner nach Lesen"), frameRead), "chkReadDel");
+    chkSeparateCom = named(new QCheckBox(QStringLiteral("Trenne Verbind. nach Lesen"), frameRead),
+                           "chkSeparateCom");
+    cmdScan = named(new QPushButton(QStringLiteral("Scannen"), frameRead), "cmdScan");
+    cmdScan->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
+                                       "von Hand eingeben"));
+    read->addWidget(ReadBarCode, 0, 0);
+    read->addWidget(ClearBarcodes, 0, 1);
+    read->addWidget(cmdScan, 0, 2);
+    read->addWidget(chkReadDel, 1, 0, 1, 3);
+    read->addWidget(chkSeparateCom, 2, 0, 1, 3);
+    top->addWidget(frameRead);
+
+    auto *frameExport = named(new QGroupBox(QStringLiteral("(3) Daten exportieren "), this), "frameExport");
+    auto *exp = new QGridLayout(frameExport);
+    chkXML = named(new QCheckBox(QStringLiteral("an Webshop senden"), frameExport), "chkXML");
+    chkPRN = named(new QCheckBox(QStringLiteral("Drucken"), frameExport), "chkPRN");
+    chkTXT = named(new QCheckBox(QStringLiteral("TXT-Datei erzeugen"), frameExport), "chkTXT");
+    chkXLS = named(new QCheckBox(QStringLiteral("Excel-Datei erzeugen"), frameExport), "chkXLS");
+    chkMDB = named(new QCheckBox(QStringLiteral("Access-Datei"), frameExport), "chkMDB");
+    cmdExport = named(new QPushButton(QStringLiteral("Export durchführen"), frameExport), "cmdExport");
+    exp->addWidget(chkXML, 0, 0);
+    exp->addWidget(chkPRN, 1, 0);
+    exp->addWidget(chkTXT, 2, 0);
+    exp->addWidget(chkXLS, 0, 1);
+    exp->addWidget(chkMDB, 1, 1);
+    exp->addWidget(cmdExport, 2, 1);
+    top->addWidget(frameExport, 1);
+
+    // frame (4) on the left, article panel and protocol on the right
+    auto *bottom = new QHBoxLayout;
+    body->addLayout(bottom, 1);
+
+    auto *framePositions = named(new QGroupBox(QStringLiteral("(4) gescannte Positionen  "), this),
+                                 "framePositions");
+    auto *positions = new QVBoxLayout(framePositions);
+    auto *filter = new QHBoxLayout;
+    txtANR = named(new QLineEdit(framePositions), "txtANR");
+    cmdReadANR = named(new QPushButton(QStringLiteral("Filter"), framePositions), "cmdReadANR");
+    cmdShowAll = named(new QPushButton(QStringLiteral("alle Artikel zeigen"), framePositions), "cmdShowAll");
+    cboScanID = named(new QComboBox(framePositions), "cboScanID");
+    cboScanID->setMinimumContentsLength(20);
+    txtANR->setMinimumWidth(110);
+    filter->addWidget(buddyLabel(QStringLiteral("Artikel-Nr.:"), txtANR, framePositions));
+    filter->addWidget(txtANR, 2);
+    filter->addWidget(cmdReadANR);
+    filter->addWidget(cmdShowAll);
+    filter->addSpacing(8);
+    filter->addWidget(buddyLabel(QStringLiteral("Scan-ID:"), cboScanID, framePositions));
+    filter->addWidget(cboScanID, 3);
+    positions->addLayout(filter);
+    lvwCustomer = named(new QTreeView(framePositions), "lvwCustomer");
+    lvwCustomer->setRootIsDecorated(false);
+    lvwCustomer->setUniformRowHeights(true);
+    lvwCustomer->setAlternatingRowColors(false);
+    lvwCustomer->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvwCustomer->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwCustomer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwCustomer->setAccessibleName(QStringLiteral("gescannte Positionen"));
+    positions->addWidget(lvwCustomer, 1);
+    bottom->addWidget(framePositions, 3);
+
+    auto *right = new QVBoxLayout;
+    bottom->addLayout(right, 2);
+    frameArticle = named(new QGroupBox(QStringLiteral("Aktueller Artikel"), this), "frameArticle");
+    auto *article = new QVBoxLayout(frameArticle);
+    article->setSpacing(2);
+    labANR = named(new QLabel(frameArticle), "labANR");
+    labName = named(new QLabel(frameArticle), "labName");
+    labABM = named(new QLabel(frameArticle), "labABM");
+    labWST = named(new QLabel(frameArticle), "labWST");
+    labM1 = named(new QLabel(frameArticle), "labM1");
+    labM2 = named(new QLabel(frameArticle), "labM2");
+    labM3 = named(new QLabel(frameArticle), "labM3");
+    QFont bold = labANR->font();
+    bold.setBold(true);
+    labANR->setFont(bold);
+    for (QLabel *label : {labANR, labName, labABM, labWST})
+        label->setText(QStringLiteral("-"));
+    for (QLabel *label : {labANR, labName, labABM, labWST, labM1, labM2, labM3}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        article->addWidget(label);
+    }
+    article->addStretch(1);
+    frameArticle->setMinimumWidth(260);
+    right->addWidget(frameArticle, 1);
+
+    auto *frameProtocol = named(new QGroupBox(QStringLiteral("Scanner-Protokoll  "), this), "frameProtocol");
+    auto *protocol = new QVBoxLayout(frameProtocol);
+    Text1 = named(new QPlainTextEdit(frameProtocol), "Text1");
+    Text1->setReadOnly(true);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setAccessibleName(QStringLiteral("Scanner-Protokoll"));
+    protocol->addWidget(Text1);
+    right->addWidget(frameProtocol, 1);
+
+    txtXML = named(new QPlainTextEdit(this), "txtXML");
+    txtXML->setPlainText(QStringLiteral("XMLdebugText\r\n"));
+    txtXML->setAccessibleName(QStringLiteral("Web-Shop-Anfrage"));
+    txtXML->setVisible(false);
+    body->addWidget(txtXML);
+
+    StatusBar = named(new QStatusBar(this), "StatusBar");
+    root->addWidget(StatusBar);
+
+    resize(861, 520);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
+    file->setObjectName(QStringLiteral("mnuDatei"));
+    mnuImportFile = file->addAction(QStringLiteral("&Barcodes aus Datei importieren …"), this,
+                                    [this] { m_scannerFrame->ImportBarcodeFile(); });
+    mnuImportFile->setObjectName(QStringLiteral("mnuImportFile"));
+    QAction *updates = file->addAction(QStringLiteral("&Updates prüfen"));
+    updates->setObjectName(QStringLiteral("mnuUpdates"));
+    connect(updates, &QAction::triggered, this, [this, updates] {
+        const BusyGuard busy{updates};
+        m_context.updateCheck(m_context, true);
+    });
+    file->addAction(QStringLiteral("&Beenden"), this, [] { CloseAllForms(); });
+
+    const auto openAndHide = [this](QWidget *(*open)(AppContext &)) {
+        return [this, open] {
+            open(m_context);
+            hide();
+        };
+    };
+    QMenu *settings = menuBar->addMenu(QStringLiteral("&Einstellungen"));
+    settings->setObjectName(QStringLiteral("mnuEinstellungen"));
+    settings->addAction(QStringLiteral("&Benutzer und Rechte"), this, [this] {
+        m_context.dialogs.message(Dialogs::Icon::Critical, QString::fromLatin1(AppTitle),
+                                  QStringLiteral("Benutzerverwaltung wird nachgeliefert, nutzen Sie "
+                                                 "ggf. später Datei > Updates"),
+                                  this);
+    });
+    settings->addAction(QStringLiteral("&Scanner"), this, openAndHide(&OpenSetScan));
+    settings->addAction(QStringLiteral("&Datenexport einstellen"), this, openAndHide(&OpenSetExport));
+    settings->addAction(QStringLiteral("&Grundeinstellungen"), this, openAndHide(&OpenSetSetup));
+
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Hilfe"));
+    help->setObjectName(QStringLiteral("mnuHilfe"));
+    help->addAction(QStringLiteral("&Hilfe zeigen"), this, [this] { ShowHelpTopic(m_context, QString()); });
+    help->addAction(QStringLiteral("&Verbesserung vorschlagen"), this, openAndHide(&OpenHelpVerb));
+    help->addAction(QStringLiteral("&Impressum"), this, openAndHide(&OpenHelpImp));
+    help->addAction(QStringLiteral("&Version"), this, openAndHide(&OpenHelpVers));
+}
+
+bool MainWindow::CheckMainDatabase()
+{
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        // an unreadable or foreign file opens but cannot answer this
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM db07_Einstellungen WHERE 1 = 2"));
+        // every click stores something: a database that cannot be written
+        // now stops the start as one that cannot be read
+        db.checkWritable();
+        return true;
+    } catch (const DbError &error) {
+        showDatabaseFault(error);
+        return false;
+    }
+}
+
+void MainWindow::AddMissingIndexes()
+{
+    // A database of an earlier version gets the indexes the list sorts by
+    // (a few seconds for a million positions, once).
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        Schema::addMissingIndexes(db);
+    } catch (const DbError &) {
+        // Nothing stored is touched; the list works without them, only
+        // slower, and the next start tries again.
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showDatabaseFault(const DbError &error)
+{
+    m_context.dialogs.message(
+        Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+        QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht "
+                       "gefunden. Möglicherweise wurde sie umbenannt, gelöscht, beschädigt oder "
+                       "aktuell geöffnet. Sie können den Vorgang nicht fortsetzen. Hilfe erhalten "
+                       "Sie im Internet unter %1. Dort können Sie auch einen Technischen "
+                       "Ansprechpartner anrufen.\r\n\r\nUrsache: %2")
+            .arg(QString::fromLatin1(supportSite), m_context.mainDatabaseFault(error)));
+}
+
+void MainWindow::LoadInternetFix()
+{
+    DbConnection db(m_context.GetConnectionString());
+    DbRows rows = db.query(QStringLiteral("SELECT InternetFIX FROM db07_Einstellungen  WHERE Computername = ?"),
+                           {LocalComputerName()});
+    if (rows.next())
+        m_context.switches.InternetFixOn = rows.text(QStringLiteral("InternetFIX")) == QLatin1String("1");
+}
+
+MainWindow::StartResult MainWindow::startUp()
+{
+    m_context.switches.ForeignBarcodeMode = false;
+    m_context.switches.FirstRun = false;
+    CenterForm(this);
+
+    if (!CheckMainDatabase()) {
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
+                                  QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
+        CloseAllForms();
+        return StartResult::Stopped;
+    }
+
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        Schema::addMissingTables(db);
+    } catch (const DbError &) {
+        // A database that cannot take a new table now says so when it is
+        // used for an import.
+    }
+    AddMissingIndexes();
+
+    SelectCOMcb->clear();
+    for (int port = 1; port <= 16; ++port)
+        SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
+    SelectCOMcb->setCurrentIndex(0);
+
+    bool updateDue = false;
+    try {
+        LoadInternetFix();
+        restoreFromSettings(&updateDue);
+    } catch (const DbError &error) {
+        // The probe above succeeded; a file that breaks right after it is
+        // handled like one that never opened.
+        showDatabaseFault(error);
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
+                                  QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
+        CloseAllForms();
+        return StartResult::Stopped;
+    }
+
+    if (m_context.switches.FirstRun) {
+        hide();
+        OpenSetSetup(m_context);
+    }
+
+    m_scanBrowser->SetupListColumns();
+    m_scanBrowser->FillScanIdList();
+    m_context.scanner.csp2SetDebugMode(1);
+    Text1->clear();
+    tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
+    CloseCom->setEnabled(false);
+
+    if (m_context.switches.FirstRun)
+        return StartResult::FirstRun;
+    show();
+    if (updateDue)
+        m_context.updateCheck(m_context, false);
+    return StartResult::Ready;
+}
+
+void MainWindow::restoreFromSettings(bool *updateDue)
+{
+    const QString computer = LocalComputerName();
+    bool haveSettings = false;
+    {
+        DbConnection db(m_context.GetConnectionString());
+        DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
+                                                  "AND SetupStatus = '1' ORDER BY ID DESC"),
+                                   {computer});
+        DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
+        haveSettings = settings.next();
+        if (haveSettings) {
+            const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
+            SelectCOMcb->setCurrentIndex(port >= 1 && port <= 16 ? port - 1 : 0);
+
+            // Restoring the boxes stores nothing: their values come from the record.
+            const std::pair<QCheckBox *, const char *> boxes[] = {
+                {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
+                {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
+            for (const auto &[box, column] : boxes) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(flagOn(settings.text(QString::fromLatin1(column))));
+            }
+
+            const QDateTime next = DbText::toDateTime(settings.text(QStringLiteral("CheckUpdatesNext")));
+            *updateDue = settings.text(QStringLiteral("CheckUpdates")) == QLatin1String("1")
+                         && next.isValid() && next.date().daysTo(m_context.now().date()) > 0;
+
+            if (system.next()
+                && system.text(QStringLiteral("CodeSetParam")) == QLatin1String(Schema::ForeignBarcodeMarker))
+                m_context.switches.ForeignBarcodeMode = true;
+        }
+    }
+    if (!haveSettings) {
+        m_context.WriteEventLog(QStringLiteral("ImportScan_StartSetup"), computer,
+                                QStringLiteral("Setup wird gestartet"), m_context.logUser(),
+                                QStringLiteral("1"));
+        m_context.switches.FirstRun = true;
+    }
+}
+
+void MainWindow::WriteToLog(const QString &text)
+{
+    AppendLine(Text1, text);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    CloseAllForms();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // the first activation repaints the window once
+    if (event->type() == QEvent::WindowActivate && !m_activatedBefore) {
+        m_activatedBefore = true;
+        update();
+    }
+    return QWidget::event(event);
+}

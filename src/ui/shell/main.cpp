@@ -1,0 +1,31 @@
+// Tarvolo: reads the barcodes of a CS1504 pocket scanner into the local
+// database and exports the chosen positions as an order.
+
+#include "scanner/Cs1504Driver.h"
+#include "app/AppContext.h"
+#include "app/Dialogs.h"
+#include "shell/WidgetDialogs.h"
+#include "shell/MainWindow.h"
+#include "shell/ProgramIcons.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvolo"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVOLO_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(ProgramIcons::program(64)));
+
+    const QString folder = QApplication::applicationDirPath();
+    InstallGermanTexts(folder);
+    WidgetDialogs dialogs;
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+
+    MainWindow window(context);
+    if (window.startUp() == MainWindow::StartResult::Stopped)
+        return 1;
+    return app.exec();
+}

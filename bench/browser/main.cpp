@@ -29,6 +29,7 @@
 #include "browser/ScanBrowser.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "settings/SettingsStore.h"
 #include "scanner/Cs1504Driver.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
@@ -77,10 +78,11 @@ QString makeInstall(const QString &root, const QString &name, int batches, int p
         db.exec(QStringLiteral("DROP INDEX idx_db03_Benutzer"));
         db.exec(QStringLiteral("DROP INDEX idx_db03_DatumZeit"));
     }
-    db.insert(QStringLiteral("db07_Einstellungen"),
-              {{QStringLiteral("Computername"), LocalComputerName()}, {QStringLiteral("SetupStatus"), QStringLiteral("1")},
-               {QStringLiteral("CheckUpdates"), QStringLiteral("0")}, {QStringLiteral("InternetFix"), QStringLiteral("0")},
-               {QStringLiteral("COMport"), QStringLiteral("1")}});
+    SettingsStore::AddRow(db, SettingsRecord({{QStringLiteral("Computername"), LocalComputerName()},
+                                              {QStringLiteral("SetupStatus"), QStringLiteral("1")},
+                                              {QStringLiteral("CheckUpdates"), QStringLiteral("0")},
+                                              {QStringLiteral("InternetFix"), QStringLiteral("0")},
+                                              {QStringLiteral("COMport"), QStringLiteral("1")}}));
     if (!positions)
         return folder;
     DbTransaction transaction(db);

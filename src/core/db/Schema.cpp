@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
+#include "settings/SettingsColumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,16 +12,6 @@
 #include <QStringList>
 
 namespace {
-
-const char *const settingsTextColumns[] = {
-    "Computername", "SetupStatus", "SetupDatum", "SetupExport", "Datum", "COMport",
-    "ScanReadDelAfter", "ScanReadCloseAfter", "CheckUpdates", "CheckUpdatesNext",
-    "InternetFix", "KLogin", "KTypus", "KName", "KNR", "XML_Graphity", "PRN_Drucker",
-    "PRN_Vorschau", "TXT", "XLS", "MDB", "PRN", "XML", "TXT_Verzeichnis", "TXT_Datei",
-    "TXT_StartFile", "TXT_StartParam", "TXT_Trennzeichen", "TXT_Modus", "TXT_Start",
-    "XLS_Verzeichnis", "XLS_Datei", "XLS_Start", "XLS_Print", "XLS_Modus",
-    "MDB_Verzeichnis", "MDB_Datei", "MDB_Modus", "XML_URL", "XML_Parameter", "XML_Browser",
-};
 
 struct Index
 {
@@ -84,8 +75,8 @@ QString importedUploadsDeviceIndex()
 QStringList statements()
 {
     QStringList settingsColumns;
-    for (const char *column : settingsTextColumns) {
-        const QString name = QString::fromLatin1(column);
+    for (const Settings::Column &column : Settings::columns) {
+        const QString name = QString::fromLatin1(column.name);
         settingsColumns << (name == QLatin1String("SetupExport")
                                 ? QStringLiteral("SetupExport VARCHAR(1) DEFAULT '0'")
                                 : name + QStringLiteral(" VARCHAR(5000)"));
@@ -121,8 +112,8 @@ namespace Schema {
 QStringList settingsColumns()
 {
     QStringList columns{QStringLiteral("ID")};
-    for (const char *column : settingsTextColumns)
-        columns << QString::fromLatin1(column);
+    for (const Settings::Column &column : Settings::columns)
+        columns << QString::fromLatin1(column.name);
     return columns;
 }
 

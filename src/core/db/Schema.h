@@ -46,7 +46,7 @@ void addMissingTables(DbConnection &db);
 // error when the file could not be made.
 bool createDatabaseFile(const QString &file, QString *error);
 
-// Columns of db07_Einstellungen in table order, ID first.
+// Columns of db07_Einstellungen in table order, ID first (settings/SettingsColumns.h).
 QStringList settingsColumns();
 
 } // namespace Schema

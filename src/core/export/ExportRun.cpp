@@ -1,7 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "db/Database.h"
-#include "db/Schema.h"
+#include "settings/SettingsStore.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -42,8 +42,6 @@ const EmptySelection &emptySelectionOf(const QString &key)
     }
     return emptySelections[0];
 }
-
-const char *const toggleColumns[] = {"TXT", "XLS", "MDB", "PRN", "XML"};
 
 // How the closing message names a target that failed.
 QString targetNameOf(const QString &key)
@@ -103,23 +101,16 @@ void ExportRun::run(const ExportRequest &request)
         DbConnection db(m_app.GetConnectionString());
 
         // The same settings record that the settings windows edit: the newest.
-        QHash<QString, QString> columns;
-        {
-            DbRows row = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
-                                                 "AND SetupStatus = '1' ORDER BY ID DESC"),
-                                  {computer});
-            if (!row.next()) {
-                m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
-                                      QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden "
-                                                     "[#err-K004]"),
-                                      m_owner);
-                log("ImportScan_cmdExport", QStringLiteral("DB db07_Einstellungen schlug fehl [err-K004]: "));
-                return;
-            }
-            for (const QString &column : Schema::settingsColumns())
-                columns.insert(column, row.text(column));
+        const std::optional<SettingsRecord> record = SettingsStore::Load(db, computer);
+        if (!record) {
+            m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
+                                  QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden "
+                                                 "[#err-K004]"),
+                                  m_owner);
+            log("ImportScan_cmdExport", QString::fromLatin1(SettingsStore::NoRecordToReadRemark));
+            return;
         }
-        const ExportSettings settings(columns);
+        const ExportSettings &settings = *record;
 
         const SelectionFilter filter =
             BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
@@ -197,14 +188,6 @@ void ExportRun::run(const ExportRequest &request)
 
 bool SaveExportToggle(AppContext &app, const QString &column, bool value)
 {
-    bool known = false;
-    for (const char *allowed : toggleColumns)
-        known = known || column == QLatin1String(allowed);
-    if (!known)
-        return false;
-    // the column name comes from the fixed list above; the values are bound
     DbConnection db(app.GetConnectionString());
-    db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 = ? WHERE Computername = ?").arg(column),
-            {DbText::flag(value), LocalComputerName()});
-    return true;
+    return SettingsStore::SaveExportToggle(db, LocalComputerName(), column, value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FileErrors.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -55,19 +56,7 @@ private:
 };
 
 // The settings row the run read (this computer's newest settings record).
-class ExportSettings
-{
-public:
-    ExportSettings() = default;
-    explicit ExportSettings(QHash<QString, QString> columns) : m_columns(std::move(columns)) {}
-
-    // The column's text as stored; "" for NULL or an unknown column.
-    QString value(const QString &column) const { return m_columns.value(column); }
-    QString operator[](const char *column) const { return value(QString::fromLatin1(column)); }
-
-private:
-    QHash<QString, QString> m_columns;
-};
+using ExportSettings = SettingsRecord;
 
 // The directory, file name and full path of one target file with its
 // placeholders expanded. fullPath is directory + fileName joined without a

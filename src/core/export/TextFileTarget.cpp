@@ -105,7 +105,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         return failed(out);
 
     const ExportStepResult written = ExportStepResult::wrote(QStringLiteral("Textdatei: ") + path.fullPath);
-    if (settings["TXT_Start"].trimmed() != QLatin1String("1"))
+    if (!settings.flag("TXT_Start"))
         return written;
 
     // The program is started directly with its arguments, never through a shell.

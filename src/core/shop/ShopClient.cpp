@@ -1,6 +1,7 @@
 #include "shop/ShopClient.h"
 
 #include "db/Database.h"
+#include "settings/SettingsStore.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -178,14 +179,10 @@ QString ShopClient::BuildShopRequest(const QString &action, const QString &actio
     QString apiLogin, apiPassword, apiSecret;
     {
         DbConnection db(m_context.GetConnectionString());
-        DbRows settings = db.query(
-            QStringLiteral("SELECT KNR, KTypus, XML_Graphity FROM db07_Einstellungen "
-                           "WHERE Computername = ? AND SetupStatus = ? ORDER BY ID DESC"),
-            {LocalComputerName(), QStringLiteral("1")});
-        if (settings.next()) {
-            knr = settings.text(QStringLiteral("KNR"));
-            shopType = settings.text(QStringLiteral("KTypus"));
-            token = settings.text(QStringLiteral("XML_Graphity"));
+        if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
+            knr = (*settings)["KNR"];
+            shopType = (*settings)["KTypus"];
+            token = (*settings)["XML_Graphity"];
         }
         DbRows system = db.query(
             QStringLiteral("SELECT VDB, ApiLogin, ApiPwd, ApiSec FROM db20_System WHERE ID = ?"),

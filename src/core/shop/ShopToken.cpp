@@ -1,6 +1,7 @@
 #include "shop/ShopToken.h"
 
 #include "db/Database.h"
+#include "settings/SettingsStore.h"
 #include "shop/ShopClient.h"
 #include "shop/ShopText.h"
 
@@ -29,16 +30,7 @@ Answer ReadAnswer(const ShopResult &result)
 
 bool Store(DbConnection &db, const QString &computer, const QString &token, const QString &knr)
 {
-    DbTransaction transaction(db);
-    if (!db.exists(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? ORDER BY ID DESC"),
-                   {computer}))
-        return false;
-    // Every row of the computer, not only those already set up: a row still
-    // waiting for its first save gets the token too, and that save keeps it.
-    db.exec(QStringLiteral("UPDATE db07_Einstellungen SET XML_Graphity = ?, KNR = ?  WHERE Computername = ?"),
-            {RotateLetters(token), knr, computer});
-    transaction.commit();
-    return true;
+    return SettingsStore::SaveToken(db, computer, RotateLetters(token), knr);
 }
 
 } // namespace ShopToken

@@ -1,6 +1,7 @@
 #include "shop/UpdateCheck.h"
 
 #include "db/Database.h"
+#include "settings/SettingsStore.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -36,8 +37,7 @@ QString UpdateCheck::UpdaterPath() const
 void UpdateCheck::ScheduleNextUpdateCheck()
 {
     DbConnection db(m_context.GetConnectionString());
-    db.exec(QStringLiteral("UPDATE db07_Einstellungen SET CheckUpdatesNext = ?  WHERE Computername = ?"),
-            {DbText::fromDateTime(m_context.now().addDays(7)), LocalComputerName()});
+    SettingsStore::SaveNextUpdateCheck(db, LocalComputerName(), m_context.now().addDays(7));
 }
 
 void UpdateCheck::log(const QString &remark, const QString &success)

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "settings/SettingsStore.h"
 #include "export/ExportTarget.h"
 #include "shell/Accessibility.h"
 #include "app/AppContext.h"
@@ -27,13 +28,11 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a62");
-const QString defaultExportFolder = QStringLiteral("[AppPath]EXPORT\\");
 
 QComboBox *listBox(QWidget *parent, const char *name, const QStringList &entries)
 {
@@ -41,20 +40,6 @@ QComboBox *listBox(QWidget *parent, const char *name, const QStringList &entries
     box->addItems(entries);
     return box;
 }
-
-// Blanks only: a tab or line break at either end is part of the value.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool flagOn(const QString &value) { return value.trimmed() == QLatin1String("1"); }
 
 // The entry whose number the column holds; the default entry for anything
 // that names no entry.
@@ -64,8 +49,6 @@ void chooseEntry(QComboBox *box, const QString &value, int fallback)
     const int index = value.trimmed().toInt(&number);
     box->setCurrentIndex(number && index >= 0 && index < box->count() ? index : fallback);
 }
-
-QString entryNumber(const QComboBox *box) { return QString::number(box->currentIndex()).left(1); }
 
 QPushButton *browseButton(QWidget *parent, const char *name)
 {
@@ -106,10 +89,8 @@ void SetExportWindow::readShopAddresses()
         DbConnection db(m_context.GetConnectionString());
         DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
         if (system.next()) {
-            const QString api = system.text(QString::fromLatin1(Schema::SystemColumn::ShopApiUrl));
-            const QString host = QUrl(api).host();
-            if (!host.isEmpty())
-                m_shopInterfaceUrl = QStringLiteral("https://") + host;
+            m_shopInterfaceUrl =
+                SettingsStore::ShopAddress(system.text(QString::fromLatin1(Schema::SystemColumn::ShopApiUrl)));
             m_shopDomain = system.text(QString::fromLatin1(Schema::SystemColumn::ShopWebHost));
             if (m_shopDomain.startsWith(QLatin1String("www.")))
                 m_shopDomain = m_shopDomain.mid(4);
@@ -321,50 +302,95 @@ void SetExportWindow::buildUi()
     resize(700, 560);
 }
 
+QList<QPair<QString, QWidget *>> SetExportWindow::columnControls() const
+{
+    return {
+        {QStringLiteral("TXT"), chkTXT},
+        {QStringLiteral("TXT_Verzeichnis"), txtTXT_Verzeichnis},
+        {QStringLiteral("TXT_Datei"), txtTXT_Datei},
+        {QStringLiteral("TXT_Trennzeichen"), txtTXT_Trennzeichen},
+        {QStringLiteral("TXT_Modus"), cmbTXT_Modus},
+        {QStringLiteral("TXT_Start"), chkTXT_Start},
+        {QStringLiteral("TXT_StartFile"), txtTXTStart_Verzeichnis},
+        {QStringLiteral("TXT_StartParam"), txtTXTStart_Parameter},
+        {QStringLiteral("XLS"), chkXLS},
+        {QStringLiteral("XLS_Verzeichnis"), txtXLS_Verzeichnis},
+        {QStringLiteral("XLS_Datei"), txtXLS_Datei},
+        {QStringLiteral("XLS_Start"), cmbXLS_Start},
+        {QStringLiteral("XLS_Print"), cmbXLS_Print},
+        {QStringLiteral("XLS_Modus"), cmbXLS_Modus},
+        {QStringLiteral("MDB"), chkMDB},
+        {QStringLiteral("MDB_Verzeichnis"), txtMDB_Verzeichnis},
+        {QStringLiteral("MDB_Datei"), txtMDB_Datei},
+        {QStringLiteral("MDB_Modus"), cmbMDB_Modus},
+        {QStringLiteral("PRN"), chkPRN},
+        {QStringLiteral("PRN_Drucker"), cmbPRN_Drucker},
+        {QStringLiteral("PRN_Vorschau"), cmbPRN_Vorschau},
+        {QStringLiteral("XML"), chkXML},
+        {QStringLiteral("XML_URL"), txtXML_URL},
+        {QStringLiteral("XML_Parameter"), txtXML_Parameter},
+        {QStringLiteral("XML_Browser"), cmbXML_Browser},
+    };
+}
+
+void SetExportWindow::putControls(const SettingsRecord &record)
+{
+    const SettingsRecord defaults = SettingsStore::ExportDefaults(QString(), defaultSources());
+    for (const auto &[column, control] : columnControls()) {
+        if (!record.contains(column))
+            continue;
+        const QString value = record.value(column);
+        if (auto *box = qobject_cast<QCheckBox *>(control)) {
+            box->setChecked(Settings::flagOn(value));
+        } else if (auto *line = qobject_cast<QLineEdit *>(control)) {
+            line->setText(value);
+        } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
+            text->setPlainText(value);
+        } else if (control == cmbPRN_Drucker) {
+            const InstalledPrinters printers = m_context.printers();
+            cmbPRN_Drucker->setCurrentIndex(ChoosePrinterEntry(printers.names, value, printers.defaultName));
+        } else if (auto *list = qobject_cast<QComboBox *>(control)) {
+            chooseEntry(list, value, defaults.value(column).toInt());
+        }
+    }
+}
+
+SettingsRecord SetExportWindow::takeControls() const
+{
+    SettingsRecord record;
+    for (const auto &[column, control] : columnControls()) {
+        if (auto *box = qobject_cast<QCheckBox *>(control))
+            record.set(column, DbText::flag(box->isChecked()));
+        else if (auto *line = qobject_cast<QLineEdit *>(control))
+            record.set(column, line->text());
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(control))
+            record.set(column, text->toPlainText());
+        else if (control == cmbPRN_Drucker)
+            record.set(column, cmbPRN_Drucker->currentText());
+        else if (auto *list = qobject_cast<QComboBox *>(control))
+            record.set(column, QString::number(list->currentIndex()));
+    }
+    return record;
+}
+
+SettingsStore::ExportDefaultSources SetExportWindow::defaultSources() const
+{
+    return {m_context.printers().defaultName, m_shopInterfaceUrl};
+}
+
 void SetExportWindow::loadSettings()
 {
-    bool stored = false;
+    std::optional<SettingsRecord> stored;
     try {
         DbConnection db(m_context.GetConnectionString());
-        DbRows row = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? AND "
-                                             "SetupStatus = '1' AND SetupExport = '1' ORDER BY ID DESC"),
-                              {LocalComputerName()});
-        if (row.next()) {
-            stored = true;
-            const auto text = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
-            chkTXT->setChecked(flagOn(text("TXT")));
-            txtTXT_Verzeichnis->setText(text("TXT_Verzeichnis"));
-            txtTXT_Datei->setText(text("TXT_Datei"));
-            txtTXT_Trennzeichen->setText(text("TXT_Trennzeichen"));
-            chooseEntry(cmbTXT_Modus, text("TXT_Modus"), 0);
-            chkTXT_Start->setChecked(flagOn(text("TXT_Start")));
-            txtTXTStart_Verzeichnis->setText(text("TXT_StartFile"));
-            txtTXTStart_Parameter->setText(text("TXT_StartParam"));
-            chkXLS->setChecked(flagOn(text("XLS")));
-            txtXLS_Verzeichnis->setText(text("XLS_Verzeichnis"));
-            txtXLS_Datei->setText(text("XLS_Datei"));
-            chooseEntry(cmbXLS_Start, text("XLS_Start"), 1);
-            chooseEntry(cmbXLS_Print, text("XLS_Print"), 1);
-            chooseEntry(cmbXLS_Modus, text("XLS_Modus"), 1);
-            chkMDB->setChecked(flagOn(text("MDB")));
-            txtMDB_Verzeichnis->setText(text("MDB_Verzeichnis"));
-            txtMDB_Datei->setText(text("MDB_Datei"));
-            chooseEntry(cmbMDB_Modus, text("MDB_Modus"), 0);
-            chkPRN->setChecked(flagOn(text("PRN")));
-            const InstalledPrinters printers = m_context.printers();
-            cmbPRN_Drucker->setCurrentIndex(
-                ChoosePrinterEntry(printers.names, text("PRN_Drucker"), printers.defaultName));
-            chooseEntry(cmbPRN_Vorschau, text("PRN_Vorschau"), 0);
-            chkXML->setChecked(flagOn(text("XML")));
-            txtXML_URL->setText(text("XML_URL"));
-            txtXML_Parameter->setPlainText(text("XML_Parameter"));
-            chooseEntry(cmbXML_Browser, text("XML_Browser"), 0);
-        }
+        stored = SettingsStore::LoadSavedExport(db, LocalComputerName());
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
                           error.message());
     }
-    if (!stored)
+    if (stored)
+        putControls(*stored);
+    else
         ResetExportSettings();
 }
 
@@ -386,120 +412,42 @@ void SetExportWindow::ResetExportSettings(const QString &target)
         } catch (const DbError &) {
         }
     }
-    const auto resets = [&target](const char *key) { return target.isEmpty() || target == QLatin1String(key); };
-
-    if (resets("TXT")) {
-        chkTXT->setChecked(false);
-        txtTXT_Verzeichnis->setText(defaultExportFolder);
-        txtTXT_Datei->setText(QStringLiteral("Tarvolo[Datum].txt"));
-        txtTXT_Trennzeichen->setText(QStringLiteral(";"));
-        cmbTXT_Modus->setCurrentIndex(0);
-        chkTXT_Start->setChecked(false);
-        txtTXTStart_Verzeichnis->setText(QStringLiteral("C:\\Windows\\notepad.exe"));
-        txtTXTStart_Parameter->setText(QStringLiteral("[Verzeichnis][Dateiname]"));
-    }
-    if (resets("XLS")) {
-        chkXLS->setChecked(false);
-        txtXLS_Verzeichnis->setText(defaultExportFolder);
-        txtXLS_Datei->setText(QStringLiteral("Tarvolo[Datum].xlsx"));
-        cmbXLS_Start->setCurrentIndex(1);
-        cmbXLS_Print->setCurrentIndex(1);
-        cmbXLS_Modus->setCurrentIndex(1);
-    }
-    if (resets("MDB")) {
-        chkMDB->setChecked(false);
-        txtMDB_Verzeichnis->setText(defaultExportFolder);
-        txtMDB_Datei->setText(QStringLiteral("Tarvolo[Datum].mdb"));
-        cmbMDB_Modus->setCurrentIndex(0);
-    }
-    if (resets("PRN")) {
-        chkPRN->setChecked(false);
-        const InstalledPrinters printers = m_context.printers();
-        cmbPRN_Drucker->setCurrentIndex(ChoosePrinterEntry(printers.names, QString(), printers.defaultName));
-        cmbPRN_Vorschau->setCurrentIndex(0);
-    }
-    if (resets("XML")) {
-        chkXML->setChecked(true);
-        txtXML_URL->setText(m_shopInterfaceUrl);
-        txtXML_Parameter->setPlainText(QStringLiteral("[Login][Data]"));
-        cmbXML_Browser->setCurrentIndex(0);
-    }
+    putControls(SettingsStore::ExportDefaults(target, defaultSources()));
 }
 
 bool SetExportWindow::SaveExportSettings(const QString &computer, bool keepPrinter)
 {
+    return StoreExportSettings(m_context, computer, takeControls(), keepPrinter, isVisible() ? this : nullptr);
+}
+
+bool StoreExportSettings(AppContext &context, const QString &computer, const SettingsRecord &values,
+                         bool keepPrinter, QWidget *owner)
+{
     try {
-        DbConnection db(m_context.GetConnectionString());
-        const QString id = db.scalar(QStringLiteral("SELECT ID FROM db07_Einstellungen WHERE Computername = ? "
-                                                    "AND SetupStatus = '1' ORDER BY ID DESC"),
-                                     {computer});
-        if (id.isEmpty()) {
-            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
-                                      QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
-                                                     "[#err-K001]"),
-                                      isVisible() ? this : nullptr);
-            m_context.WriteEventLog(QStringLiteral("modExport"), computer,
-                                    QStringLiteral("db07_Einstellungen Computer nicht gefunden [err-K001]"),
-                                    m_context.logUser(), QStringLiteral("1"));
+        DbConnection db(context.GetConnectionString());
+        if (!SettingsStore::SaveExport(db, computer, values, keepPrinter)) {
+            context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
+                                    QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
+                                                   "[#err-K001]"),
+                                    owner);
+            context.WriteEventLog(QStringLiteral("modExport"), computer,
+                                  QString::fromLatin1(SettingsStore::NoRecordToStoreRemark), context.logUser(),
+                                  QStringLiteral("1"));
             return false;
         }
-
-        const auto flag = [](const QCheckBox *box) { return QString::number(box->isChecked() ? 1 : 0); };
-        const auto text = [](const QString &value) { return trimBlanks(value).left(5000); };
-        DbValues columns{
-            {QStringLiteral("TXT"), flag(chkTXT)},
-            {QStringLiteral("TXT_Verzeichnis"), text(txtTXT_Verzeichnis->text())},
-            {QStringLiteral("TXT_Datei"), text(txtTXT_Datei->text())},
-            {QStringLiteral("TXT_Trennzeichen"), trimBlanks(txtTXT_Trennzeichen->text()).left(10)},
-            {QStringLiteral("TXT_Modus"), entryNumber(cmbTXT_Modus)},
-            {QStringLiteral("TXT_Start"), flag(chkTXT_Start)},
-            {QStringLiteral("TXT_StartFile"), text(txtTXTStart_Verzeichnis->text())},
-            {QStringLiteral("TXT_StartParam"), text(txtTXTStart_Parameter->text())},
-            {QStringLiteral("XLS"), flag(chkXLS)},
-            {QStringLiteral("XLS_Verzeichnis"), text(txtXLS_Verzeichnis->text())},
-            {QStringLiteral("XLS_Datei"), text(txtXLS_Datei->text())},
-            {QStringLiteral("XLS_Start"), entryNumber(cmbXLS_Start)},
-            {QStringLiteral("XLS_Print"), entryNumber(cmbXLS_Print)},
-            {QStringLiteral("XLS_Modus"), entryNumber(cmbXLS_Modus)},
-            {QStringLiteral("MDB"), flag(chkMDB)},
-            {QStringLiteral("MDB_Verzeichnis"), text(txtMDB_Verzeichnis->text())},
-            {QStringLiteral("MDB_Datei"), text(txtMDB_Datei->text())},
-            {QStringLiteral("MDB_Modus"), entryNumber(cmbMDB_Modus)},
-            {QStringLiteral("PRN"), flag(chkPRN)},
-        };
-        if (!keepPrinter) {
-            columns.append({QStringLiteral("PRN_Drucker"), text(cmbPRN_Drucker->currentText())});
-            columns.append({QStringLiteral("PRN_Vorschau"), entryNumber(cmbPRN_Vorschau)});
-        }
-        columns.append({QStringLiteral("XML"), flag(chkXML)});
-        columns.append({QStringLiteral("XML_URL"), text(txtXML_URL->text())});
-        columns.append({QStringLiteral("XML_Parameter"), text(txtXML_Parameter->toPlainText())});
-        columns.append({QStringLiteral("XML_Browser"), entryNumber(cmbXML_Browser)});
-        columns.append({QStringLiteral("SetupExport"), QStringLiteral("1")});
-
-        // the column names come from the fixed list above; the values are bound
-        QStringList assignments;
-        QVariantList values;
-        for (const auto &[column, value] : columns) {
-            assignments << column + QStringLiteral(" = ?");
-            values << value;
-        }
-        values << id;
-        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 WHERE ID = ?").arg(assignments.join(QStringLiteral(", "))),
-                values);
     } catch (const DbError &error) {
-        ShowDatabaseError(m_context, isVisible() ? this : nullptr,
-                          QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."), error.message());
+        ShowDatabaseError(context, owner, QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."),
+                          error.message());
         return false;
     }
 
     // The main window's boxes follow; each box that changes stores itself.
-    if (auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data())) {
-        main->chkTXT->setChecked(chkTXT->isChecked());
-        main->chkXLS->setChecked(chkXLS->isChecked());
-        main->chkMDB->setChecked(chkMDB->isChecked());
-        main->chkPRN->setChecked(chkPRN->isChecked());
-        main->chkXML->setChecked(chkXML->isChecked());
+    if (auto *main = qobject_cast<MainWindow *>(context.mainWindow.data())) {
+        main->chkTXT->setChecked(values.flag("TXT"));
+        main->chkXLS->setChecked(values.flag("XLS"));
+        main->chkMDB->setChecked(values.flag("MDB"));
+        main->chkPRN->setChecked(values.flag("PRN"));
+        main->chkXML->setChecked(values.flag("XML"));
     }
     return true;
 }

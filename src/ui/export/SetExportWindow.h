@@ -1,5 +1,8 @@
 #pragma once
 
+#include "settings/SettingsStore.h"
+
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,21 +16,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+// Stores the export columns of VALUES into the settings record of COMPUTER
+// (with KEEPPRINTER the printer columns stay) and sets the main window's
+// five export boxes from them; each box that changes stores itself. Without
+// a settings record: message K001 (owner OWNER) and its log entry; a
+// database error is shown. False when nothing was stored.
+bool StoreExportSettings(AppContext &context, const QString &computer, const SettingsRecord &values,
+                         bool keepPrinter, QWidget *owner);
+
 // frmSetExport, "Tarvolo - Einstellungen für Export": the export columns of
 // this computer's settings record, one tab per target.
 //
-// The basic settings window stores the default export settings on the first
-// save of a new computer without showing this window:
-//
-//     SetExportWindow exportSettings(context);  // loads, stays hidden
-//     exportSettings.ResetExportSettings();      // the defaults, nothing stored
-//     ... (the pause of the first save)
-//     exportSettings.SaveExportSettings(LocalComputerName(), true); // keeps the printer
-//
-// The object on the stack is simply destroyed afterwards (only the window
-// made by OpenSetExport deletes itself on closing); closing the window brings
-// the main window back. SaveExportSettings also
-// sets the main window's five export boxes, which store themselves.
+// Loading shows the stored export columns, or the defaults of every target
+// while the window was never saved for this computer. Resetting changes the
+// controls only; "Speichern" stores them (StoreExportSettings). The window
+// made by OpenSetExport deletes itself on closing; closing brings the main
+// window back.
 class SetExportWindow : public QWidget
 {
     Q_OBJECT
@@ -92,6 +96,13 @@ protected:
 private:
     void buildUi();
     void loadSettings();
+    // Each export column with the control that edits it.
+    QList<QPair<QString, QWidget *>> columnControls() const;
+    // Puts the export columns RECORD holds into their controls.
+    void putControls(const SettingsRecord &record);
+    // The export columns as the controls hold them.
+    SettingsRecord takeControls() const;
+    SettingsStore::ExportDefaultSources defaultSources() const;
     void readShopAddresses();
     void pickFolderInto(QLineEdit *box);
     void pickProgram();

@@ -2,6 +2,7 @@
 
 #include "browser/ScanBrowser.h"
 #include "db/Database.h"
+#include "settings/SettingsStore.h"
 #include "scanner/FileImportWindow.h"
 #include "scanner/ImportStep.h"
 #include "scanner/ScanInputWindow.h"
@@ -75,8 +76,7 @@ void ScannerFrame::OpenScannerPort()
 
     try {
         DbConnection db(m_context.GetConnectionString());
-        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET  Datum = ?, COMport = ?  WHERE Computername = ?"),
-                {DbText::fromDateTime(m_context.now()), QString::number(port + 1), LocalComputerName()});
+        SettingsStore::SavePort(db, LocalComputerName(), port + 1, m_context.now());
     } catch (const DbError &e) {
         // The port is open all the same; only remembering it failed.
         m_window.WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
@@ -409,9 +409,8 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
 {
     try {
         DbConnection db(m_context.GetConnectionString());
-        db.exec(QStringLiteral("UPDATE db07_Einstellungen SET %1 = ?, Datum = ? WHERE Computername = ?")
-                    .arg(QString::fromLatin1(column)),
-                {DbText::flag(box->isChecked()), DbText::fromDateTime(m_context.now()), LocalComputerName()});
+        SettingsStore::SaveScannerOption(db, LocalComputerName(), QString::fromLatin1(column), box->isChecked(),
+                                         m_context.now());
     } catch (const DbError &e) {
         ShowDatabaseError(m_context, &m_window,
                           QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),

@@ -1,6 +1,7 @@
 #include "scanner/SetScanWindow.h"
 
 #include "db/Database.h"
+#include "settings/SettingsStore.h"
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
@@ -387,11 +388,8 @@ void SetScanWindow::LoadComPortList()
     SelectCOMcb->setCurrentIndex(0);
     try {
         DbConnection db(m_context.GetConnectionString());
-        DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
-                                                  "AND SetupStatus = '1' ORDER BY ID DESC"),
-                                   {LocalComputerName()});
-        if (settings.next()) {
-            const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
+        if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
+            const int port = (*settings)["COMport"].trimmed().toInt();
             if (port >= 1 && port <= SelectCOMcb->count())
                 SelectCOMcb->setCurrentIndex(port - 1);
         }

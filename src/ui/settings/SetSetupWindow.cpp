@@ -3,7 +3,7 @@
 #include "db/Database.h"
 #include "export/SetExportWindow.h"
 #include "scanner/ScannerAutoDetect.h"
-#include "settings/BasicSettings.h"
+#include "settings/SettingsStore.h"
 #include "settings/ButtonColour.h"
 #include "settings/SetLogfilesWindow.h"
 #include "app/AppContext.h"
@@ -266,7 +266,7 @@ void SetSetupWindow::loadSettings()
     QString storedPrinter;
     try {
         DbConnection db(m_context.GetConnectionString());
-        if (const auto stored = BasicSettingsStore::Load(db, LocalComputerName())) {
+        if (const auto stored = SettingsStore::LoadBasic(db, LocalComputerName())) {
             SelectCOMcb->setCurrentIndex(stored->portIndex);
             storedPrinter = stored->printer;
             txtKLogin->setText(stored->login);
@@ -283,7 +283,7 @@ void SetSetupWindow::loadSettings()
     const InstalledPrinters printers = m_context.printers();
     cmboPrinter->addItems(printers.names);
     cmboPrinter->setCurrentIndex(
-        BasicSettingsStore::ChoosePrinter(printers.names, storedPrinter, printers.defaultName));
+        BasicSettings::ChoosePrinter(printers.names, storedPrinter, printers.defaultName));
 
     Label5->setText(QStringList{QStringLiteral("- z.B. DSL mit Router"),
                                 QStringLiteral("- zu jedem gescannten Artikel werden"),
@@ -346,12 +346,12 @@ void SetSetupWindow::SaveSettings()
     m_context.switches.InternetFixOn = settings.internetFix;
     const QString computer = LocalComputerName();
 
-    BasicSettingsStore::Saved saved;
+    SettingsStore::Saved saved;
     try {
         DbConnection db(m_context.GetConnectionString());
-        saved = BasicSettingsStore::Save(db, computer, settings, m_context.now(), RotateLetters(m_pendingToken),
+        saved = SettingsStore::SaveBasic(db, computer, settings, m_context.now(), RotateLetters(m_pendingToken),
                                          m_pendingKnr);
-        if (saved == BasicSettingsStore::Saved::Inserted)
+        if (saved == SettingsStore::Saved::Inserted)
             m_context.WriteEventLog(QStringLiteral("SetSetup"), computer, QStringLiteral("Erstelle neuen Computer"),
                                     m_context.logUser(), QStringLiteral("1"));
     } catch (const DbError &e) {
@@ -363,7 +363,7 @@ void SetSetupWindow::SaveSettings()
     auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data());
     if (main)
         main->SelectCOMcb->setCurrentIndex(settings.portIndex);
-    if (saved == BasicSettingsStore::Saved::Inserted) {
+    if (saved == SettingsStore::Saved::Inserted) {
         if (main) {
             main->chkReadDel->setChecked(true);
             main->chkSeparateCom->setChecked(true);
@@ -381,12 +381,17 @@ void SetSetupWindow::SaveSettings()
 
 void SetSetupWindow::storeDefaultExportSettings(const QString &computer)
 {
-    // The export settings window is loaded without being shown, puts in its
-    // defaults and stores them; the printer columns just saved stay.
-    SetExportWindow exportSettings(m_context);
-    exportSettings.ResetExportSettings();
+    // The export columns get their defaults; the printer columns just saved stay.
+    SettingsStore::ExportDefaultSources sources{m_context.printers().defaultName, QString()};
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        sources.shopAddress = SettingsStore::ShopAddress(db);
+    } catch (const DbError &) {
+        // the shop address default stays empty
+    }
+    const SettingsRecord defaults = SettingsStore::ExportDefaults(QString(), sources);
     QThread::msleep(500);
-    exportSettings.SaveExportSettings(computer, true);
+    StoreExportSettings(m_context, computer, defaults, true, nullptr);
 }
 
 void SetSetupWindow::DetectScanner()

@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "export/ExportFrame.h"
+#include "settings/SettingsStore.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"
@@ -46,9 +47,6 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     label->setBuddy(buddy);
     return label;
 }
-
-// "0"/"1" columns; anything else reads as cleared.
-bool flagOn(const QString &text) { return text.trimmed().toInt() != 0; }
 
 } // namespace
 
@@ -298,7 +296,7 @@ bool MainWindow::CheckMainDatabase()
     try {
         DbConnection db(m_context.GetConnectionString());
         // an unreadable or foreign file opens but cannot answer this
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM db07_Einstellungen WHERE 1 = 2"));
+        SettingsStore::Probe(db);
         // every click stores something: a database that cannot be written
         // now stops the start as one that cannot be read
         db.checkWritable();
@@ -339,10 +337,8 @@ void MainWindow::showDatabaseFault(const DbError &error)
 void MainWindow::LoadInternetFix()
 {
     DbConnection db(m_context.GetConnectionString());
-    DbRows rows = db.query(QStringLiteral("SELECT InternetFIX FROM db07_Einstellungen  WHERE Computername = ?"),
-                           {LocalComputerName()});
-    if (rows.next())
-        m_context.switches.InternetFixOn = rows.text(QStringLiteral("InternetFIX")) == QLatin1String("1");
+    if (const std::optional<bool> on = SettingsStore::InternetFix(db, LocalComputerName()))
+        m_context.switches.InternetFixOn = *on;
 }
 
 MainWindow::StartResult MainWindow::startUp()
@@ -412,13 +408,11 @@ void MainWindow::restoreFromSettings(bool *updateDue)
     bool haveSettings = false;
     {
         DbConnection db(m_context.GetConnectionString());
-        DbRows settings = db.query(QStringLiteral("SELECT * FROM db07_Einstellungen WHERE Computername = ? "
-                                                  "AND SetupStatus = '1' ORDER BY ID DESC"),
-                                   {computer});
+        const std::optional<SettingsRecord> settings = SettingsStore::Load(db, computer);
         DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
-        haveSettings = settings.next();
+        haveSettings = settings.has_value();
         if (haveSettings) {
-            const int port = settings.text(QStringLiteral("COMport")).trimmed().toInt();
+            const int port = (*settings)["COMport"].trimmed().toInt();
             SelectCOMcb->setCurrentIndex(port >= 1 && port <= 16 ? port - 1 : 0);
 
             // Restoring the boxes stores nothing: their values come from the record.
@@ -427,12 +421,10 @@ void MainWindow::restoreFromSettings(bool *updateDue)
                 {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
             for (const auto &[box, column] : boxes) {
                 const QSignalBlocker quiet(box);
-                box->setChecked(flagOn(settings.text(QString::fromLatin1(column))));
+                box->setChecked(settings->flag(column));
             }
 
-            const QDateTime next = DbText::toDateTime(settings.text(QStringLiteral("CheckUpdatesNext")));
-            *updateDue = settings.text(QStringLiteral("CheckUpdates")) == QLatin1String("1")
-                         && next.isValid() && next.date().daysTo(m_context.now().date()) > 0;
+            *updateDue = SettingsStore::UpdateCheckDue(*settings, m_context.now());
 
             if (system.next()
                 && system.text(QStringLiteral("CodeSetParam")) == QLatin1String(Schema::ForeignBarcodeMarker))

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "settings/SettingsStore.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 
@@ -83,13 +84,9 @@ ExportRun::ExportRun(AppContext &app, QWidget *owner) : m_app(app), m_owner(owne
 void ExportRun::run(const ExportRequest &request)
 {
     const QString computer = LocalComputerName();
+    // the message box has told the user already; the log is written if it can be
     const auto log = [&](const char *operation, const QString &remark) {
-        try {
-            m_app.WriteEventLog(QString::fromLatin1(operation), computer, remark, m_app.logUser(),
-                                QStringLiteral("0"));
-        } catch (const DbError &) {
-            // the message box has told the user already
-        }
+        LogEvent(m_app, QString::fromLatin1(operation), computer, remark);
     };
 
     // What the closing message and a database error report: the files

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 
 #include <QDir>
@@ -117,12 +118,6 @@ ExportStepResult ReportExportFailure(ExportContext &context, const QString &oper
                                 QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3")
                                     .arg(targetName, path, cause),
                                 context.owner);
-    try {
-        context.app.WriteEventLog(operation, context.computerName,
-                                  QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause),
-                                  context.app.logUser(), QStringLiteral("0"));
-    } catch (const DbError &) {
-        // the message above has told the user already
-    }
+    LogEvent(context.app, operation, context.computerName, QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause));
     return ExportStepResult::failure();
 }

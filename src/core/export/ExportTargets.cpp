@@ -7,6 +7,7 @@
 
 #include "db/Database.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 
 namespace {
@@ -27,12 +28,8 @@ public:
                                                    "Der Export wird ohne diesen Schritt fortgesetzt.")
                                         .arg(m_name),
                                     context.owner);
-        try {
-            context.app.WriteEventLog(QStringLiteral("ImportScan_Export") + m_key, context.computerName,
-                                      QStringLiteral("Export %1 nicht verfügbar").arg(m_key),
-                                      context.app.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-        }
+        LogEvent(context.app, QStringLiteral("ImportScan_Export") + m_key, context.computerName,
+                 QStringLiteral("Export %1 nicht verfügbar").arg(m_key));
         return {};
     }
 

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 
 #include <QFont>
@@ -173,12 +174,7 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
                                          ExportContext &context)
 {
     const auto log = [&context](const QString &remark) {
-        try {
-            context.app.WriteEventLog(QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark,
-                                      context.app.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-            // a message box has told the user already
-        }
+        LogEvent(context.app, QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark);
     };
     const auto fail = [&](const QString &cause) {
         context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Druckfehler"),

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 
 #include <QDir>
@@ -122,12 +123,8 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
                            "Die Textdatei wurde geschrieben:\r\n%3")
                 .arg(program, reason, path.fullPath),
             context.owner);
-        try {
-            context.app.WriteEventLog(operation, context.computerName,
-                                      QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason),
-                                      context.app.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-        }
+        LogEvent(context.app, operation, context.computerName,
+                 QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason));
     }
     return written;
 }

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "export/DialogXmlWindow.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 #include "shop/ShopClient.h"
 #include "shop/ShopText.h"
@@ -82,13 +83,8 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     const Items items = itemsText(selection.rows());
     ShopClient shop(app);
 
-    const auto logItems = [&](const QString &remark) {
-        try {
-            app.WriteEventLog(operation, context.computerName, remark, app.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-            // the message tells the user already
-        }
-    };
+    // a message tells the user already; the log is written if it can be
+    const auto logItems = [&](const QString &remark) { LogEvent(app, operation, context.computerName, remark); };
     if (items.count == 0) {
         // Nothing the shop could read is left: no order goes out.
         app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
@@ -127,14 +123,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
                                                "\r\n\r\nInternet-Fehler: ")
                                     + shop.lastFailure(),
                                 context.owner);
-            try {
-                app.WriteEventLog(operation, context.computerName,
-                                  QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ")
-                                      + shop.lastFailure(),
-                                  app.logUser(), QStringLiteral("0"));
-            } catch (const DbError &) {
-                // the message has told the user already
-            }
+            logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + shop.lastFailure());
         }
         return {};
     }
@@ -147,11 +136,8 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
                              : QStringLiteral("Bestellung an den Webshop übertragen");
     if (context.notice)
         context.notice(sent);
-    try {
-        app.WriteEventLog(operation, context.computerName, sent, app.logUser(), QStringLiteral("1"));
-    } catch (const DbError &) {
-        // the order is sent; a log that cannot be written changes nothing about it
-    }
+    // the order is sent; a log that cannot be written changes nothing about it
+    LogEvent(app, operation, context.computerName, sent, QStringLiteral("1"));
 
     if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
         app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
@@ -176,12 +162,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
                                                "Webshops konnte nicht im Browser geöffnet werden:\r\n\r\n")
                                     + page,
                                 context.owner);
-            try {
-                app.WriteEventLog(operation, context.computerName,
-                                  QStringLiteral("Browser konnte nicht geöffnet werden: ") + page, app.logUser(),
-                                  QStringLiteral("0"));
-            } catch (const DbError &) {
-            }
+            logItems(QStringLiteral("Browser konnte nicht geöffnet werden: ") + page);
         }
     }
     return {};

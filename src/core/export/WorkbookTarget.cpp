@@ -4,6 +4,7 @@
 #include "export/PrintedOrderTarget.h"
 #include "export/xlsx/XlsxWorkbook.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "app/Dialogs.h"
 
 #include <QDesktopServices>
@@ -45,13 +46,7 @@ void reportAfterSave(ExportContext &context, const QString &title, const QString
                                 QStringLiteral("Die Excel-Datei wurde geschrieben, %1:\r\n%2\r\n\r\n%3")
                                     .arg(what, path, cause),
                                 context.owner);
-    try {
-        context.app.WriteEventLog(operation, context.computerName,
-                                  QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause),
-                                  context.app.logUser(), QStringLiteral("0"));
-    } catch (const DbError &) {
-        // the message above has told the user already
-    }
+    LogEvent(context.app, operation, context.computerName, QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause));
 }
 
 } // namespace
@@ -175,14 +170,9 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
                                     QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
                                         .arg(shownPath),
                                     context.owner);
-        try {
-            context.app.WriteEventLog(operation, context.computerName,
-                                      QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
-                                          .arg(shownPath, error.message()),
-                                      context.app.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-            // the message above has told the user already
-        }
+        LogEvent(context.app, operation, context.computerName,
+                 QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
+                     .arg(shownPath, error.message()));
         return ExportStepResult::failure();
     }
 

@@ -6,6 +6,7 @@
 #include "export/ExportTarget.h"
 #include "shell/Accessibility.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
@@ -287,11 +288,7 @@ void SetExportWindow::buildUi()
     });
     connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdSetback, &QPushButton::clicked, this, [this] {
-        try {
-            m_context.WriteEventLog(QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"),
-                                    m_context.logUser(), QStringLiteral("0"));
-        } catch (const DbError &) {
-        }
+        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
         ResetExportSettings();
     });
     connect(cmdSuche1, &QPushButton::clicked, this, [this] { pickFolderInto(txtTXT_Verzeichnis); });
@@ -405,12 +402,7 @@ int SetExportWindow::ChoosePrinterEntry(const QStringList &installed, const QStr
 void SetExportWindow::ResetExportSettings(const QString &target)
 {
     if (!target.isEmpty()) {
-        try {
-            m_context.WriteEventLog(QStringLiteral("Export"), QString(),
-                                    QStringLiteral("Einstellungen setback: ") + target, m_context.logUser(),
-                                    QStringLiteral("0"));
-        } catch (const DbError &) {
-        }
+        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ") + target);
     }
     putControls(SettingsStore::ExportDefaults(target, defaultSources()));
 }

@@ -8,6 +8,7 @@
 #include "scanner/ScanInputWindow.h"
 #include "scanner/ScannerDriver.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -387,11 +388,8 @@ void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent
 
 void ScannerFrame::LogImportEvent(const QString &operation, const QString &remark)
 {
-    try {
-        m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), QStringLiteral("0"));
-    } catch (const DbError &) {
-        // the message box tells the user already; the log lives in the same database
-    }
+    // the message box tells the user already; the log lives in the same database
+    LogEvent(m_context, operation, LocalComputerName(), remark);
 }
 
 void ScannerFrame::rememberErased(const QString &deviceId)

@@ -6,6 +6,7 @@
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"
+#include "app/EventLog.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
@@ -638,12 +639,9 @@ void SetScanWindow::WriteRetryCount()
 
 void SetScanWindow::logEvent(const QString &remark)
 {
-    try {
-        m_context.WriteEventLog(QStringLiteral("SetScan"), QString(), remark, m_context.logUser(),
-                                QStringLiteral("0"));
-    } catch (const DbError &e) {
-        WriteToLog(QStringLiteral("Ereignisprotokoll konnte nicht geschrieben werden: %1").arg(e.message()));
-    }
+    const Outcome logged = LogEvent(m_context, QStringLiteral("SetScan"), QString(), remark);
+    if (!logged)
+        WriteToLog(QStringLiteral("Ereignisprotokoll konnte nicht geschrieben werden: %1").arg(logged.failure().cause));
 }
 
 void SetScanWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/Dialogs.h"
+#include "shell/FailureReport.h"
 #include "shell/HelpWindow.h"
 
 #include <QApplication>
@@ -114,8 +115,7 @@ void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)
 
 void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what, const QString &cause)
 {
-    context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
-                            what + QStringLiteral("\r\n\r\n") + cause, parent);
+    ReportFailure(context, parent, Failure{what, cause});
 }
 
 void ShowMainWindow(AppContext &context)

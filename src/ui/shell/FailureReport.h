@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/Failure.h"
+
+class AppContext;
+class QWidget;
+
+// The one place where a failure that the core hands over reaches the user: a
+// critical message box over PARENT with the failure's title and text (the
+// message, an empty line, the cause), then its event log entry, written if
+// the database takes it.
+void ReportFailure(AppContext &context, QWidget *parent, const Failure &failure);

@@ -1,5 +1,7 @@
 #include "TestInstall.h"
 
+#include "PgCluster.h"
+
 #include "db/Schema.h"
 #include "scanner/Cs1504Driver.h"
 #include "shell/CommonServices.h"
@@ -65,7 +67,29 @@ QString TestInstall::path(const QString &relative) const { return QDir(m_dir.pat
 
 std::unique_ptr<DbConnection> TestInstall::db() const
 {
-    return std::make_unique<DbConnection>(databaseFile());
+    return std::make_unique<DbConnection>(databaseTarget());
+}
+
+QString TestInstall::databaseTarget() const
+{
+    return DbLocation::of(path(QStringLiteral("DATA"))).target;
+}
+
+bool TestInstall::useServer(QString *why)
+{
+    PgCluster *cluster = PgCluster::shared(why);
+    if (!cluster)
+        return false;
+    const QString uri = cluster->newDatabase();
+    try {
+        DbConnection db(uri);
+        Schema::setUpServer(db);
+    } catch (const DbError &error) {
+        if (why)
+            *why = error.message();
+        return false;
+    }
+    return DbLocation::writeServer(path(QStringLiteral("DATA")), uri, why);
 }
 
 qint64 TestInstall::addSettingsRow(const DbValues &values)

@@ -20,6 +20,14 @@ public:
     explicit TestInstall(bool withDatabase = true, ScannerDriver *scanner = nullptr);
     ~TestInstall();
 
+    // Moves this installation's database to a new database of the tests'
+    // PostgreSQL cluster (schema and seed rows made there, DATA/Datenbank.ini
+    // naming it); the local file stays but is no longer used. False and why
+    // when no cluster can run here.
+    bool useServer(QString *why = nullptr);
+    // The connection target of the database in use (file or server URI).
+    QString databaseTarget() const;
+
     QString folder() const { return m_dir.path(); }
     QString databaseFile() const;
     QString path(const QString &relative) const;

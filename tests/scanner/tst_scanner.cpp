@@ -35,8 +35,12 @@ QByteArray bytes(const char *hexText) { return QByteArray::fromHex(hexText); }
 // clock, and the real driver.
 struct Window
 {
-    explicit Window(const DbValues &settings = {})
+    // SERVER: the installation's database is a new one on the tests'
+    // PostgreSQL server; onServer tells whether that could be made.
+    explicit Window(const DbValues &settings = {}, bool server = false)
     {
+        if (server)
+            onServer = install.useServer(&noServer);
         DbValues row{{QStringLiteral("COMport"), QStringLiteral("1")},
                      {QStringLiteral("ScanReadDelAfter"), QStringLiteral("0")},
                      {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("0")}};
@@ -69,8 +73,24 @@ struct Window
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     TestInstall install;
+    bool onServer = false;
+    QString noServer;
     std::unique_ptr<MainWindow> window;
 };
+
+// Every row of an import test runs on the local file and on the server.
+// Its table starts with the column "server".
+void eachEngine(const std::function<void(const char *engine, bool server)> &rows)
+{
+    rows("SQLite", false);
+    rows("PostgreSQL", true);
+}
+
+#define ENGINE_WINDOW(w)                                                                                          \
+    QFETCH(bool, server);                                                                                         \
+    Window w({}, server);                                                                                         \
+    if (server && !w.onServer)                                                                                    \
+        QSKIP(qPrintable(w.noServer));
 
 #define START(emulator) QVERIFY2((emulator).started(), qPrintable((emulator).error()))
 
@@ -513,19 +533,21 @@ void TestScanner::optionsStored()
 
 void TestScanner::importMix_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QStringList>("barcodes");
     QTest::addColumn<bool>("foreignMode");
     QTest::addColumn<QString>("warning"); // first line of the warning, empty: none
     const QStringList ours{QStringLiteral("Code 39\t  4711-0815  "), QStringLiteral("Code 128\tÄÖü-12 ab"),
                            QStringLiteral("Code 39 Full ASCII\tX-1")};
-    QTest::newRow("ours only") << ours << false << QString();
-    QTest::newRow("one foreign") << ours + QStringList{QStringLiteral("EAN-13\t4006381333931")} << false
-                                 << QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.");
-    QTest::newRow("two foreign")
-        << ours + QStringList{QStringLiteral("EAN-13\t4006381333931"), QStringLiteral("UPCA\t036000291452")} << false
-        << QStringLiteral("Es wurden 2 Barcodes gescannt, die kein Quarnholt-Barcode sind.");
-    QTest::newRow("foreign barcode mode")
-        << ours + QStringList{QStringLiteral("EAN-13\t4006381333931")} << true << QString();
+    eachEngine([&](const char *engine, bool server) {
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, engine) << server; };
+        row("ours only") << ours << false << QString();
+        row("one foreign") << ours + QStringList{QStringLiteral("EAN-13\t4006381333931")} << false
+                           << QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.");
+        row("two foreign") << ours + QStringList{QStringLiteral("EAN-13\t4006381333931"), QStringLiteral("UPCA\t036000291452")}
+                           << false << QStringLiteral("Es wurden 2 Barcodes gescannt, die kein Quarnholt-Barcode sind.");
+        row("foreign barcode mode") << ours + QStringList{QStringLiteral("EAN-13\t4006381333931")} << true << QString();
+    });
 }
 
 void TestScanner::importMix()
@@ -533,7 +555,7 @@ void TestScanner::importMix()
     QFETCH(QStringList, barcodes);
     QFETCH(bool, foreignMode);
     QFETCH(QString, warning);
-    Window w;
+    ENGINE_WINDOW(w)
     w.install.context().switches.ForeignBarcodeMode = foreignMode;
     { // an earlier batch: the new one takes the next number
         auto db = w.install.db();
@@ -783,15 +805,19 @@ void TestScanner::importCannotOpenPort()
 
 void TestScanner::importDatabaseFails_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("counterChange"); // SQL run on the real database before the import
     QTest::addColumn<QString>("counterAfter");  // the counter as it must stay ("-": no row)
-    QTest::newRow("counter row missing") << "DELETE FROM db09_tmp_Nummernkreise" << "-";
-    // a counter that is no number must not start again at batch 1, which an
-    // earlier import holds already
-    QTest::newRow("counter NULL") << "UPDATE db09_tmp_Nummernkreise SET Wert = NULL" << "<NULL>";
-    QTest::newRow("counter text") << "UPDATE db09_tmp_Nummernkreise SET Wert = 'zwölf'" << "zwölf";
-    QTest::newRow("counter empty") << "UPDATE db09_tmp_Nummernkreise SET Wert = ''" << "";
-    QTest::newRow("counter number with text") << "UPDATE db09_tmp_Nummernkreise SET Wert = '7a'" << "7a";
+    eachEngine([&](const char *engine, bool server) {
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, engine) << server; };
+        row("counter row missing") << "DELETE FROM db09_tmp_Nummernkreise" << "-";
+        // a counter that is no number must not start again at batch 1, which an
+        // earlier import holds already
+        row("counter NULL") << "UPDATE db09_tmp_Nummernkreise SET Wert = NULL" << "<NULL>";
+        row("counter text") << "UPDATE db09_tmp_Nummernkreise SET Wert = 'zwölf'" << "zwölf";
+        row("counter empty") << "UPDATE db09_tmp_Nummernkreise SET Wert = ''" << "";
+        row("counter number with text") << "UPDATE db09_tmp_Nummernkreise SET Wert = '7a'" << "7a";
+    });
 }
 
 // The positions cannot be stored: nothing of the import is kept, the scanner
@@ -800,7 +826,7 @@ void TestScanner::importDatabaseFails()
 {
     QFETCH(QString, counterChange);
     QFETCH(QString, counterAfter);
-    Window w;
+    ENGINE_WINDOW(w)
     w.window->chkReadDel->setChecked(true);
     {
         auto db = w.install.db();

@@ -37,12 +37,16 @@ QString AppContext::appPath() const
 
 QString AppContext::GetConnectionString()
 {
-    switches.DatabaseLocation = QStringLiteral("local");
-    return QDir(dataFolder()).filePath(QStringLiteral("bin.db"));
+    const DbLocation location = DbLocation::of(dataFolder());
+    switches.DatabaseLocation = location.server ? QStringLiteral("server") : QStringLiteral("local");
+    return location.target;
 }
 
 QString AppContext::mainDatabaseFault(const DbError &error) const
 {
+    // The server's own message names the server and what went wrong.
+    if (DbLocation::of(dataFolder()).server)
+        return error.message();
     const QString file = QDir(dataFolder()).filePath(QStringLiteral("bin.db"));
     const QString folder = dataFolder();
     const QString shownFile = QDir::toNativeSeparators(file);

@@ -22,7 +22,7 @@ struct GlobalSwitches
     bool InternetFixOn = false;      // article panel looks articles up
     bool FirstRun = false;           // first-run assistant may not be cancelled
     QString CurrentUserText;         // user part of event log entries; stays empty
-    QString DatabaseLocation;        // "local" once GetConnectionString ran
+    QString DatabaseLocation;        // "local" or "server" once GetConnectionString ran
 };
 
 inline constexpr const char *AppTitle = "Tarvolo";
@@ -57,7 +57,8 @@ public:
     // "[AppPath]": the program folder with a trailing separator.
     QString appPath() const;
 
-    // Names the main database file; sets DatabaseLocation to "local".
+    // Names the main database (the file, or the server's connection URI that
+    // DATA/Datenbank.ini gives); sets DatabaseLocation to "local" or "server".
     QString GetConnectionString();
     // Why the main database failed with ERROR, in German: its folder or file
     // missing or read-only, another program holding it locked, no database.

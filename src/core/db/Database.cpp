@@ -1,9 +1,15 @@
 #include "db/Database.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 QAtomicInteger<quint64> connectionCounter;
@@ -14,11 +20,75 @@ QString describe(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
 }
 
-int codeOf(const QSqlError &error)
+// SQLite's result code; the server's SQLSTATE is part of the text instead.
+int codeOf(const QSqlError &error, DbConnection::Engine engine = DbConnection::Engine::SQLite)
 {
-    return error.nativeErrorCode().toInt();
+    return engine == DbConnection::Engine::SQLite ? error.nativeErrorCode().toInt() : 0;
 }
+
+const QString IniName = QStringLiteral("Datenbank.ini");
 } // namespace
+
+bool DbLocation::isServerTarget(const QString &target)
+{
+    return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+           || target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+DbLocation DbLocation::of(const QString &dataFolder)
+{
+    DbLocation location{false, QDir(dataFolder).filePath(QStringLiteral("bin.db"))};
+    const QString ini = QDir(dataFolder).filePath(IniName);
+    if (!QFileInfo(ini).isFile())
+        return location;
+    // Read by hand: a connection text may hold characters (commas,
+    // semicolons) that an INI reader would take for lists or comments.
+    QFile file(ini);
+    if (!file.open(QIODevice::ReadOnly))
+        return location;
+    QString section;
+    QHash<QString, QString> values;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (section == QLatin1String("datenbank") && equals > 0)
+            values.insert(line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed());
+    }
+    if (values.value(QStringLiteral("ort")).compare(QLatin1String("server"), Qt::CaseInsensitive) != 0)
+        return location;
+    // A server entry names its connection; one without any is a connection
+    // that fails with its own message rather than quietly the local file.
+    return {true, values.value(QStringLiteral("verbindung"))};
+}
+
+bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QString *cause)
+{
+    QDir().mkpath(dataFolder);
+    QSaveFile file(QDir(dataFolder).filePath(IniName));
+    const QByteArray text = "[Datenbank]\r\nOrt=server\r\nVerbindung=" + uri.toUtf8() + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        if (cause)
+            *cause = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString DbLocation::describeServer(const QString &uri)
+{
+    const QUrl url(uri);
+    QString text = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
+    if (url.port() > 0)
+        text += QLatin1Char(':') + QString::number(url.port());
+    const QString database = url.path().mid(1);
+    if (!database.isEmpty())
+        text += QLatin1Char('/') + database;
+    return text;
+}
 
 DbRows::DbRows(QSqlQuery query) : m_query(std::move(query)) {}
 
@@ -44,6 +114,10 @@ DbConnection::DbConnection(const QString &file)
     : m_file(file),
       m_name(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
 {
+    if (DbLocation::isServerTarget(file)) {
+        openServer(file);
+        return;
+    }
     const QFileInfo info(file);
     if (!info.isFile())
         throw DbError(QStringLiteral("Datenbankdatei %1 nicht gefunden").arg(file));
@@ -60,6 +134,61 @@ DbConnection::DbConnection(const QString &file)
     }
 }
 
+void DbConnection::openServer(const QString &uri)
+{
+    m_engine = Engine::PostgreSQL;
+    const QString server = DbLocation::describeServer(uri);
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || url.host().contains(QLatin1Char(',')))
+        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext: %1")
+                          .arg(uri));
+    if (!url.password().isEmpty())
+        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
+                                     "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
+                          .arg(server));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("Der PostgreSQL-Treiber von Qt (libqt6sql6-psql) ist nicht installiert."));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    if (!url.host().isEmpty())
+        m_db.setHostName(url.host());
+    if (url.port() > 0)
+        m_db.setPort(url.port());
+    if (!url.userName().isEmpty())
+        m_db.setUserName(url.userName());
+    m_db.setDatabaseName(url.path().mid(1));
+    // Parameters of the URI (sslmode, sslrootcert, …) go to the client
+    // library as they are; an unreachable server is given up after ten
+    // seconds unless the URI says otherwise.
+    QStringList options;
+    bool timeout = false;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[key, value] : items) {
+        if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) || key.contains(QLatin1Char('=')))
+            throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält einen ungültigen Parameter: %2")
+                              .arg(server, key));
+        if (key == QLatin1String("password"))
+            throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
+                                         "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
+                              .arg(server));
+        timeout = timeout || key == QLatin1String("connect_timeout");
+        options << key + QLatin1Char('=') + value;
+    }
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=10");
+    m_db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!m_db.open()) {
+        const QString why = describe(m_db.lastError());
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2").arg(server, why));
+    }
+    // As long as SQLite waits for another program's write: then the
+    // statement fails instead of hanging.
+    QSqlQuery setup(m_db);
+    if (!setup.exec(QStringLiteral("SET lock_timeout = '10s'")))
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(setup.lastError())));
+}
+
 DbConnection::~DbConnection()
 {
     m_db.close();
@@ -71,13 +200,60 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    const auto fail = [this](const QSqlQuery &query) {
+        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(query.lastError())),
+                       codeOf(query.lastError(), m_engine));
+    };
+    // The server prepares only queries and changes of rows; statements
+    // without values (tables, indexes, settings of the session) run as they are.
+    if (values.isEmpty() && m_engine == Engine::PostgreSQL) {
+        if (!q.exec(sql))
+            throw fail(q);
+        return q;
+    }
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())), codeOf(q.lastError()));
+        throw fail(q);
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(q.lastError())), codeOf(q.lastError()));
+        throw fail(q);
     return q;
+}
+
+DbRows DbConnection::queryForUpdate(const QString &sql, const QVariantList &values)
+{
+    return DbRows(prepare(m_engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values));
+}
+
+bool DbConnection::hasTable(const QString &name)
+{
+    if (m_engine == Engine::PostgreSQL)
+        return exists(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables "
+                                     "WHERE schemaname = current_schema() AND tablename = lower(?)"),
+                      {name});
+    return exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+}
+
+bool DbConnection::hasIndex(const QString &name)
+{
+    if (m_engine == Engine::PostgreSQL)
+        return exists(QStringLiteral("SELECT indexname FROM pg_catalog.pg_indexes "
+                                     "WHERE schemaname = current_schema() AND indexname = lower(?)"),
+                      {name});
+    return exists(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?"), {name});
+}
+
+QStringList DbConnection::tables()
+{
+    QStringList names;
+    DbRows rows = m_engine == Engine::PostgreSQL
+                      ? query(QStringLiteral("SELECT tablename AS name FROM pg_catalog.pg_tables "
+                                             "WHERE schemaname = current_schema() ORDER BY tablename"))
+                      : query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (rows.next())
+        names << rows.text(QStringLiteral("name"));
+    return names;
 }
 
 DbRows DbConnection::query(const QString &sql, const QVariantList &values)
@@ -117,6 +293,19 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, columns.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")));
+    if (m_engine == Engine::PostgreSQL) {
+        // The server names the key it gave; a row that brings its own key
+        // (counter, system record) keeps it.
+        if (columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive)) {
+            prepare(sql, bound);
+            for (const auto &[column, value] : values) {
+                if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                    return value.toLongLong();
+            }
+        }
+        QSqlQuery q = prepare(sql + QStringLiteral(" RETURNING ID"), bound);
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
     QSqlQuery q = prepare(sql, bound);
     return q.lastInsertId().toLongLong();
 }
@@ -124,6 +313,16 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
 void DbConnection::checkWritable()
 {
     const DbTransaction probe(*this); // rolled back when it goes out of scope
+    if (m_engine == Engine::PostgreSQL) {
+        // A server in read-only mode (a standby) or a login without the
+        // right to change positions cannot take an import.
+        if (scalar(QStringLiteral("SHOW transaction_read_only")) == QLatin1String("on"))
+            throw DbError(QStringLiteral("Der Datenbankserver nimmt nur Lesezugriffe an."));
+        if (scalar(QStringLiteral("SELECT has_table_privilege('db03_artikelscan', 'INSERT, UPDATE, DELETE')"))
+                .compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+            throw DbError(QStringLiteral("Die Anmeldung am Datenbankserver darf keine Positionen schreiben."));
+        return;
+    }
     if (m_db.driverName() == QLatin1String("QSQLITE")) {
         // Rewriting the header's user version makes SQLite open its
         // journal, as every real change does.
@@ -137,16 +336,26 @@ void DbConnection::beginWrite()
     // SQLite: BEGIN IMMEDIATE takes the write lock at once, so a
     // read-then-write inside the transaction cannot interleave with another
     // program's. Other engines lock the rows they write.
-    if (m_db.driverName() == QLatin1String("QSQLITE"))
+    if (m_engine == Engine::SQLite)
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     else if (!m_db.transaction())
         throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.lastError())));
 }
 
-void DbConnection::commit() { prepare(QStringLiteral("COMMIT"), {}); }
+void DbConnection::commit()
+{
+    if (m_engine == Engine::SQLite)
+        prepare(QStringLiteral("COMMIT"), {});
+    else if (!m_db.commit())
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.lastError())));
+}
 
 void DbConnection::rollback()
 {
+    if (m_engine == Engine::PostgreSQL) {
+        m_db.rollback();
+        return;
+    }
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
 }

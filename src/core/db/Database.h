@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
@@ -13,6 +14,12 @@
 // The one way the program reaches its database. Every operation opens its own
 // DbConnection, runs its statements with bound values and lets it go; nothing
 // is cached between operations. Values are never joined into SQL text.
+//
+// The database is either the SQLite file of one computer (DATA/bin.db) or a
+// PostgreSQL server that several computers share. What differs between the
+// two engines (keys the engine numbers, the write lock, how long to wait for
+// another computer, the catalogue of tables and indexes) is decided here and
+// in Schema; callers write the same statements for both.
 
 class DbError : public std::runtime_error
 {
@@ -48,11 +55,40 @@ private:
 
 using DbValues = QList<QPair<QString, QVariant>>;
 
+// Where the main database is: the file DATA/bin.db, or a PostgreSQL server
+// named in DATA/Datenbank.ini:
+//   [Datenbank]
+//   Ort=server
+//   Verbindung=postgresql://tarvolo@buero-pc:5432/tarvolo
+// The connection text is a PostgreSQL connection URI without a password; the
+// password comes the PostgreSQL way (the user's password file, PGPASSWORD,
+// certificate or peer authentication).
+struct DbLocation
+{
+    bool server = false;
+    QString target; // the file or the connection URI, as DbConnection takes it
+
+    // The location the installation's data folder names; a missing or
+    // unreadable Datenbank.ini, or one that does not say "server", is the
+    // local file.
+    static DbLocation of(const QString &dataFolder);
+    // Writes Datenbank.ini naming URI; false and a German CAUSE when that fails.
+    static bool writeServer(const QString &dataFolder, const QString &uri, QString *cause);
+    // True for a text DbConnection opens as a server connection.
+    static bool isServerTarget(const QString &target);
+    // The server part of a connection URI for messages: "buero-pc:5432/tarvolo".
+    static QString describeServer(const QString &uri);
+};
+
 class DbConnection
 {
 public:
-    // Opens the SQLite file; throws DbError when it is missing or no database.
-    explicit DbConnection(const QString &file);
+    enum class Engine { SQLite, PostgreSQL };
+
+    // Opens the SQLite file, or the server a postgresql:// URI names; throws
+    // DbError when the file is missing or no database, or the server cannot
+    // be reached or refuses the login.
+    explicit DbConnection(const QString &target);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -71,6 +107,11 @@ public:
     // file or folder and for a database another program holds locked.
     void checkWritable();
 
+    // Like query(), and the rows read stay locked against other computers'
+    // writes until this transaction ends. On SQLite the transaction holds the
+    // whole file already.
+    DbRows queryForUpdate(const QString &sql, const QVariantList &values = {});
+
     // A write transaction that other programs on the same file wait for.
     void beginWrite();
     void commit();
@@ -78,10 +119,19 @@ public:
 
     QSqlDatabase &handle() { return m_db; }
     QString file() const { return m_file; }
+    Engine engine() const { return m_engine; }
+
+    // Whether the table or index NAME exists.
+    bool hasTable(const QString &name);
+    bool hasIndex(const QString &name);
+    // The names of the tables, as the schema spells them where it knows them.
+    QStringList tables();
 
 private:
     QSqlQuery prepare(const QString &sql, const QVariantList &values);
+    void openServer(const QString &uri);
 
+    Engine m_engine = Engine::SQLite;
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;

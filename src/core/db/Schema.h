@@ -46,6 +46,23 @@ void addMissingTables(DbConnection &db);
 // error when the file could not be made.
 bool createDatabaseFile(const QString &file, QString *error);
 
+// What setting up a server database did.
+struct ServerSetup
+{
+    bool created = false;  // the schema was made now
+    QString version;       // the schema version the database holds
+    int indexesAdded = 0;  // indexes an earlier version lacked
+};
+
+// Makes the schema and seed rows in a server database that has none, and adds
+// to one that has it what an earlier version of the program lacked. Never
+// drops or overwrites anything. Throws DbError (German) when the database
+// holds only part of the tables or a schema of another version.
+ServerSetup setUpServer(DbConnection &db);
+
+// The tables of the schema in the order a copy fills them.
+QStringList tableNames();
+
 // Columns of db07_Einstellungen in table order, ID first (settings/SettingsColumns.h).
 QStringList settingsColumns();
 

@@ -210,6 +210,10 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
     // two imports never share a number and one file or upload is never
     // taken twice.
     DbTransaction transaction(db);
+    // The counter row stays locked until the commit: on a server shared by
+    // several computers, the next import waits here and then sees this one's
+    // batch, file and upload.
+    db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
     if (file)
         outcome.earlier = findFile(db, file->hash);
     if (upload && !outcome.earlier)

@@ -22,6 +22,11 @@
 
 QString LocalComputerName()
 {
+    // Several desks on one host (a terminal server) each name their own
+    // computer; so do the tests that run two computers on one machine.
+    const QString chosen = qEnvironmentVariable("TARVOLO_COMPUTER").trimmed();
+    if (!chosen.isEmpty())
+        return chosen;
     const QString name = QSysInfo::machineHostName();
     return name.isEmpty() ? QStringLiteral("fehler") : name;
 }

@@ -1,0 +1,170 @@
+#include "PgCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+std::unique_ptr<PgCluster> &sharedCluster()
+{
+    static std::unique_ptr<PgCluster> cluster;
+    return cluster;
+}
+
+} // namespace
+
+PgCluster *PgCluster::shared(QString *why)
+{
+    static bool tried = false;
+    static QString failure;
+    if (!tried) {
+        tried = true;
+        std::unique_ptr<PgCluster> cluster(new PgCluster);
+        if (cluster->init(&failure))
+            sharedCluster() = std::move(cluster);
+        // stopped before the program's statics go
+        std::atexit([] { sharedCluster().reset(); });
+    }
+    if (why)
+        *why = failure;
+    return sharedCluster().get();
+}
+
+bool PgCluster::pgCommand(const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command = arguments;
+    command[0] = QDir(m_binaries).filePath(command[0]);
+    if (m_asPostgres) {
+        command.prepend(QStringLiteral("--"));
+        command.prepend(QStringLiteral("postgres"));
+        command.prepend(QStringLiteral("-u"));
+        process.start(QStringLiteral("runuser"), command);
+    } else {
+        process.start(command.takeFirst(), command);
+    }
+    const bool done = process.waitForFinished(120000);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool PgCluster::init(QString *why)
+{
+    for (const char *version : {"15", "16", "17"}) {
+        const QString folder = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(QLatin1String(version));
+        if (QFile::exists(folder + QStringLiteral("/initdb"))) {
+            m_binaries = folder;
+            break;
+        }
+    }
+    if (m_binaries.isEmpty()) {
+        *why = QStringLiteral("PostgreSQL (initdb, pg_ctl) ist nicht installiert");
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        *why = QStringLiteral("Qt's PostgreSQL driver (libqt6sql6-psql) is not installed");
+        return false;
+    }
+    m_data = QDir(m_dir.path()).filePath(QStringLiteral("data"));
+    QDir().mkpath(m_data);
+    if (::geteuid() == 0) {
+        const passwd *user = ::getpwnam("postgres");
+        if (!user) {
+            *why = QStringLiteral("as root the server needs the system user postgres");
+            return false;
+        }
+        m_asPostgres = true;
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        if (::chown(QFile::encodeName(m_data).constData(), user->pw_uid, user->pw_gid) != 0) {
+            *why = QStringLiteral("chown of the cluster folder failed");
+            return false;
+        }
+    }
+    ::chmod(QFile::encodeName(m_data).constData(), 0700);
+    QString output;
+    if (!pgCommand({QStringLiteral("initdb"), QStringLiteral("-D"), m_data, QStringLiteral("-U"),
+                    QStringLiteral("tarvolo"), QStringLiteral("-A"), QStringLiteral("trust"),
+                    QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                    QStringLiteral("--no-sync")},
+                   &output)) {
+        *why = QStringLiteral("initdb: ") + output;
+        return false;
+    }
+    m_port = freePort();
+    if (!start()) {
+        *why = QStringLiteral("pg_ctl start failed: ") + output;
+        return false;
+    }
+    return true;
+}
+
+bool PgCluster::start()
+{
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                           "-c synchronous_commit=off -c full_page_writes=off "
+                                           "-c max_connections=200")
+                                .arg(m_port)
+                                .arg(m_data);
+    return pgCommand({QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_data, QStringLiteral("-l"),
+                      QDir(m_data).filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                      QStringLiteral("-o"), options, QStringLiteral("start")},
+                     nullptr);
+}
+
+bool PgCluster::stop()
+{
+    return pgCommand({QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_data, QStringLiteral("-m"),
+                      QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                     nullptr);
+}
+
+PgCluster::~PgCluster()
+{
+    stop();
+}
+
+QString PgCluster::uri(const QString &database) const
+{
+    return QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/%2").arg(m_port).arg(database);
+}
+
+QString PgCluster::newDatabase()
+{
+    const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_databases);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgcluster-admin"));
+        admin.setHostName(QStringLiteral("127.0.0.1"));
+        admin.setPort(m_port);
+        admin.setUserName(QStringLiteral("tarvolo"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (admin.open()) {
+            QSqlQuery create(admin);
+            if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+                qWarning("CREATE DATABASE: %s", qPrintable(create.lastError().text()));
+        } else {
+            qWarning("cluster admin login: %s", qPrintable(admin.lastError().text()));
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgcluster-admin"));
+    return uri(name);
+}

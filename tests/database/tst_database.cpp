@@ -1,0 +1,560 @@
+// The database layer on both engines (the local SQLite file and a PostgreSQL
+// server these tests start themselves), setting up and moving to a server
+// with tarvolo-initdb, and several computers importing into one server.
+
+#include "Cs1504Emulator.h"
+#include "PgCluster.h"
+#include "TestInstall.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "export/ExportTarget.h"
+#include "scanner/ImportStep.h"
+#include "scanner/ScannerDriver.h"
+#include "shell/CommonServices.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+const QString ChildVariable = QStringLiteral("TARVOLO_TEST_IMPORT_CHILD");
+
+// The engine column: a test with it runs on the file and on the server.
+void engines()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+// Puts INSTALL on the engine of the current row.
+#define ON_ENGINE(install)                                                                                        \
+    do {                                                                                                          \
+        QFETCH(bool, server);                                                                                     \
+        QString why;                                                                                              \
+        if (server && !(install).useServer(&why))                                                                 \
+            QSKIP(qPrintable(why));                                                                               \
+    } while (0)
+
+PgCluster *cluster()
+{
+    QString why;
+    PgCluster *running = PgCluster::shared(&why);
+    if (!running)
+        qWarning("no PostgreSQL cluster: %s", qPrintable(why));
+    return running;
+}
+
+#define NEED_CLUSTER(name)                                                                                        \
+    PgCluster *name = cluster();                                                                                  \
+    if (!name)                                                                                                    \
+    QSKIP("PostgreSQL cannot run here")
+
+struct Tool
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Tool runInitdb(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), arguments);
+    Tool result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+qint64 count(DbConnection &db, const QString &table)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+}
+
+ScanRecord label(const QString &text)
+{
+    ScanRecord record;
+    record.barcode = text;
+    record.codeType = QStringLiteral("Code 39");
+    return record;
+}
+
+// A main window of one computer on INSTALL, erasing the scanner after each
+// import, its scanner an emulator on COM1.
+struct Desk
+{
+    explicit Desk(TestInstall &install) : install(install)
+    {
+        install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("1")},
+                                {QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")},
+                                {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("0")}});
+        install.context().scanner.csp2SetRetryCount(1);
+        window = std::make_unique<MainWindow>(install.context());
+        window->startUp();
+        window->findChild<QCheckBox *>(QStringLiteral("chkReadDel"))->setChecked(true);
+    }
+    void read() { QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("ReadBarCode")), Qt::LeftButton); }
+    QString link() const { return install.path(QStringLiteral("DATA/ports/COM1")); }
+
+    TestInstall &install;
+    std::unique_ptr<MainWindow> window;
+};
+
+// One computer of the several-computers test, run as a program of its own:
+// TARVOLO_TEST_IMPORT_CHILD = "URI|ROUNDS|SERIAL|PREFIX". Imports ROUNDS
+// times the same 20 labels PREFIX-1 … from its own emulator into the server.
+int importChild()
+{
+    const QStringList task = qEnvironmentVariable(qPrintable(ChildVariable)).split(QLatin1Char('|'));
+    if (task.size() != 4)
+        return 3;
+    TestInstall install;
+    if (!DbLocation::writeServer(install.path(QStringLiteral("DATA")), task[0], nullptr))
+        return 4;
+    Desk desk(install);
+    QStringList labels;
+    for (int i = 1; i <= 20; ++i)
+        labels << QStringLiteral("Code 39\t%1-%2").arg(task[3]).arg(i);
+    Cs1504Emulator emulator(desk.link(), labels,
+                            {QStringLiteral("--serial"), task[2], QStringLiteral("--refill-on-clear")});
+    if (!emulator.started()) {
+        qWarning("%s", qPrintable(emulator.error()));
+        return 5;
+    }
+    const int rounds = task[1].toInt();
+    for (int round = 0; round < rounds; ++round)
+        desk.read();
+    int faults = 0;
+    for (const ScriptedDialogs::Shown &shown : install.dialogs.shown) {
+        if (shown.icon == Dialogs::Icon::Critical || shown.icon == Dialogs::Icon::Warning) {
+            qWarning("%s: %s", qPrintable(shown.title), qPrintable(shown.text));
+            ++faults;
+        }
+    }
+    if (emulator.state(QStringLiteral("clears")) != rounds) {
+        qWarning("erased %d times of %d", emulator.state(QStringLiteral("clears")), rounds);
+        ++faults;
+    }
+    return faults == 0 ? 0 : 1;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statementsAgree_data() { engines(); }
+    void statementsAgree();
+    void counterUnderConcurrency_data() { engines(); }
+    void counterUnderConcurrency();
+    void locationFromIni_data();
+    void locationFromIni();
+    void serverConnectionFaults();
+    void startUpNamesTheServer();
+    void initdbSetsUpServer();
+    void initdbRefusesOtherSchemas();
+    void copyLocalArrivesComplete();
+    void computersImportAtTheSameTime();
+    void serverLostDuringImport();
+};
+
+void TestDatabase::statementsAgree()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    auto db = install.db();
+    QVERIFY(db->hasTable(QStringLiteral("db03_ArtikelScan")));
+    QVERIFY(db->hasIndex(QStringLiteral("idx_db03_DatumZeit")));
+    QVERIFY(!db->hasTable(QStringLiteral("db99_Fehlt")));
+    QCOMPARE(Schema::addMissingIndexes(*db), 0);
+    Schema::addMissingTables(*db);
+
+    // keys the engine gives, rising
+    qint64 last = 0;
+    const QStringList articles{QStringLiteral("b1"), QStringLiteral("B1"), QStringLiteral("a1"),
+                               QStringLiteral("\u00c41"), QStringLiteral("A10"), QStringLiteral("b1")};
+    for (const QString &article : articles) {
+        const qint64 id = db->insert(QStringLiteral("db03_ArtikelScan"),
+                                     {{QStringLiteral("ANR"), article},
+                                      {QStringLiteral("ScanID"), 7},
+                                      {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                                      {QStringLiteral("Datum"), QStringLiteral("05.03.2026 14:03:27")},
+                                      {QStringLiteral("Status"), QStringLiteral("n")}});
+        QVERIFY(id > last);
+        last = id;
+    }
+    // text compared and sorted byte by byte on both
+    QStringList sorted;
+    DbRows rows = db->query(QStringLiteral("SELECT ANR, ScanID FROM db03_ArtikelScan ORDER BY ANR, ID"));
+    while (rows.next()) {
+        sorted << rows.text(QStringLiteral("anr"));
+        QCOMPARE(rows.text(QStringLiteral("ScanID")), QStringLiteral("7"));
+    }
+    QCOMPARE(sorted, (QStringList{QStringLiteral("A10"), QStringLiteral("B1"), QStringLiteral("a1"),
+                                  QStringLiteral("b1"), QStringLiteral("b1"), QStringLiteral("\u00c41")}));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR = ?"), {QStringLiteral("b1")}),
+             QStringLiteral("2"));
+
+    // the export's grouped selection reads the same on both
+    ExportSelection selection(*db, QStringLiteral(" WHERE ScanID = ?"), {7});
+    const QList<SelectionRow> groups = selection.rows();
+    QCOMPARE(groups.size(), 5);
+    QCOMPARE(groups.last().ANR, QStringLiteral("\u00c41"));
+    QCOMPARE(groups[3].ANR, QStringLiteral("b1"));
+    QCOMPARE(groups[3].Anzahl, QStringLiteral("2"));
+    QCOMPARE(groups[3].DatumA, QStringLiteral("05.03.2026"));
+
+    // a transaction left unfinished leaves nothing behind
+    {
+        DbTransaction transaction(*db);
+        db->exec(QStringLiteral("DELETE FROM db03_ArtikelScan"));
+        db->insert(QStringLiteral("db15_LogfileNubrel"), {{QStringLiteral("Vorgang"), QStringLiteral("x")}});
+    }
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 6);
+    QCOMPARE(count(*db, QStringLiteral("db15_LogfileNubrel")), 0);
+    db->checkWritable();
+}
+
+void TestDatabase::counterUnderConcurrency()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    // four computers storing 15 batches each at the same moment
+    constexpr int Threads = 4;
+    constexpr int Batches = 15;
+    std::atomic<int> failures{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads << QThread::create([&install, &failures, t] {
+            AppContext context(install.folder(), install.dialogs, install.context().scanner);
+            for (int b = 0; b < Batches; ++b) {
+                try {
+                    const QList<ScanRecord> records{label(QStringLiteral("T%1-%2-1").arg(t).arg(b)),
+                                                    label(QStringLiteral("T%1-%2-2").arg(t).arg(b))};
+                    if (ImportStep::Store(context, records, std::nullopt, std::nullopt).stored != 2)
+                        ++failures;
+                } catch (const DbError &error) {
+                    qWarning("%s", qPrintable(error.message()));
+                    ++failures;
+                }
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(120000));
+        delete thread;
+    }
+    QCOMPARE(failures.load(), 0);
+    auto db = install.db();
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")),
+             QString::number(Threads * Batches));
+    // every batch holds the two labels of one store, and no other
+    DbRows batches = db->query(QStringLiteral("SELECT ScanID, COUNT(*) AS n, MIN(ANR) AS a, MAX(ANR) AS z "
+                                              "FROM db03_ArtikelScan GROUP BY ScanID"));
+    int seen = 0;
+    while (batches.next()) {
+        ++seen;
+        QCOMPARE(batches.text(QStringLiteral("n")), QStringLiteral("2"));
+        QCOMPARE(batches.text(QStringLiteral("a")).chopped(2), batches.text(QStringLiteral("z")).chopped(2));
+    }
+    QCOMPARE(seen, Threads * Batches);
+}
+
+void TestDatabase::locationFromIni_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("target");
+    const QString local = QStringLiteral("bin.db");
+    QTest::newRow("no file") << QByteArray() << false << local;
+    QTest::newRow("server") << QByteArray("[Datenbank]\r\nOrt=server\r\nVerbindung=postgresql://tarvolo@buero-pc:5432/tarvolo\r\n")
+                            << true << QStringLiteral("postgresql://tarvolo@buero-pc:5432/tarvolo");
+    QTest::newRow("spelling and blanks") << QByteArray("[datenbank]\nort = Server\nVerbindung = postgres://x@h/d?sslmode=require;a,b\n")
+                                         << true << QStringLiteral("postgres://x@h/d?sslmode=require;a,b");
+    QTest::newRow("local") << QByteArray("[Datenbank]\nOrt=local\nVerbindung=postgresql://x@h/d\n") << false << local;
+    QTest::newRow("other section") << QByteArray("[Anderes]\nOrt=server\nVerbindung=postgresql://x@h/d\n") << false
+                                   << local;
+    QTest::newRow("server without connection") << QByteArray("[Datenbank]\nOrt=server\n") << true << QString();
+}
+
+void TestDatabase::locationFromIni()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, server);
+    QFETCH(QString, target);
+    QTemporaryDir data;
+    if (!ini.isNull()) {
+        QFile file(QDir(data.path()).filePath(QStringLiteral("Datenbank.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const DbLocation location = DbLocation::of(data.path());
+    QCOMPARE(location.server, server);
+    QCOMPARE(location.target, server ? target : QDir(data.path()).filePath(target));
+}
+
+void TestDatabase::serverConnectionFaults()
+{
+    NEED_CLUSTER(pg);
+    const auto failure = [](const QString &uri) {
+        try {
+            DbConnection db(uri);
+        } catch (const DbError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString password = failure(QStringLiteral("postgresql://tarvolo:geheim@127.0.0.1:%1/postgres").arg(pg->port()));
+    QVERIFY2(password.contains(QStringLiteral("enthält ein Kennwort")), qPrintable(password));
+    QVERIFY(!password.contains(QStringLiteral("geheim")));
+    QVERIFY(failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/postgres?password=geheim").arg(pg->port()))
+                .contains(QStringLiteral("enthält ein Kennwort")));
+    const QString missing = failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/fehlt").arg(pg->port()));
+    QVERIFY2(missing.startsWith(QStringLiteral("Verbindung zum Datenbankserver 127.0.0.1:%1/fehlt fehlgeschlagen: ")
+                                    .arg(pg->port())),
+             qPrintable(missing));
+    QVERIFY2(missing.contains(QStringLiteral("fehlt")), qPrintable(missing));
+    const QString login = failure(QStringLiteral("postgresql://niemand@127.0.0.1:%1/postgres").arg(pg->port()));
+    QVERIFY2(login.contains(QStringLiteral("niemand")), qPrintable(login));
+    QVERIFY(failure(pg->uri(QStringLiteral("postgres"))).isEmpty());
+}
+
+void TestDatabase::startUpNamesTheServer()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    // a port nobody listens on
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")),
+                                    QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/tarvolo").arg(port), nullptr));
+    MainWindow window(install.context());
+    QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+    QVERIFY(!install.dialogs.shown.isEmpty());
+    const QString text = install.dialogs.shown.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Ursache: Verbindung zum Datenbankserver 127.0.0.1:%1/tarvolo fehlgeschlagen: ")
+                               .arg(port)),
+             qPrintable(text));
+    QCOMPARE(install.context().switches.DatabaseLocation, QStringLiteral("server"));
+}
+
+void TestDatabase::initdbSetsUpServer()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    const QString uri = pg->newDatabase();
+    const Tool first = runInitdb({QStringLiteral("--server"), uri, install.folder()});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY2(first.out.contains(QStringLiteral("eingerichtet (Version 1.0.0)")), qPrintable(first.out));
+    const DbLocation location = DbLocation::of(install.path(QStringLiteral("DATA")));
+    QVERIFY(location.server);
+    QCOMPARE(location.target, uri);
+    QCOMPARE(install.databaseTarget(), uri);
+
+    // a computer's row stays when the command runs again
+    install.addSettingsRow({{QStringLiteral("KLogin"), QStringLiteral("4711")}});
+    const Tool again = runInitdb({QStringLiteral("--server"), uri, install.folder()});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QVERIFY2(again.out.contains(QStringLiteral("schon eingerichtet")), qPrintable(again.out));
+    auto db = install.db();
+    QCOMPARE(db->scalar(QStringLiteral("SELECT KLogin FROM db07_Einstellungen")), QStringLiteral("4711"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QStringLiteral("0"));
+}
+
+void TestDatabase::initdbRefusesOtherSchemas()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    // another version
+    const QString older = pg->newDatabase();
+    QCOMPARE(runInitdb({QStringLiteral("--server"), older, install.folder()}).exitCode, 0);
+    QFile::remove(install.path(QStringLiteral("DATA/Datenbank.ini")));
+    {
+        DbConnection db(older);
+        db.exec(QStringLiteral("UPDATE db20_System SET VDB = '0.9.0'"));
+    }
+    Tool run = runInitdb({QStringLiteral("--server"), older, install.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("hat die Version \"0.9.0\"")), qPrintable(run.err));
+    QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
+
+    // part of the tables
+    const QString partial = pg->newDatabase();
+    {
+        DbConnection db(partial);
+        db.exec(QStringLiteral("CREATE TABLE db03_ArtikelScan (ID INTEGER)"));
+    }
+    run = runInitdb({QStringLiteral("--server"), partial, install.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("nur einen Teil der Tabellen")), qPrintable(run.err));
+
+    // no server
+    run = runInitdb({QStringLiteral("--server"), QStringLiteral("postgresql://tarvolo@127.0.0.1:1/x"), install.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Verbindung zum Datenbankserver 127.0.0.1:1/x fehlgeschlagen")),
+             qPrintable(run.err));
+    QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
+}
+
+void TestDatabase::copyLocalArrivesComplete()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    install.addSettingsRow({{QStringLiteral("KLogin"), QStringLiteral("4711")},
+                            {QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")}});
+    {
+        auto local = install.db();
+        for (int b = 0; b < 3; ++b) {
+            const QList<ScanRecord> records{label(QStringLiteral("K-%1").arg(b)), label(QStringLiteral("L\u00e4nge-%1").arg(b))};
+            ImportStep::Store(install.context(), records, std::nullopt, std::nullopt);
+        }
+        install.context().WriteEventLog(QStringLiteral("Test"), QStringLiteral("PC"), QStringLiteral("Grüße; 'quoted'"),
+                                        QStringLiteral("u"), QStringLiteral("1"));
+        local->exec(QStringLiteral("UPDATE db20_System SET SupportCode = 'abc123'"));
+    }
+    const QString uri = pg->newDatabase();
+    const Tool run = runInitdb({QStringLiteral("--server"), uri, QStringLiteral("--copy-local"), install.folder()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("Positionen: 6")), qPrintable(run.out));
+
+    DbConnection local(install.databaseFile());
+    DbConnection server(uri);
+    for (const QString &table : Schema::tableNames())
+        QCOMPARE(count(server, table), count(local, table));
+    const auto sample = [](DbConnection &db, const QString &sql) {
+        QStringList values;
+        DbRows rows = db.query(sql);
+        while (rows.next()) {
+            QStringList row;
+            for (int i = 0; i < rows.query().record().count(); ++i)
+                row << rows.query().value(i).toString();
+            values << row.join(QLatin1Char('|'));
+        }
+        return values;
+    };
+    for (const char *sql : {"SELECT ID, ANR, ScanID, Benutzer, Datum, Status FROM db03_ArtikelScan ORDER BY ID",
+                            "SELECT ID, Computername, KLogin, TXT_Verzeichnis, SetupStatus FROM db07_Einstellungen",
+                            "SELECT ID, Vorgang, Bemerkung, Erfolg FROM db15_LogfileNubrel ORDER BY ID",
+                            "SELECT ID, Wert FROM db09_tmp_Nummernkreise",
+                            "SELECT ID, VDB, SupportCode, ApiLogin FROM db20_System"})
+        QCOMPARE(sample(server, QString::fromLatin1(sql)), sample(local, QString::fromLatin1(sql)));
+    // the server numbers the next position after the copied ones
+    const qint64 next = server.insert(QStringLiteral("db03_ArtikelScan"), {{QStringLiteral("ANR"), QStringLiteral("X")}});
+    QCOMPARE(next, local.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong() + 1);
+
+    // a server that holds positions is not copied into
+    const Tool again = runInitdb({QStringLiteral("--server"), uri, QStringLiteral("--copy-local"), install.folder()});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("enthält schon 7 Positionen")), qPrintable(again.err));
+    QCOMPARE(count(server, QStringLiteral("db03_ArtikelScan")), 7);
+    QCOMPARE(count(server, QStringLiteral("db15_LogfileNubrel")), count(local, QStringLiteral("db15_LogfileNubrel")));
+}
+
+void TestDatabase::computersImportAtTheSameTime()
+{
+    NEED_CLUSTER(pg);
+    TestInstall shared;
+    QVERIFY(shared.useServer());
+    const QString uri = shared.databaseTarget();
+    constexpr int Rounds = 8;
+    QList<QProcess *> computers;
+    const QStringList names{QStringLiteral("PC-A"), QStringLiteral("PC-B")};
+    for (int i = 0; i < names.size(); ++i) {
+        auto *process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(ChildVariable, QStringLiteral("%1|%2|%3|%4")
+                                              .arg(uri)
+                                              .arg(Rounds)
+                                              .arg(QStringLiteral("000000000000000%1").arg(i + 1))
+                                              .arg(names[i]));
+        environment.insert(QStringLiteral("TARVOLO_COMPUTER"), names[i]);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QCoreApplication::applicationFilePath(), {});
+        computers << process;
+    }
+    for (QProcess *process : computers) {
+        QVERIFY(process->waitForFinished(240000));
+        QVERIFY2(process->exitCode() == 0, process->readAll().constData());
+    }
+    auto db = shared.db();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 2 * Rounds * 20);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QString::number(2 * Rounds));
+    // one computer per batch, every label once in it
+    DbRows batches = db->query(QStringLiteral("SELECT ScanID, COUNT(*) AS n, COUNT(DISTINCT ANR) AS labels, "
+                                              "MIN(substr(ANR, 1, 4)) AS first, MAX(substr(ANR, 1, 4)) AS last "
+                                              "FROM db03_ArtikelScan GROUP BY ScanID"));
+    QMap<QString, int> perComputer;
+    while (batches.next()) {
+        QCOMPARE(batches.text(QStringLiteral("n")), QStringLiteral("20"));
+        QCOMPARE(batches.text(QStringLiteral("labels")), QStringLiteral("20"));
+        QCOMPARE(batches.text(QStringLiteral("first")), batches.text(QStringLiteral("last")));
+        ++perComputer[batches.text(QStringLiteral("first"))];
+    }
+    QCOMPARE(perComputer.value(QStringLiteral("PC-A")), Rounds);
+    QCOMPARE(perComputer.value(QStringLiteral("PC-B")), Rounds);
+    // each computer its own settings row
+    for (const QString &name : names)
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM db07_Einstellungen WHERE Computername = ?"), {name}),
+                 QStringLiteral("1"));
+}
+
+void TestDatabase::serverLostDuringImport()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    QVERIFY(install.useServer());
+    Desk desk(install);
+    Cs1504Emulator emulator(desk.link(), Cs1504Emulator::code39Labels(40, 12), {QStringLiteral("--baud"), QStringLiteral("9600")});
+    QVERIFY2(emulator.started(), qPrintable(emulator.error()));
+    // the server goes while the labels come from the scanner
+    bool stopped = false;
+    QTimer::singleShot(150, [&] { stopped = pg->stop(); });
+    desk.read();
+    QVERIFY(stopped);
+    QVERIFY(pg->start());
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 0);
+    QCOMPARE(emulator.state(QStringLiteral("barcodes")), 40);
+    QVERIFY(!install.dialogs.shown.isEmpty());
+    QCOMPARE(install.dialogs.shown.last().icon, Dialogs::Icon::Critical);
+    auto db = install.db();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 0);
+
+    // back again: the same labels are stored once and the scanner erased
+    install.dialogs.clear();
+    desk.read();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 40);
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(qPrintable(ChildVariable)))
+        return importChild();
+    TestDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_database.moc"

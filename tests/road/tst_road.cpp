@@ -6,6 +6,7 @@
 
 #include "Cs1504Emulator.h"
 #include "ShopSim.h"
+#include "PgCluster.h"
 #include "TestInstall.h"
 
 #include "db/Database.h"
@@ -147,15 +148,33 @@ class RoadTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void wholeRoad_data();
     void wholeRoad();
 };
+
+// The road on the local file and on a database server the test starts.
+void RoadTest::wholeRoad_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
 
 void RoadTest::wholeRoad()
 {
     // A fresh installation: the database made by tarvolo-initdb, the export
     // templates the build made, one printer.
+    QFETCH(bool, server);
     TestInstall install(false);
-    const Output initdb = runTool(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), {install.databaseFile()});
+    QStringList initdbArguments{install.databaseFile()};
+    if (server) {
+        QString why;
+        PgCluster *cluster = PgCluster::shared(&why);
+        if (!cluster)
+            QSKIP(qPrintable(why));
+        initdbArguments = QStringList{QStringLiteral("--server"), cluster->newDatabase(), install.folder()};
+    }
+    const Output initdb = runTool(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), initdbArguments);
     QVERIFY2(initdb.exitCode == 0, qPrintable(initdb.err));
     for (const char *file : {"Vorlage.mdb", "Vorlage.xltx"})
         QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/") + QLatin1String(file),

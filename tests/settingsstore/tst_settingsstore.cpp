@@ -73,6 +73,8 @@ private slots:
     void flagReadersAgree();
     void clicksStoreInEveryRowOfTheComputer_data();
     void clicksStoreInEveryRowOfTheComputer();
+    void storedPort_data();
+    void storedPort();
 
 private:
     qint64 addRow(const QString &computer, const QString &status, const QString &exportSaved = QStringLiteral("0"));
@@ -325,6 +327,30 @@ void TestSettingsStore::clicksStoreInEveryRowOfTheComputer()
     }
     QCOMPARE(this->column(other, column), QString());
     QCOMPARE(this->column(other, QStringLiteral("Datum")), QString());
+}
+
+void TestSettingsStore::storedPort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port"); // 0 for none
+
+    QTest::newRow("COM3") << QStringLiteral("3") << 3;
+    QTest::newRow("COM16 between blanks") << QStringLiteral(" 16 ") << 16;
+    QTest::newRow("0") << QStringLiteral("0") << 0;
+    QTest::newRow("17") << QStringLiteral("17") << 0;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("name") << QStringLiteral("COM3") << 0;
+}
+
+void TestSettingsStore::storedPort()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+
+    const SettingsRecord record({{QStringLiteral("COMport"), text}});
+    QCOMPARE(record.port().value_or(0), port);
+    // the basic settings window shows no port for one it cannot show
+    QCOMPARE(BasicSettings::fromRecord(record).portIndex, port - 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -5,13 +5,12 @@
 BasicSettings BasicSettings::fromRecord(const SettingsRecord &record)
 {
     BasicSettings settings;
-    bool numeric = false;
-    const int port = record["COMport"].trimmed().toInt(&numeric);
-    settings.portIndex = numeric && port >= 1 && port <= 16 ? port - 1 : -1;
+    settings.portIndex = record.port().value_or(0) - 1;
     settings.printer = record["PRN_Drucker"];
     settings.login = record["KLogin"];
     settings.privateShop = record["KTypus"] == QLatin1String("P");
     settings.name = record["KName"];
+    bool numeric = false;
     const int preview = record["PRN_Vorschau"].trimmed().toInt(&numeric);
     settings.preview = !(numeric && preview == 1);
     settings.checkUpdates = record.flag("CheckUpdates");

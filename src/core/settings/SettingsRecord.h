@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace Settings {
 
 // Whether a flag column is on: exactly when its text, blanks around it
@@ -24,6 +26,9 @@ public:
     QString operator[](const char *column) const { return value(QString::fromLatin1(column)); }
     bool flag(const char *column) const { return Settings::flagOn((*this)[column]); }
     bool contains(const QString &column) const { return m_values.contains(column); }
+    // The stored scanner port (COMport, 1 = COM1); nothing unless it reads
+    // as a whole number from 1 to 16.
+    std::optional<int> port() const;
 
     void set(const QString &column, const QString &text) { m_values.insert(column, text); }
     void set(const char *column, const QString &text) { set(QString::fromLatin1(column), text); }

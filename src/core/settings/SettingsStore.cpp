@@ -87,6 +87,15 @@ bool flagOn(const QString &text) { return text.trimmed() == QLatin1String("1"); 
 
 } // namespace Settings
 
+std::optional<int> SettingsRecord::port() const
+{
+    bool numeric = false;
+    const int port = (*this)["COMport"].trimmed().toInt(&numeric);
+    if (!numeric || port < 1 || port > 16)
+        return std::nullopt;
+    return port;
+}
+
 QStringList SettingsRecord::columns() const
 {
     QStringList held;

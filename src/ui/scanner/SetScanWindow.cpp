@@ -390,9 +390,8 @@ void SetScanWindow::LoadComPortList()
     try {
         DbConnection db(m_context.GetConnectionString());
         if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
-            const int port = (*settings)["COMport"].trimmed().toInt();
-            if (port >= 1 && port <= SelectCOMcb->count())
-                SelectCOMcb->setCurrentIndex(port - 1);
+            if (const std::optional<int> port = settings->port())
+                SelectCOMcb->setCurrentIndex(*port - 1);
         }
     } catch (const DbError &e) {
         WriteToLog(QStringLiteral("Der gespeicherte COM-Port konnte nicht gelesen werden: %1").arg(e.message()));

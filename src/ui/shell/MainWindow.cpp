@@ -412,8 +412,7 @@ void MainWindow::restoreFromSettings(bool *updateDue)
         DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
         haveSettings = settings.has_value();
         if (haveSettings) {
-            const int port = (*settings)["COMport"].trimmed().toInt();
-            SelectCOMcb->setCurrentIndex(port >= 1 && port <= 16 ? port - 1 : 0);
+            SelectCOMcb->setCurrentIndex(settings->port().value_or(1) - 1);
 
             // Restoring the boxes stores nothing: their values come from the record.
             const std::pair<QCheckBox *, const char *> boxes[] = {

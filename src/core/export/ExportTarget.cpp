@@ -48,7 +48,13 @@ QList<SelectionRow> ExportSelection::rows() const
     return rows;
 }
 
-bool ExportSelection::isEmpty() const { return !m_db.exists(queryText(), m_filterValues); }
+bool ExportSelection::isEmpty() const
+{
+    // Every position that meets the filter lies in one of the groups: asking
+    // for one such position spares grouping them all.
+    return !m_db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + m_filter + QStringLiteral(" LIMIT 1"),
+                        m_filterValues);
+}
 
 QString ExportDateStamp(const QDateTime &now)
 {

@@ -37,22 +37,38 @@ QByteArray encode1252(const QString &text)
     return bytes;
 }
 
-QString quoted(const QString &value)
+// Appends VALUE between double quotes, its own double quotes left out.
+void appendQuoted(QString &text, QStringView value)
 {
-    return QLatin1Char('"') + StripDoubleQuotes(value) + QLatin1Char('"');
+    text += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c != QLatin1Char('"'))
+            text += c;
+    }
+    text += QLatin1Char('"');
 }
 
 } // namespace
 
 QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QString &delimiter)
 {
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString text = QStringLiteral("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"") + lineEnd;
-    int number = 1;
+    const QLatin1StringView lineEnd("\r\n");
+    // The whole file as one text, encoded at once.
+    QString text;
+    text.reserve(64 + rows.size() * (48 + 4 * delimiter.size()));
+    text += QLatin1StringView("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"");
+    text += lineEnd;
+    qint64 number = 1;
     for (const SelectionRow &row : rows) {
-        text += QStringList{quoted(QString::number(number++)), quoted(row.ANR), quoted(row.ScanID),
-                            quoted(row.Benutzer), quoted(row.DatumA)}
-                    .join(delimiter);
+        appendQuoted(text, QString::number(number++));
+        text += delimiter;
+        appendQuoted(text, row.ANR);
+        text += delimiter;
+        appendQuoted(text, row.ScanID);
+        text += delimiter;
+        appendQuoted(text, row.Benutzer);
+        text += delimiter;
+        appendQuoted(text, row.DatumA);
         text += lineEnd;
     }
     return encode1252(text);

@@ -11,9 +11,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 #include <zlib.h>
+
+#include <charconv>
+#include <cstring>
 
 namespace xlsx {
 
@@ -132,6 +136,61 @@ QString escapeText(const QString &text)
     return result;
 }
 
+// Appends the cell name of ROW and COLUMN ("B12") to OUT.
+void appendCellName(QString &out, int row, int column)
+{
+    char16_t letters[8];
+    int count = 0;
+    for (int c = column; c > 0 && count < 8; c = (c - 1) / 26)
+        letters[count++] = char16_t(u'A' + (c - 1) % 26);
+    while (count > 0)
+        out += QChar(letters[--count]);
+    out += QString::number(row);
+}
+
+// The sheet's XML as UTF-8, written piece by piece into one buffer.
+class Utf8Writer
+{
+public:
+    explicit Utf8Writer(qsizetype expected) { m_bytes.resize(std::max<qsizetype>(expected, 64)); }
+
+    void add(QStringView text)
+    {
+        // each piece converted on its own, as a whole text is: a lone
+        // surrogate at a piece's end is not held over to the next
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        reserve(encoder.requiredSpace(text.size()));
+        m_used = encoder.appendToBuffer(m_bytes.data() + m_used, text) - m_bytes.data();
+    }
+    void add(QByteArrayView ascii)
+    {
+        reserve(ascii.size());
+        std::memcpy(m_bytes.data() + m_used, ascii.data(), size_t(ascii.size()));
+        m_used += ascii.size();
+    }
+    void addNumber(qint64 n)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        add(QByteArrayView(digits, end - digits));
+    }
+    QByteArray take()
+    {
+        m_bytes.resize(m_used);
+        return std::move(m_bytes);
+    }
+
+private:
+    void reserve(qsizetype more)
+    {
+        if (m_used + more > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
 const QRegularExpression &rowPattern()
 {
     static const QRegularExpression re(QStringLiteral(R"re(<row\b([^>]*?)(?:/>|>(.*?)</row>))re"),
@@ -152,6 +211,8 @@ const QRegularExpression &referencePattern()
     return re;
 }
 
+constexpr qsizetype LargePart = 1 << 20;
+
 QByteArray zipParts(const QList<ZipPart> &parts, const QString &file)
 {
     QBuffer buffer;
@@ -160,7 +221,10 @@ QByteArray zipParts(const QList<ZipPart> &parts, const QString &file)
         throw XlsxError(QStringLiteral("Das Zip-Archiv für %1 kann nicht angelegt werden.").arg(file));
     for (const ZipPart &part : parts) {
         QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.name), nullptr, 0, Z_DEFLATED, 6)
+        // A long sheet is packed at the fastest level: a little larger, in
+        // a fraction of the time.
+        const int level = part.data.size() > LargePart ? Z_BEST_SPEED : 6;
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part.name), nullptr, 0, Z_DEFLATED, level)
             || entry.write(part.data) != part.data.size()) {
             throw XlsxError(QStringLiteral("Der Teil %1 kann nicht gepackt werden.").arg(part.name));
         }
@@ -398,24 +462,42 @@ void Workbook::setCell(int row, int column, const QString &typeAttribute, const 
     static const QRegularExpression style(QStringLiteral(R"re(^<c\b[^>]*?\s(s="\d+"))re"));
     QString &cell = m_rows[row].cells[column];
     const QString keptStyle = cell.isEmpty() ? QString() : style.match(cell).captured(1);
-    QString element = QStringLiteral("<c r=\"") + cellName(row, column) + QLatin1Char('"');
-    if (!keptStyle.isEmpty())
-        element += QLatin1Char(' ') + keptStyle;
-    element += typeAttribute + QLatin1Char('>') + content + QStringLiteral("</c>");
-    cell = element;
+    QString element;
+    element.reserve(24 + keptStyle.size() + typeAttribute.size() + content.size());
+    element += QLatin1StringView("<c r=\"");
+    appendCellName(element, row, column);
+    element += QLatin1Char('"');
+    if (!keptStyle.isEmpty()) {
+        element += QLatin1Char(' ');
+        element += keptStyle;
+    }
+    element += typeAttribute;
+    element += QLatin1Char('>');
+    element += content;
+    element += QLatin1StringView("</c>");
+    cell = std::move(element);
 }
 
 void Workbook::setText(int row, int column, const QString &value)
 {
+    static const QString inlineType = QStringLiteral(" t=\"inlineStr\"");
     const bool blanksAtEdge = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
-    setCell(row, column, QStringLiteral(" t=\"inlineStr\""),
-            (blanksAtEdge ? QStringLiteral("<is><t xml:space=\"preserve\">") : QStringLiteral("<is><t>"))
-                + escapeText(value) + QStringLiteral("</t></is>"));
+    QString content;
+    content.reserve(40 + value.size());
+    content += blanksAtEdge ? QLatin1StringView("<is><t xml:space=\"preserve\">") : QLatin1StringView("<is><t>");
+    content += escapeText(value);
+    content += QLatin1StringView("</t></is>");
+    setCell(row, column, inlineType, content);
 }
 
 void Workbook::setNumber(int row, int column, qint64 value)
 {
-    setCell(row, column, QString(), QStringLiteral("<v>") + QString::number(value) + QStringLiteral("</v>"));
+    QString content;
+    content.reserve(32);
+    content += QLatin1StringView("<v>");
+    content += QString::number(value);
+    content += QLatin1StringView("</v>");
+    setCell(row, column, QString(), content);
 }
 
 void Workbook::selectA1()
@@ -440,32 +522,43 @@ void Workbook::selectA1()
 QByteArray Workbook::sheetBytes() const
 {
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
-    QString rows;
-    rows.reserve(qsizetype(m_rows.size()) * 200);
+    qsizetype expected = m_sheetHead.size() + m_sheetTail.size() + 64;
     for (const auto &[row, stored] : m_rows) {
-        if (stored.cells.empty() && stored.attributes.trimmed().isEmpty())
-            continue;
-        rows += QStringLiteral("<row r=\"") + QString::number(row) + QLatin1Char('"') + stored.attributes;
-        if (stored.cells.empty()) {
-            rows += QStringLiteral("/>");
-            continue;
-        }
-        rows += QLatin1Char('>');
+        expected += 32 + stored.attributes.size();
         for (const auto &[column, xml] : stored.cells) {
-            rows += xml;
+            expected += xml.size();
             firstRow = firstRow ? std::min(firstRow, row) : row;
             lastRow = std::max(lastRow, row);
             firstColumn = firstColumn ? std::min(firstColumn, column) : column;
             lastColumn = std::max(lastColumn, column);
         }
-        rows += QStringLiteral("</row>");
     }
     QString head = m_sheetHead;
     static const QRegularExpression dimension(QStringLiteral(R"re(<dimension\s+ref="[^"]*")re"));
     const QString range = firstRow ? cellName(firstRow, firstColumn) + QLatin1Char(':') + cellName(lastRow, lastColumn)
                                    : QStringLiteral("A1");
     head.replace(dimension, QStringLiteral("<dimension ref=\"") + range + QLatin1Char('"'));
-    return (head + rows + m_sheetTail).toUtf8();
+
+    Utf8Writer out(expected + expected / 8);
+    out.add(head);
+    for (const auto &[row, stored] : m_rows) {
+        if (stored.cells.empty() && stored.attributes.trimmed().isEmpty())
+            continue;
+        out.add(QByteArrayView("<row r=\""));
+        out.addNumber(row);
+        out.add(QByteArrayView("\""));
+        out.add(stored.attributes);
+        if (stored.cells.empty()) {
+            out.add(QByteArrayView("/>"));
+            continue;
+        }
+        out.add(QByteArrayView(">"));
+        for (const auto &[column, xml] : stored.cells)
+            out.add(xml);
+        out.add(QByteArrayView("</row>"));
+    }
+    out.add(m_sheetTail);
+    return out.take();
 }
 
 void Workbook::save(const QString &file) const

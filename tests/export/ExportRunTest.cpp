@@ -3,9 +3,11 @@
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "export/ExportTarget.h"
+#include "export/ExportWindowsUi.h"
 #include "export/PrintedOrderTarget.h"
 #include "export/TextFileTarget.h"
 #include "shell/CommonServices.h"
+#include "shell/FailureReport.h"
 #include "browser/ScanBrowser.h"
 #include "shell/MainWindow.h"
 
@@ -579,11 +581,11 @@ void ExportRunTest::failedTargetsLetTheRunGoOn()
         if (key != QLatin1String("PRN"))
             return CreateExportTarget(key);
         auto target = std::make_unique<PrintedOrderTarget>();
-        target->makePrinter = [&pdf](const QString &) {
+        target->makePrinter = [&pdf](const QString &) -> std::unique_ptr<PageDevice> {
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(pdf);
-            return printer;
+            return std::make_unique<PrinterPageDevice>(std::move(printer));
         };
         return target;
     };
@@ -668,7 +670,9 @@ void ExportRunTest::databaseErrorTellsWhatIsDone()
             fixture.install.db()->exec(QStringLiteral("DROP TABLE db03_ArtikelScan"));
         return CreateExportTarget(key);
     };
-    run.run(ticked(QStringLiteral("TXT XML")));
+    const Outcome done = run.run(ticked(QStringLiteral("TXT XML")));
+    QVERIFY(!done);
+    ReportFailure(fixture.context(), nullptr, done.failure());
 
     const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/a.txt")));
     QVERIFY(QFile::exists(path));
@@ -680,6 +684,9 @@ void ExportRunTest::databaseErrorTellsWhatIsDone()
                                         "Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
                              .arg(path);
     QVERIFY2(shown.text.startsWith(head), qPrintable(shown.text));
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    const QString logged = QStringLiteral("ImportScan_cmdExport|%1|Export abgebrochen: ").arg(LocalComputerName());
+    QVERIFY2(fixture.logEntries().filter(logged).size() == 1, qPrintable(fixture.logEntries().join(QLatin1Char('\n'))));
 }
 
 void ExportRunTest::mainWindowRunsWithItsFilter()

@@ -1,6 +1,7 @@
 #include "ExportFixture.h"
 
 #include "export/ExportRun.h"
+#include "export/ExportWindowsUi.h"
 #include "export/PrintedOrderTarget.h"
 #include "shell/CommonServices.h"
 
@@ -46,6 +47,8 @@ struct PrintRun
     bool previewPrints = true;
     bool laterStepRan = false;
     QString pdfPath;
+    // The form goes to a PDF writer instead of a printer that writes PDF.
+    bool pdfWriter = false;
 
     QString pdf() const { return pdfPath.isEmpty() ? fixture.install.path(QStringLiteral("order.pdf")) : pdfPath; }
 
@@ -58,17 +61,22 @@ struct PrintRun
             if (key != QLatin1String("PRN"))
                 return CreateExportTarget(key);
             auto target = std::make_unique<PrintedOrderTarget>();
-            target->makePrinter = [this](const QString &name) -> std::unique_ptr<QPrinter> {
+            target->makePrinter = [this](const QString &name) -> std::unique_ptr<PageDevice> {
                 printersAsked << name;
                 if (name == QLatin1String("Kaputt"))
                     return nullptr;
+                if (pdfWriter) {
+                    auto writer = std::make_unique<PdfPageDevice>(pdf());
+                    writer->pages().setPageSize(QPageSize(QPageSize::A4));
+                    return writer;
+                }
                 auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
                 printer->setOutputFormat(QPrinter::PdfFormat);
                 printer->setPageSize(QPageSize(QPageSize::A4));
                 printer->setOutputFileName(pdf());
-                return printer;
+                return std::make_unique<PrinterPageDevice>(std::move(printer));
             };
-            target->preview = [this](QPrinter &printer, QWidget *, const PrintedOrderTarget::Paint &paint) {
+            target->preview = [this](PageDevice &printer, QWidget *, const PrintedOrderTarget::Paint &paint) {
                 ++previews;
                 return previewPrints && paint(printer);
             };
@@ -127,6 +135,7 @@ class PrintedOrderTest : public QObject
 
 private Q_SLOTS:
     void documentLines();
+    void printsTheOrderForm_data();
     void printsTheOrderForm();
     void manyRowsBreakPages();
     void articleColumnLinesUp_data();
@@ -167,8 +176,16 @@ void PrintedOrderTest::documentLines()
              28);
 }
 
+void PrintedOrderTest::printsTheOrderForm_data()
+{
+    QTest::addColumn<bool>("pdfWriter");
+    QTest::newRow("printer") << false;
+    QTest::newRow("PDF writer") << true;
+}
+
 void PrintedOrderTest::printsTheOrderForm()
 {
+    QFETCH(bool, pdfWriter);
     ExportFixture fixture;
     fixture.addExportSettings({{QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
     // two batches: the form names the batch of the first row (lowest article number)
@@ -176,6 +193,7 @@ void PrintedOrderTest::printsTheOrderForm()
                       "A100|12|anna|05.02.2009 08:00:02", "C300|12|anna|05.02.2009 08:00:03",
                       "A100|13|bert|06.02.2009 09:00:00"});
     PrintRun print(fixture);
+    print.pdfWriter = pdfWriter;
     print.run();
 
     QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!")});
@@ -384,7 +402,7 @@ void PrintedOrderTest::emptySelectionPrintsNothing()
     ExportRun plain(fixture.context());
     plain.createTarget = [&print](const QString &) -> std::unique_ptr<ExportTarget> {
         auto target = std::make_unique<PrintedOrderTarget>();
-        target->makePrinter = [&print](const QString &name) -> std::unique_ptr<QPrinter> {
+        target->makePrinter = [&print](const QString &name) -> std::unique_ptr<PageDevice> {
             print.printersAsked << name;
             return nullptr;
         };
@@ -405,9 +423,10 @@ void PrintedOrderTest::emptySelectionPrintsNothing()
 void PrintedOrderTest::previewDialogShowsTheForm()
 {
     QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
+    auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf->setOutputFormat(QPrinter::PdfFormat);
+    pdf->setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
+    PrinterPageDevice printer(std::move(pdf));
     int paints = 0;
     bool shown = false;
     // the user looks at the preview and closes it without printing
@@ -417,7 +436,7 @@ void PrintedOrderTest::previewDialogShowsTheForm()
         if (dialog)
             dialog->reject();
     });
-    const bool printed = PrintedOrderTarget::previewDialog(printer, nullptr, [&paints](QPrinter &target) {
+    const bool printed = ExportWindowsUi::previewDialog(printer, nullptr, [&paints](PageDevice &target) {
         ++paints;
         QString cause;
         return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines({}), &cause);
@@ -425,7 +444,7 @@ void PrintedOrderTest::previewDialogShowsTheForm()
     QVERIFY(shown);
     QVERIFY(!printed);
     QVERIFY(paints >= 1);
-    QVERIFY(!QFile::exists(printer.outputFileName()));
+    QVERIFY(!QFile::exists(printer.printer().outputFileName()));
 }
 
 int runPrintedOrderTests(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "export/AccessTable.h"
 #include "export/ExportFrame.h"
+#include "export/ExportWindowsUi.h"
 #include "export/PrintedOrderTarget.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"
@@ -242,12 +243,12 @@ void RoadTest::wholeRoad()
         if (key != QLatin1String("PRN"))
             return CreateExportTarget(key);
         auto target = std::make_unique<PrintedOrderTarget>();
-        target->makePrinter = [&](const QString &name) {
+        target->makePrinter = [&](const QString &name) -> std::unique_ptr<PageDevice> {
             printersAsked << name;
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(pdf);
-            return printer;
+            return std::make_unique<PrinterPageDevice>(std::move(printer));
         };
         return target;
     };

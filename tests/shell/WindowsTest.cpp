@@ -7,6 +7,7 @@
 
 #include "db/Schema.h"
 #include "export/DialogXmlWindow.h"
+#include "export/ExportWindowsUi.h"
 #include "export/PrintedOrderTarget.h"
 #include "export/SetExportWindow.h"
 #include "info/InfoWindows.h"
@@ -286,14 +287,15 @@ private Q_SLOTS:
                 });
 
         // the print preview of the printed order
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(install.path(QStringLiteral("preview.pdf")));
+        auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        pdf->setOutputFormat(QPrinter::PdfFormat);
+        pdf->setOutputFileName(install.path(QStringLiteral("preview.pdf")));
+        PrinterPageDevice printer(std::move(pdf));
         const QList<SelectionRow> rows{{"4006381333931", "anna", "7", "2", "07.12.2026"},
                                        {"4711-0815", "anna", "7", "1", "07.12.2026"}};
         onModal(
             [&] {
-                PrintedOrderTarget::previewDialog(printer, nullptr, [&rows](QPrinter &target) {
+                ExportWindowsUi::previewDialog(printer, nullptr, [&rows](PageDevice &target) {
                     QString cause;
                     return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines(rows), &cause);
                 });

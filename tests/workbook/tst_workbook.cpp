@@ -6,6 +6,7 @@
 
 #include "db/Database.h"
 #include "export/ExportRun.h"
+#include "export/ExportWindowsUi.h"
 #include "export/WorkbookTarget.h"
 #include "shell/CommonServices.h"
 
@@ -450,12 +451,12 @@ void WorkbookTest::printsAndShows()
     const auto target = [&]() -> std::unique_ptr<ExportTarget> {
         auto workbook = std::make_unique<WorkbookTarget>();
         if (toPdf) {
-            workbook->makePrinter = [&](const QString &name) {
+            workbook->makePrinter = [&](const QString &name) -> std::unique_ptr<PageDevice> {
                 auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
                 printer->setOutputFormat(QPrinter::PdfFormat);
                 printer->setOutputFileName(pdf);
                 printerNames << name;
-                return printer;
+                return std::make_unique<PrinterPageDevice>(std::move(printer));
             };
         }
         workbook->openDocument = [&](const QUrl &url) {

@@ -81,7 +81,7 @@ SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, c
 
 ExportRun::ExportRun(AppContext &app, QWidget *owner) : m_app(app), m_owner(owner) {}
 
-void ExportRun::run(const ExportRequest &request)
+Outcome ExportRun::run(const ExportRequest &request)
 {
     const QString computer = LocalComputerName();
     // the message box has told the user already; the log is written if it can be
@@ -105,7 +105,7 @@ void ExportRun::run(const ExportRequest &request)
                                                  "[#err-K004]"),
                                   m_owner);
             log("ImportScan_cmdExport", QString::fromLatin1(SettingsStore::NoRecordToReadRemark));
-            return;
+            return {};
         }
         const ExportSettings &settings = *record;
 
@@ -113,6 +113,7 @@ void ExportRun::run(const ExportRequest &request)
             BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
         const ExportSelection selection(db, filter.sql, filter.values);
         ExportContext context{m_app, db, computer, m_owner, notice};
+        context.windows = windows;
 
         // One step: the selection is tested anew, then the target runs. A
         // target that fails has said so; the run goes on without it. Only an
@@ -142,7 +143,7 @@ void ExportRun::run(const ExportRequest &request)
             {request.TXT, "TXT"}, {request.XLS, "XLS"}, {request.PRN, "PRN"}, {request.MDB, "MDB"}};
         for (const auto &[ticked, key] : fileSteps) {
             if (ticked && !step(QString::fromLatin1(key)))
-                return;
+                return {};
         }
 
         if ((request.TXT || request.XLS || request.PRN || request.MDB) && !request.XML) {
@@ -178,9 +179,11 @@ void ExportRun::run(const ExportRequest &request)
         if (request.XML)
             text += orderSent ? QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.")
                               : QStringLiteral("\r\n\r\nDie Bestellung wurde nicht an den Webshop übertragen.");
-        ShowDatabaseError(m_app, m_owner, text, error.message());
-        log("ImportScan_cmdExport", QStringLiteral("Export abgebrochen: ") + error.message());
+        return Failure(text, error.message(), QStringLiteral("Datenbankfehler aufgetreten!"),
+                       {QStringLiteral("ImportScan_cmdExport"), computer,
+                        QStringLiteral("Export abgebrochen: ") + error.message()});
     }
+    return {};
 }
 
 bool SaveExportToggle(AppContext &app, const QString &column, bool value)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/Failure.h"
 #include "export/ExportTarget.h"
 
 #include <functional>
 
 class AppContext;
+class ExportWindows;
 class QWidget;
 
 // What the main window hands to a run: the ticked boxes and the filter.
@@ -39,20 +41,24 @@ SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, c
 // that fails has shown and logged why; the run goes on with the others, and
 // the closing message lists the files written and names the failed targets
 // ("Export abgeschlossen!" alone only when nothing failed). A database error
-// ends the run with a message naming the files already written and, with the
-// web shop ticked, whether the order was sent.
+// ends the run: run() hands back the failure, whose text names the files
+// already written and, with the web shop ticked, whether the order was sent,
+// for the windows to report.
 class ExportRun
 {
 public:
     explicit ExportRun(AppContext &app, QWidget *owner = nullptr);
 
-    void run(const ExportRequest &request);
+    Outcome run(const ExportRequest &request);
 
     // Makes the target for a key; CreateExportTarget unless replaced.
     std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
     // Where a target's line for the protocol box and status bar goes (a sent
     // order); nowhere unless set.
     std::function<void(const QString &)> notice;
+    // The printers, print preview and wait window the targets use; none
+    // unless set.
+    ExportWindows *windows = nullptr;
 
 private:
     AppContext &m_app;

@@ -15,6 +15,7 @@
 
 class AppContext;
 class DbConnection;
+class ExportWindows;
 class QWidget;
 
 // What every export target shares: the grouped selection, the settings row
@@ -84,6 +85,8 @@ struct ExportContext
     // A line for the main window's protocol box and status bar; none when
     // the run has no main window.
     std::function<void(const QString &)> notice;
+    // The printers, print preview and wait window; none without windows.
+    ExportWindows *windows = nullptr;
     // Set by the web shop step once the shop has taken the order.
     bool orderSent = false;
 };

@@ -9,9 +9,6 @@
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 
@@ -108,17 +105,18 @@ QString PrintedOrderTarget::expandTabs(const QString &text, int barColumn)
     return expanded;
 }
 
-bool PrintedOrderTarget::printLines(QPrinter &printer, const QStringList &lines, QString *cause)
+bool PrintedOrderTarget::printLines(PageDevice &device, const QStringList &lines, QString *cause)
 {
+    QPagedPaintDevice &printer = device.pages();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        *cause = printer.printerName().isEmpty()
+        *cause = device.printerName().isEmpty()
                      ? QStringLiteral("Der Drucker ließ sich nicht öffnen.")
-                     : QStringLiteral("Der Drucker \"%1\" ließ sich nicht öffnen.").arg(printer.printerName());
+                     : QStringLiteral("Der Drucker \"%1\" ließ sich nicht öffnen.").arg(device.printerName());
         return false;
     }
     // Positions are in millimetres from the top of the printable area.
-    const double dotsPerMm = printer.resolution() / 25.4;
+    const double dotsPerMm = printer.logicalDpiY() / 25.4;
     const double pageHeight = printer.height();
     double y = 5 * dotsPerMm;
     const int bar = barColumn(lines);
@@ -145,29 +143,11 @@ bool PrintedOrderTarget::printLines(QPrinter &printer, const QStringList &lines,
         painter.drawText(QPointF(0, y + metrics.ascent()), expandTabs(line, bar));
         y += height;
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+    if (!painter.end() || device.failed()) {
         *cause = QStringLiteral("Der Drucker meldete einen Fehler beim Abschluss des Dokuments.");
         return false;
     }
     return true;
-}
-
-std::unique_ptr<QPrinter> PrintedOrderTarget::systemPrinter(const QString &printerName)
-{
-    const QPrinterInfo info =
-        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
-    if (info.isNull())
-        return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-}
-
-bool PrintedOrderTarget::previewDialog(QPrinter &printer, QWidget *owner, const Paint &paint)
-{
-    QPrintPreviewDialog dialog(&printer, owner);
-    dialog.setWindowTitle(QStringLiteral("Druckvorschau: Tarvolo-Bestellung"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&paint](QPrinter *target) { paint(*target); });
-    return dialog.exec() == QDialog::Accepted;
 }
 
 ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const ExportSettings &settings,
@@ -192,23 +172,28 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
     QString printerName = settings["PRN_Drucker"].trimmed();
     if (!printerName.isEmpty() && !context.app.printers().names.contains(printerName))
         printerName.clear();
-    const std::unique_ptr<QPrinter> printer = makePrinter(printerName);
+    std::unique_ptr<PageDevice> printer;
+    if (makePrinter)
+        printer = makePrinter(printerName);
+    else if (context.windows)
+        printer = context.windows->printer(printerName);
     if (!printer) {
         return fail(printerName.isEmpty() ? QStringLiteral("Es ist kein Drucker eingerichtet.")
                                           : QStringLiteral("Der Drucker \"%1\" wurde nicht gefunden.").arg(printerName));
     }
     printer->setDocName(QStringLiteral("Tarvolo-Bestellung"));
-    printer->setFullPage(false);
-    printer->setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+    printer->pages().setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
 
     QString cause;
-    const Paint paint = [&lines, &cause](QPrinter &target) {
+    const Paint paint = [&lines, &cause](PageDevice &target) {
         cause.clear();
         return printLines(target, lines, &cause);
     };
     // "0" asks for the preview, "1" prints at once
     if (settings["PRN_Vorschau"] != QLatin1String("1")) {
-        if (!preview(*printer, context.owner, paint)) {
+        const bool printed = preview ? preview(*printer, context.owner, paint)
+                                     : context.windows && context.windows->preview(*printer, context.owner, paint);
+        if (!printed) {
             log(QStringLiteral("Druck in der Vorschau abgebrochen"));
             return {};
         }

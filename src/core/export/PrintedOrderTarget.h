@@ -1,8 +1,7 @@
 #pragma once
 
 #include "export/ExportTarget.h"
-
-#include <QPrinter>
+#include "export/ExportWindows.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +12,8 @@ class QWidget;
 // batch, day and user of the first row and one line per article with its
 // number of packages, in Courier New so the columns line up. It goes to the
 // printer chosen in the export settings (or the system's default printer),
-// through a preview first when the settings ask for one.
+// through a preview first when the settings ask for one. The printer and the
+// preview come from the windows (ExportContext::windows) unless replaced.
 class PrintedOrderTarget : public ExportTarget
 {
 public:
@@ -35,16 +35,15 @@ public:
     static QString expandTabs(const QString &text, int barColumn = 28);
     // Draws LINES on PRINTER, starting a new page wherever one is full.
     // False and CAUSE (German) when the printer refuses.
-    static bool printLines(QPrinter &printer, const QStringList &lines, QString *cause);
+    static bool printLines(PageDevice &printer, const QStringList &lines, QString *cause);
 
     // The printer for a device name, "" for the system's default printer;
-    // nullptr when there is no such printer. Tests print into PDF files.
-    std::function<std::unique_ptr<QPrinter>(const QString &printerName)> makePrinter = &systemPrinter;
-    // Shows the preview of the form; PAINT draws it on the printer it is
-    // given. True when the user printed from the preview.
-    using Paint = std::function<bool(QPrinter &)>;
-    std::function<bool(QPrinter &, QWidget *owner, const Paint &paint)> preview = &previewDialog;
-
-    static std::unique_ptr<QPrinter> systemPrinter(const QString &printerName);
-    static bool previewDialog(QPrinter &printer, QWidget *owner, const Paint &paint);
+    // nullptr when there is no such printer. Unset: the windows' printers.
+    // Tests print into PDF files.
+    std::function<std::unique_ptr<PageDevice>(const QString &printerName)> makePrinter;
+    // Shows the preview of the form; PAINT draws it on the device it is
+    // given. True when the user printed from the preview. Unset: the
+    // windows' preview.
+    using Paint = ExportWindows::Paint;
+    std::function<bool(PageDevice &, QWidget *owner, const Paint &paint)> preview;
 };

@@ -1,14 +1,14 @@
 #include "export/WebShopTarget.h"
 
 #include "db/Database.h"
-#include "export/DialogXmlWindow.h"
+#include "export/ExportWindows.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
 #include "app/Dialogs.h"
 #include "shop/ShopClient.h"
 #include "shop/ShopText.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <memory>
@@ -19,7 +19,7 @@ const QString operation = QStringLiteral("ImportScan_ExportXML");
 
 void processPendingEvents()
 {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -100,8 +100,9 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     {
         // The wait window stays up while the shop is asked and goes away
         // however the exchange ends.
-        std::unique_ptr<DialogXmlWindow> wait(new DialogXmlWindow(app, shop.OrderImportPage(), context.owner));
-        wait->show();
+        std::shared_ptr<void> wait;
+        if (context.windows)
+            wait = context.windows->waitForShop(shop.OrderImportPage(), context.owner);
         processPendingEvents();
 
         const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);

@@ -1,7 +1,6 @@
 #include "export/WorkbookTarget.h"
 
 #include "db/Database.h"
-#include "export/PrintedOrderTarget.h"
 #include "export/xlsx/XlsxWorkbook.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
@@ -11,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrinter>
 
 #include <optional>
 
@@ -59,18 +57,19 @@ QStringList WorkbookTarget::headings()
             QStringLiteral("Datum")};
 }
 
-bool WorkbookTarget::printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
+bool WorkbookTarget::printSheet(PageDevice &device, const QString &title, const QList<QStringList> &rows,
                                 QString *cause)
 {
-    printer.setDocName(title);
+    device.setDocName(title);
+    QPagedPaintDevice &printer = device.pages();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        *cause = QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(printer.printerName());
+        *cause = QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(device.printerName());
         return false;
     }
     painter.setFont(QFont(QStringLiteral("Sans Serif"), 9));
     const QFontMetrics metrics = painter.fontMetrics();
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     const int pageWidth = page.width();
     const int pageHeight = page.height();
     const int lineHeight = metrics.height() * 13 / 10;
@@ -211,8 +210,11 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
 
     if (settings["XLS_Print"] == QLatin1String("0")) {
         // Excel's way: the system's default printer with its defaults
-        const std::unique_ptr<QPrinter> printer =
-            makePrinter ? makePrinter(QString()) : PrintedOrderTarget::systemPrinter(QString());
+        std::unique_ptr<PageDevice> printer;
+        if (makePrinter)
+            printer = makePrinter(QString());
+        else if (context.windows)
+            printer = context.windows->printer(QString());
         QString cause = QStringLiteral("Es ist kein Drucker eingerichtet.");
         if (!printer || !printSheet(*printer, QFileInfo(target).fileName(), printed, &cause))
             reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"), path.fullPath,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/ExportTarget.h"
+#include "export/ExportWindows.h"
 
-#include <QPrinter>
 #include <QUrl>
 
 #include <functional>
@@ -28,12 +28,13 @@ public:
 
     // Prints the used cells of the sheet (all rows, as text) on PRINTER;
     // false with CAUSE when the printer cannot be used.
-    static bool printSheet(QPrinter &printer, const QString &title, const QList<QStringList> &rows,
+    static bool printSheet(PageDevice &printer, const QString &title, const QList<QStringList> &rows,
                            QString *cause);
 
     // The printer for a device name, "" (always, here) for the system's
-    // default printer; nullptr when there is none. Tests print into PDF files.
-    std::function<std::unique_ptr<QPrinter>(const QString &printerName)> makePrinter;
+    // default printer; nullptr when there is none. Unset: the windows'
+    // printers. Tests print into PDF files.
+    std::function<std::unique_ptr<PageDevice>(const QString &printerName)> makePrinter;
     // Opens the written file with the desktop's application for it.
     std::function<bool(const QUrl &)> openDocument;
 };

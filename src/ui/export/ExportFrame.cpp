@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
+#include "shell/FailureReport.h"
 #include "app/Dialogs.h"
 #include "shell/MainWindow.h"
 
@@ -15,7 +16,7 @@
 #include <QStatusBar>
 
 ExportFrame::ExportFrame(MainWindow &window, AppContext &context)
-    : QObject(&window), m_window(window), m_context(context)
+    : QObject(&window), m_window(window), m_context(context), m_windows(context)
 {
     // toggled, not clicked: a box set by the export settings window stores
     // itself as well; the start-up restore blocks the signal.
@@ -50,11 +51,13 @@ void ExportFrame::runExport()
     const BusyGuard busy{m_window.cmdExport};
     ExportRun run(m_context, &m_window);
     run.createTarget = createTarget;
+    run.windows = &m_windows;
     run.notice = [this](const QString &line) {
         m_window.WriteToLog(line);
         m_window.StatusBar->showMessage(line);
     };
-    run.run(currentRequest());
+    if (const Outcome done = run.run(currentRequest()); !done)
+        ReportFailure(m_context, &m_window, done.failure());
 }
 
 void ExportFrame::storeToggle(const QString &column, bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportTarget.h"
+#include "export/ExportWindowsUi.h"
 
 #include <QObject>
 
@@ -23,7 +24,8 @@ public:
     ExportRequest currentRequest() const;
     // What cmdExport does. The button is disabled for the length of the run
     // and clicks made meanwhile are dropped; a sent order is noted in the
-    // protocol box and the status bar.
+    // protocol box and the status bar; a database error that ends the run
+    // is reported here.
     void runExport();
 
     // Makes the target for a key in every run of this window;
@@ -35,4 +37,5 @@ private:
 
     MainWindow &m_window;
     AppContext &m_context;
+    ExportWindowsUi m_windows;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// What the printed forms paint on: a printer that the windows open for the
+// export, or a PDF file.
+class PageDevice
+{
+public:
+    virtual ~PageDevice() = default;
+
+    virtual QPagedPaintDevice &pages() = 0;
+    // The printer's name as messages give it; "" when the device has none.
+    virtual QString printerName() const { return QString(); }
+    // Names the document in the print queue or the file.
+    virtual void setDocName(const QString &name) = 0;
+    // True when the device reported an error once the document ended.
+    virtual bool failed() const { return false; }
+};
+
+// A PDF file as page device, in high resolution.
+class PdfPageDevice : public PageDevice
+{
+public:
+    explicit PdfPageDevice(const QString &fileName) : m_writer(fileName) {}
+
+    QPagedPaintDevice &pages() override { return m_writer; }
+    void setDocName(const QString &name) override { m_writer.setTitle(name); }
+
+private:
+    QPdfWriter m_writer;
+};
+
+// What an export run needs from the windows: the printers, the print preview
+// and the wait window of the shop order. The main window's export frame
+// installs them; a run without them has no printer and shows no wait window.
+class ExportWindows
+{
+public:
+    // Draws the form on the device it is given; false when that failed.
+    using Paint = std::function<bool(PageDevice &)>;
+
+    virtual ~ExportWindows() = default;
+
+    // The printer for a device name, "" for the system's default printer;
+    // nullptr when there is no such printer.
+    virtual std::unique_ptr<PageDevice> printer(const QString &printerName) = 0;
+    // Shows the preview of a form on PRINTER over OWNER; PAINT draws it. True
+    // when the user printed from the preview.
+    virtual bool preview(PageDevice &printer, QWidget *owner, const Paint &paint) = 0;
+    // Shows the wait window of the shop order (ADDRESS: the shop's import
+    // page) until the object returned is destroyed. Throws DbError when the
+    // window's event log entry cannot be written.
+    virtual std::shared_ptr<void> waitForShop(const QString &address, QWidget *owner) = 0;
+};

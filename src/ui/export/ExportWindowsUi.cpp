@@ -1,0 +1,50 @@
+#include "export/ExportWindowsUi.h"
+
+#include "export/DialogXmlWindow.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinterInfo>
+
+PrinterPageDevice::PrinterPageDevice(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer))
+{
+    m_printer->setFullPage(false);
+}
+
+std::unique_ptr<PageDevice> ExportWindowsUi::systemPrinter(const QString &printerName)
+{
+    const QPrinterInfo info =
+        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<PrinterPageDevice>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+}
+
+bool ExportWindowsUi::previewDialog(PageDevice &printer, QWidget *owner, const Paint &paint)
+{
+    auto *device = dynamic_cast<PrinterPageDevice *>(&printer);
+    if (!device)
+        return paint(printer);
+    QPrintPreviewDialog dialog(&device->printer(), owner);
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau: Tarvolo-Bestellung"));
+    // the dialog paints on the printer it was given
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint, device](QPrinter *) { paint(*device); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<PageDevice> ExportWindowsUi::printer(const QString &printerName)
+{
+    return systemPrinter(printerName);
+}
+
+bool ExportWindowsUi::preview(PageDevice &printer, QWidget *owner, const Paint &paint)
+{
+    return previewDialog(printer, owner, paint);
+}
+
+std::shared_ptr<void> ExportWindowsUi::waitForShop(const QString &address, QWidget *owner)
+{
+    auto wait = std::make_shared<DialogXmlWindow>(m_context, address, owner);
+    wait->show();
+    return wait;
+}

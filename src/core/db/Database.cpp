@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace {
 QAtomicInteger<quint64> connectionCounter;
 
@@ -27,6 +29,59 @@ int codeOf(const QSqlError &error, DbConnection::Engine engine = DbConnection::E
 }
 
 const QString IniName = QStringLiteral("Datenbank.ini");
+
+// Server connections a thread has open and is not using, by connection URI.
+// Opening one costs the server a new process and the login (tens of
+// milliseconds); a list action opens several. A connection given back with
+// its transaction ended is taken again by the next operation of the same
+// thread, after a round trip that shows it still works.
+class ServerConnections
+{
+public:
+    ~ServerConnections()
+    {
+        for (const auto &[uri, name] : std::as_const(m_idle)) {
+            Q_UNUSED(uri)
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    // The name of an idle working connection to URI, or "" when none.
+    QString take(const QString &uri)
+    {
+        for (qsizetype i = m_idle.size() - 1; i >= 0; --i) {
+            if (m_idle[i].first != uri)
+                continue;
+            const QString name = m_idle.takeAt(i).second;
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery probe(db);
+            if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+                return name;
+            probe = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+        return QString();
+    }
+    // Keeps NAME for later; false when enough are kept already.
+    bool give(const QString &uri, const QString &name)
+    {
+        if (m_idle.size() >= 4)
+            return false;
+        m_idle.append({uri, name});
+        return true;
+    }
+
+private:
+    QList<QPair<QString, QString>> m_idle;
+};
+
+ServerConnections &serverConnections()
+{
+    thread_local ServerConnections connections;
+    return connections;
+}
 } // namespace
 
 bool DbLocation::isServerTarget(const QString &target)
@@ -115,6 +170,12 @@ DbConnection::DbConnection(const QString &file)
       m_name(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
 {
     if (DbLocation::isServerTarget(file)) {
+        m_engine = Engine::PostgreSQL;
+        if (const QString idle = serverConnections().take(file); !idle.isEmpty()) {
+            m_name = idle;
+            m_db = QSqlDatabase::database(idle, false);
+            return;
+        }
         openServer(file);
         return;
     }
@@ -191,6 +252,14 @@ void DbConnection::openServer(const QString &uri)
 
 DbConnection::~DbConnection()
 {
+    if (m_engine == Engine::PostgreSQL && m_db.isOpen()) {
+        // what this operation left open ends here, as with a closed connection
+        QSqlQuery end(m_db);
+        if ((!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && serverConnections().give(m_file, m_name)) {
+            m_db = QSqlDatabase();
+            return;
+        }
+    }
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -340,10 +409,12 @@ void DbConnection::beginWrite()
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     else if (!m_db.transaction())
         throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.lastError())));
+    m_inTransaction = true;
 }
 
 void DbConnection::commit()
 {
+    m_inTransaction = false;
     if (m_engine == Engine::SQLite)
         prepare(QStringLiteral("COMMIT"), {});
     else if (!m_db.commit())
@@ -352,6 +423,7 @@ void DbConnection::commit()
 
 void DbConnection::rollback()
 {
+    m_inTransaction = false;
     if (m_engine == Engine::PostgreSQL) {
         m_db.rollback();
         return;

@@ -13,7 +13,8 @@
 
 // The one way the program reaches its database. Every operation opens its own
 // DbConnection, runs its statements with bound values and lets it go; nothing
-// is cached between operations. Values are never joined into SQL text.
+// is cached between operations (a server connection goes back to its thread's
+// idle list, with no transaction open). Values are never joined into SQL text.
 //
 // The database is either the SQLite file of one computer (DATA/bin.db) or a
 // PostgreSQL server that several computers share. What differs between the
@@ -132,6 +133,7 @@ private:
     void openServer(const QString &uri);
 
     Engine m_engine = Engine::SQLite;
+    bool m_inTransaction = false;
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;

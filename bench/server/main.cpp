@@ -1,0 +1,159 @@
+// The list on a PostgreSQL server (a private cluster this program starts, as
+// the tests do) with 1,000,000 positions in 10,000 batches:
+//   server_startup_1m_ratio  main window ready vs. an empty server database
+//                            (fresh processes)
+//   server_filter_1m_ms      filter by article among the 1,000,000 positions
+// Prints "server: not measured (…)" when no cluster can run here.
+//
+// bench_server --ready FOLDER   (internal) starts the main window on FOLDER
+//                               and prints the time until it is painted
+
+#include "BenchReport.h"
+#include "PgCluster.h"
+#include "ScriptedDialogs.h"
+#include "app/AppContext.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "scanner/Cs1504Driver.h"
+#include "shell/CommonServices.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int startRuns = 5;
+constexpr int filterRuns = 21;
+constexpr int articles = 20000;
+
+// An installation folder whose Datenbank.ini names a new server database
+// with POSITIONS positions, 100 a batch, one batch an hour, made on the
+// server itself.
+QString makeInstall(PgCluster &cluster, const QString &root, const QString &name, int positions)
+{
+    const QString folder = QDir(root).filePath(name);
+    const QString uri = cluster.newDatabase();
+    QString cause;
+    if (!DbLocation::writeServer(folder + QStringLiteral("/DATA"), uri, &cause))
+        qFatal("Datenbank.ini: %s", qPrintable(cause));
+    DbConnection db(uri);
+    Schema::setUpServer(db);
+    db.insert(QStringLiteral("db07_Einstellungen"),
+              {{QStringLiteral("Computername"), LocalComputerName()}, {QStringLiteral("SetupStatus"), QStringLiteral("1")},
+               {QStringLiteral("CheckUpdates"), QStringLiteral("0")}, {QStringLiteral("InternetFix"), QStringLiteral("0")},
+               {QStringLiteral("COMport"), QStringLiteral("1")}});
+    if (positions > 0) {
+        db.exec(QStringLiteral(
+                    "INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                    "SELECT lpad(floor(random() * ?)::int::text, 7, '0'), (g - 1) / 100 + 1, "
+                    "CASE WHEN ((g - 1) / 100 + 1) % 7 = 0 THEN 'lager' ELSE 'default' END, "
+                    "to_char(timestamp '2009-02-05 08:00:00' + ((g - 1) / 100 + 1) * interval '1 hour' "
+                    "+ ((g - 1) % 100) * interval '1 second', 'DD.MM.YYYY HH24:MI:SS'), '0' "
+                    "FROM generate_series(1, ?) AS g"),
+                {articles, positions});
+        db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ?"), {QString::number(positions / 100)});
+        db.exec(QStringLiteral("ANALYZE"));
+    }
+    return folder;
+}
+
+double startProcess(const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--ready"), folder});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        qFatal("start-up run failed: %s", child.readAllStandardError().constData());
+    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
+}
+
+int ready(int argc, char **argv, const QString &folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QApplication app(argc, argv);
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+    MainWindow window(context);
+    if (window.startUp() != MainWindow::StartResult::Ready)
+        return 1;
+    QCoreApplication::processEvents();
+    window.repaint();
+    std::printf("%.3f\n", clock.nsecsElapsed() / 1e6);
+    return dialogs.shown.isEmpty() ? 0 : 2;
+}
+
+void quietPlatform(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(quietPlatform);
+    if (argc >= 3 && QByteArray(argv[1]) == "--ready")
+        return ready(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QApplication app(argc, argv);
+    QString why;
+    PgCluster *cluster = PgCluster::shared(&why);
+    if (!cluster) {
+        std::printf("server: not measured (%s)\n", qPrintable(why));
+        return 0;
+    }
+    QTemporaryDir root;
+    const QString empty = makeInstall(*cluster, root.path(), QStringLiteral("empty"), 0);
+    const QString million = makeInstall(*cluster, root.path(), QStringLiteral("million"), 1000000);
+
+    // fresh processes, the two databases in turn; the first pair warms up
+    QList<double> ratios, emptyMs, millionMs;
+    for (int run = 0; run <= startRuns; ++run) {
+        const double a = startProcess(empty);
+        const double b = startProcess(million);
+        if (!run)
+            continue;
+        emptyMs << a;
+        millionMs << b;
+        ratios << b / a;
+    }
+    Bench::report(QStringLiteral("server_startup_empty_ms"), Bench::median(emptyMs));
+    Bench::report(QStringLiteral("server_startup_1m_ms"), Bench::median(millionMs));
+    Bench::report(QStringLiteral("server_startup_1m_ratio"), Bench::median(ratios), QStringLiteral("≤ 1.5"));
+
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(million);
+    AppContext context(million, dialogs, scanner);
+    MainWindow window(context);
+    if (window.startUp() != MainWindow::StartResult::Ready)
+        qFatal("main window did not start");
+    QCoreApplication::processEvents();
+    auto *typed = window.findChild<QLineEdit *>(QStringLiteral("txtANR"));
+    auto *filter = window.findChild<QPushButton *>(QStringLiteral("cmdReadANR"));
+    QRandomGenerator random(815);
+    QList<double> filterMs;
+    for (int i = 0; i < filterRuns; ++i) {
+        typed->setText(QStringLiteral("%1").arg(int(random.bounded(articles)), 7, 10, QLatin1Char('0')));
+        QElapsedTimer clock;
+        clock.start();
+        filter->click();
+        QCoreApplication::processEvents();
+        filterMs << clock.nsecsElapsed() / 1e6;
+    }
+    Bench::report(QStringLiteral("server_filter_1m_ms"), Bench::median(filterMs), QStringLiteral("≤ 50 ms median"));
+    if (!dialogs.shown.isEmpty())
+        qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
+    return 0;
+}

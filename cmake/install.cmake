@@ -1,7 +1,10 @@
 # The installation folder is portable: programs at its top, DATA/, help/ and
 # EXPORT/ beside them.
 set(CMAKE_INSTALL_RPATH "")
-install(TARGETS tarvolo ${TARVOLO_TOOLS} RUNTIME DESTINATION .)
+# The template generators only run during the build; the folder gets what they wrote.
+set(_tarvolo_installed_tools ${TARVOLO_TOOLS})
+list(REMOVE_ITEM _tarvolo_installed_tools tarvolo-mkmdb tarvolo-mkxltx)
+install(TARGETS tarvolo ${_tarvolo_installed_tools} RUNTIME DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION help)
 install(DIRECTORY DESTINATION DATA)
 install(DIRECTORY DESTINATION DATA/ports)

@@ -345,6 +345,13 @@ private Q_SLOTS:
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QVERIFY(a.readAll() == b.readAll());
         QCOMPARE(InstallGermanTexts(prefix.path()), installed);
+        // the program and its helpers sit beside it; the template generators stay in the build
+        const QDir folder(prefix.path());
+        for (const char *program : {"tarvolo", "tarvolo-initdb", "cs1504-emu", "tarvolo-shopsim"})
+            QVERIFY2(folder.exists(QLatin1String(program)), program);
+        for (const char *generator : {"tarvolo-mkmdb", "tarvolo-mkxltx"})
+            QVERIFY2(!folder.exists(QLatin1String(generator)), generator);
+        QVERIFY(folder.exists(QStringLiteral("DATA/Vorlage.mdb")) && folder.exists(QStringLiteral("DATA/Vorlage.xltx")));
 
         QVERIFY(!InstallGermanTexts(QCoreApplication::applicationDirPath()).isEmpty());
     }

@@ -16,6 +16,7 @@ int main()
 }
 #else
 
+#include "app/Cp1252.h"
 #include "scanner/Cs1504Protocol.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,6 @@ int main()
 #include <QMap>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTextStream>
 
 #include <chrono>
@@ -146,7 +146,6 @@ void Emulator::loadBarcodes(const QString &file)
         die(QStringLiteral("Barcode-Datei %1 lässt sich nicht lesen").arg(file));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(in.readAll());
-    QStringEncoder cp1252("windows-1252");
     int lineNo = 0;
     int total = 2 + SerialBytes + 1 + 2;
     for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
@@ -166,8 +165,9 @@ void Emulator::loadBarcodes(const QString &file)
         if (code < 0 || code > 255)
             die(QStringLiteral("Zeile %1: unbekannte Symbologie \"%2\"").arg(lineNo).arg(fields[0]));
         record.codeType = quint8(code);
-        record.data = cp1252.encode(fields[1]);
-        if (cp1252.hasError())
+        bool complete = false;
+        record.data = Cp1252::encode(fields[1], &complete);
+        if (!complete)
             die(QStringLiteral("Zeile %1: Zeichen außerhalb von Windows-1252").arg(lineNo));
         QDateTime time = clockNow();
         if (fields.size() == 3) {

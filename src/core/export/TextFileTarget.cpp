@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "app/AppContext.h"
+#include "app/Cp1252.h"
 #include "app/EventLog.h"
 #include "app/Dialogs.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <cerrno>
 
@@ -18,24 +18,6 @@ namespace {
 
 const QString operation = QStringLiteral("ImportScan_ExportTXT");
 const QString targetName = QStringLiteral("Die Textdatei");
-
-// Text in Windows-1252; a character the code page lacks becomes "?".
-QByteArray encode1252(const QString &text)
-{
-    QStringEncoder encoder("windows-1252");
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.hasError())
-        return bytes;
-    bytes.clear();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        QStringEncoder single("windows-1252");
-        const QByteArray encoded = single.encode(QStringView(text).mid(i, length));
-        bytes += single.hasError() ? QByteArray("?") : encoded;
-        i += length - 1;
-    }
-    return bytes;
-}
 
 // Appends VALUE between double quotes, its own double quotes left out.
 void appendQuoted(QString &text, QStringView value)
@@ -71,7 +53,7 @@ QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QS
         appendQuoted(text, row.DatumA);
         text += lineEnd;
     }
-    return encode1252(text);
+    return Cp1252::encode(text);
 }
 
 QStringList TextFileTarget::startArguments(const QString &parameters, const ExportPath &path)

@@ -1,7 +1,7 @@
 #include "scanner/BarcodeFile.h"
 
 #include "scanner/Cs1504Protocol.h"
-#include "shop/AnsiText.h"
+#include "app/Cp1252.h"
 
 #include <QDate>
 #include <QHash>
@@ -349,7 +349,7 @@ QString Decode(const QByteArray &bytes, QString *encoding)
         return text;
     }
     *encoding = QStringLiteral("Windows-1252");
-    return AnsiText::toUnicode(bytes);
+    return Cp1252::decode(bytes);
 }
 
 bool ReadStamp(const QString &text, QDate *date, QTime *time)

@@ -3,7 +3,7 @@
 #include "db/Database.h"
 #include "scanner/Cs1504Protocol.h"
 #include "app/AppContext.h"
-#include "shop/AnsiText.h"
+#include "app/Cp1252.h"
 
 #include <QCryptographicHash>
 
@@ -92,7 +92,7 @@ namespace ImportStep {
 
 QString ArticleNumber(const QString &barcode)
 {
-    return trimBlanks(AnsiText::toUnicode(AnsiText::fromUnicode(barcode))).left(ArticleNumberLength);
+    return trimBlanks(Cp1252::decode(Cp1252::encode(barcode))).left(ArticleNumberLength);
 }
 
 QList<ChangedBarcode> Changes(const QList<ScanRecord> &records)
@@ -103,7 +103,7 @@ QList<ChangedBarcode> Changes(const QList<ScanRecord> &records)
         const QString stored = ArticleNumber(barcode);
         if (stored == barcode)
             continue;
-        const QString carried = AnsiText::toUnicode(AnsiText::fromUnicode(barcode));
+        const QString carried = Cp1252::decode(Cp1252::encode(barcode));
         changed.append({int(i), barcode, stored, carried.size() > ArticleNumberLength, carried != barcode});
     }
     return changed;

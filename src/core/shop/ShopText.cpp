@@ -1,6 +1,6 @@
 #include "shop/ShopText.h"
 
-#include "shop/AnsiText.h"
+#include "app/Cp1252.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -19,7 +19,7 @@ QString ByteToHex(unsigned char value)
 QString HexEncodeAnsi(const QString &text)
 {
     QString hex;
-    const QByteArray bytes = AnsiText::fromUnicode(text);
+    const QByteArray bytes = Cp1252::encode(text);
     hex.reserve(bytes.size() * 2);
     for (const char b : bytes)
         hex += ByteToHex(static_cast<unsigned char>(b));
@@ -28,20 +28,20 @@ QString HexEncodeAnsi(const QString &text)
 
 QString RotateLetters(const QString &text)
 {
-    QByteArray bytes = AnsiText::fromUnicode(text);
+    QByteArray bytes = Cp1252::encode(text);
     for (char &b : bytes) {
         if ((b >= 'a' && b <= 'm') || (b >= 'A' && b <= 'M'))
             b = static_cast<char>(b + 13);
         else if ((b >= 'n' && b <= 'z') || (b >= 'N' && b <= 'Z'))
             b = static_cast<char>(b - 13);
     }
-    return AnsiText::toUnicode(bytes);
+    return Cp1252::decode(bytes);
 }
 
 QString UrlEncode(const QString &text)
 {
     QString encoded;
-    const QByteArray bytes = AnsiText::fromUnicode(text);
+    const QByteArray bytes = Cp1252::encode(text);
     encoded.reserve(bytes.size() * 3);
     for (const char b : bytes) {
         const auto value = static_cast<unsigned char>(b);
@@ -77,7 +77,7 @@ QString UrlDecode(const QByteArray &encoded)
             bytes.append(c);
         }
     }
-    return AnsiText::toUnicode(bytes);
+    return Cp1252::decode(bytes);
 }
 
 NetworkAdapterList SystemNetworkAdapters()

@@ -8,6 +8,7 @@
 #include "scanner/ScanInputWindow.h"
 #include "scanner/ScannerDriver.h"
 #include "app/AppContext.h"
+#include "app/Cp1252.h"
 #include "app/EventLog.h"
 #include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
@@ -22,7 +23,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStringDecoder>
 
 #include <memory>
 
@@ -36,8 +36,7 @@ const QString ImportOperation = QStringLiteral("ImportScan_ReadBarCode");
 QString PacketBarcodeText(const QByteArray &packet, int length)
 {
     const QByteArray characters = length > 6 ? packet.left(length).mid(2, length - 6) : QByteArray();
-    QStringDecoder cp1252("windows-1252");
-    return QLatin1Char(' ') + cp1252.decode(characters);
+    return QLatin1Char(' ') + Cp1252::decode(characters);
 }
 
 int PacketCodeId(const QByteArray &packet, int length)

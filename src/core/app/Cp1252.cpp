@@ -1,4 +1,4 @@
-#include "shop/AnsiText.h"
+#include "app/Cp1252.h"
 
 namespace {
 
@@ -9,31 +9,45 @@ constexpr char16_t upperControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char byteOf(char16_t unit)
+// The byte of UNIT, or 0 with *FOUND false when the code page has none.
+char byteOf(char16_t unit, bool *found)
 {
+    *found = true;
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
         return static_cast<char>(unit);
     for (int i = 0; i < 32; ++i) {
         if (upperControls[i] == unit)
             return static_cast<char>(0x80 + i);
     }
+    *found = false;
     return '?';
 }
 
 } // namespace
 
-namespace AnsiText {
+namespace Cp1252 {
 
-QByteArray fromUnicode(const QString &text)
+QByteArray encode(QStringView text, bool *complete)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text)
-        bytes.append(byteOf(c.unicode()));
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    bool all = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // a pair of surrogates is one character and gives one "?"
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bool found = false;
+        *out++ = byteOf(c.unicode(), &found);
+        all = all && found;
+    }
+    bytes.truncate(out - bytes.data());
+    if (complete)
+        *complete = all;
     return bytes;
 }
 
-QString toUnicode(const QByteArray &bytes)
+QString decode(QByteArrayView bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -44,4 +58,4 @@ QString toUnicode(const QByteArray &bytes)
     return text;
 }
 
-} // namespace AnsiText
+} // namespace Cp1252

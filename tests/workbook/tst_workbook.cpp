@@ -8,6 +8,7 @@
 #include "export/ExportRun.h"
 #include "export/ExportWindowsUi.h"
 #include "export/WorkbookTarget.h"
+#include "export/xlsx/XlsxWorkbook.h"
 #include "shell/CommonServices.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,13 +36,15 @@ struct Sheet
     bool hasCalcChain = false;
     QStringList rows;
     QStringList sheetNames;
+    QString selected;  // the first view's selection
+    QString dimension; // the used range the sheet names for itself
     QString error;
 };
 
 Sheet readWorkbook(const QString &file)
 {
     static const char *script = R"(
-import json, sys, zipfile, openpyxl
+import json, re, sys, zipfile, openpyxl
 f = sys.argv[1]
 wb = openpyxl.load_workbook(f)
 ws = wb.worksheets[0]
@@ -52,7 +56,10 @@ rows = ["|".join(cell(v) for v in r) for r in ws.iter_rows(values_only=True)]
 ct = zipfile.ZipFile(f).read("[Content_Types].xml").decode()
 names = zipfile.ZipFile(f).namelist()
 calc = any("calcChain" in n for n in names) or "calcChain" in ct
-print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": rows, "sheets": wb.sheetnames, "calc": calc}))
+sel = ws.sheet_view.selection[0].sqref if ws.sheet_view.selection else ""
+dim = re.search(r'<(?:\w+:)?dimension\b[^>]*\bref=.([A-Z0-9:]*)', zipfile.ZipFile(f).read("xl/worksheets/sheet1.xml").decode())
+print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": rows, "sheets": wb.sheetnames, "calc": calc,
+                  "selected": sel, "dimension": dim.group(1) if dim else ""}))
 )";
     QProcess p;
     p.start(QString::fromLatin1(python), {QStringLiteral("-c"), QString::fromLatin1(script), file});
@@ -67,6 +74,8 @@ print(json.dumps({"name": ws.title, "template": "template.main" in ct, "rows": r
         sheet.rows << row.toString();
     for (const QJsonValue &name : o.value(QLatin1String("sheets")).toArray())
         sheet.sheetNames << name.toString();
+    sheet.selected = o.value(QLatin1String("selected")).toString();
+    sheet.dimension = o.value(QLatin1String("dimension")).toString();
     return sheet;
 }
 
@@ -77,6 +86,15 @@ bool pythonWrites(const QString &code, const QString &file)
     p.start(QString::fromLatin1(python),
             {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\nf = sys.argv[1]\n") + code, file});
     return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// Python code giving the workbook F (written by openpyxl) a first sheet of
+// another writer, whose elements all carry a prefix: HEAD, the rows CELLS
+// and TAIL, with the shared strings SHARED.
+QString prefixedSheet()
+{
+    QFile code(QStringLiteral(TARVOLO_TEST_DATA "/prefixed-sheet.py"));
+    return code.open(QIODevice::ReadOnly) ? QString::fromUtf8(code.readAll()) : QString();
 }
 
 QByteArray hashOf(const QString &file)
@@ -169,6 +187,10 @@ private Q_SLOTS:
     void xlsNameGetsXlsx();
     void emptySelectionWritesNothing();
     void printsAndShows();
+    void escapesReadBack_data();
+    void escapesReadBack();
+    void readsSheetsOfOtherWriters_data();
+    void readsSheetsOfOtherWriters();
 };
 
 void WorkbookTest::newWorkbookFromTemplate()
@@ -233,6 +255,23 @@ void WorkbookTest::continuingAndReplacing_data()
         << 1 << QStringList{"Wahr"}
         << QStringList{"Kopf||||", "A1|#1|#5|u|16.02.2008", "B2|#1|#5|u|16.02.2008", "bleibt||||"}
         << QStringList{"Sheet"};
+    // another writer's sheet whose elements all carry a prefix, with a
+    // formula in A3 (no value yet) and cells without their reference
+    QTest::newRow("continuing a sheet written with namespace prefixes")
+        << "0"
+        << "wb = openpyxl.Workbook(); wb.save(f)\n"
+           "shared = ['Artikel', 'Menge']\n"
+           "head = ('<x:dimension ref=\"A1:B3\"/><x:sheetViews><x:sheetView workbookViewId=\"0\">'\n"
+           "  '<x:selection activeCell=\"B3\" sqref=\"B3\"/></x:sheetView></x:sheetViews>')\n"
+           "cells = ('<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"B1\" t=\"s\"><x:v>1</x:v></x:c></x:row>\\n'\n"
+           "  '<x:row><x:c t=\"inlineStr\"><x:is><x:t>X1</x:t></x:is></x:c><x:c><x:v>3</x:v></x:c></x:row>\\n'\n"
+           "  '<x:row r=\"3\"><x:c r=\"A3\"><x:f>\"X\"&amp;\"2\"</x:f></x:c></x:row>')\n"
+           "tail = '<x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>'\n"
+            + prefixedSheet()
+        << 1 << QStringList{"Wahr"}
+        << QStringList{"Artikel|Menge|||", "X1|#3|||", "=\"X\"&\"2\"||||", "A1|#1|#5|u|16.02.2008",
+                       "B2|#1|#5|u|16.02.2008"}
+        << QStringList{"Sheet"};
     QTest::newRow("replacing an existing file starts from the template")
         << "1"
         << "wb = openpyxl.Workbook(); ws = wb.active\n"
@@ -274,6 +313,8 @@ void WorkbookTest::continuingAndReplacing()
     QCOMPARE(sheet.rows, rows);
     QCOMPARE(sheet.sheetNames, sheets);
     QVERIFY(!sheet.hasCalcChain);
+    QCOMPARE(sheet.selected, QStringLiteral("A1"));
+    QCOMPARE(sheet.dimension, QStringLiteral("A1:E%1").arg(rows.size()));
 }
 
 void WorkbookTest::failureIsNoSuccess_data()
@@ -500,6 +541,89 @@ void WorkbookTest::printsAndShows()
     QVERIFY2(install.install.dialogs.texts().first().contains(QStringLiteral("Es ist kein Drucker eingerichtet.")),
              qPrintable(install.install.dialogs.texts().join("\n")));
     QCOMPARE(install.install.dialogs.texts().last(), closingWith(file));
+}
+
+// Text the workbook editor writes into a cell reads back as it was, in the
+// form Excel uses for what XML cannot carry; openpyxl, which leaves the
+// escapes as they stand, shows that form.
+void WorkbookTest::escapesReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("control characters") << QString::fromLatin1("a\x01" "b\x1F") << QStringLiteral("a_x0001_b_x001F_");
+    QTest::newRow("non-characters") << QStringLiteral("\uFFFE\uFFFF") << QStringLiteral("_xFFFE__xFFFF_");
+    QTest::newRow("text that looks like an escape") << QStringLiteral("_x0041_") << QStringLiteral("_x005F_x0041_");
+    QTest::newRow("the escaped underscore itself") << QStringLiteral("x_x005F_") << QStringLiteral("x_x005F_x005F_");
+    QTest::newRow("no escapes") << QStringLiteral("_x41_ _xZZZZ_ a_b _X0041_") << QStringLiteral("_x41_ _xZZZZ_ a_b _X0041_");
+    QTest::newRow("tab and line break stay") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+}
+
+void WorkbookTest::escapesReadBack()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Escapes.xlsx"));
+    xlsx::Workbook book = xlsx::Workbook::open(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"));
+    book.setText(2, 1, text);
+    QCOMPARE(book.text(2, 1), text);
+    book.save(file);
+
+    const Sheet sheet = readWorkbook(file);
+    QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+    QCOMPARE(sheet.rows.value(1), stored + QStringLiteral("||||"));
+    // read from the file, and again after the cell was carried over unchanged
+    xlsx::Workbook reopened = xlsx::Workbook::open(file);
+    QCOMPARE(reopened.text(2, 1), text);
+    reopened.setText(3, 1, QStringLiteral("z"));
+    reopened.save(file);
+    QCOMPARE(xlsx::Workbook::open(file).usedRange().value(1).value(0), text);
+}
+
+// Sheets as other programs write them, all with prefixed elements: shared
+// strings with escapes, inline strings, rich text with a phonetic reading.
+void WorkbookTest::readsSheetsOfOtherWriters_data()
+{
+    QTest::addColumn<QString>("write"); // python code writing the file F with openpyxl
+    QTest::addColumn<QList<QStringList>>("used");
+
+    QTest::newRow("shared strings with escapes")
+        << "wb = openpyxl.Workbook(); wb.save(f)\n"
+           "shared = ['X_x0031_', '_x005F_x0041_', 'a_x0041', 'Gr&#246;&#223;e']; head = ''; tail = ''\n"
+           "cells = ('<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"B1\" t=\"s\"><x:v>1</x:v></x:c></x:row>'\n"
+           "  '<x:row r=\"2\"><x:c r=\"A2\"><x:v>5</x:v></x:c><x:c r=\"B2\" t=\"s\"><x:v>2</x:v></x:c>'\n"
+           "  '<x:c r=\"C2\" t=\"s\"><x:v>3</x:v></x:c></x:row>')\n"
+            + prefixedSheet()
+        << QList<QStringList>{{"X1", "_x0041_", ""}, {"5", "a_x0041", "Größe"}};
+    QTest::newRow("inline strings and cells without their reference")
+        << "wb = openpyxl.Workbook(); wb.save(f)\n"
+           "shared = ['geteilt']; head = ''; tail = ''\n"
+           "cells = ('<x:row r=\"2\"><x:c r=\"B2\" t=\"s\"><x:v>0</x:v></x:c>'\n"
+           "  '<x:c t=\"inlineStr\"><x:is><x:t xml:space=\"preserve\"> &lt;A&amp;B&gt; </x:t></x:is></x:c></x:row>'\n"
+           "  '<x:row><x:c r=\"A3\" t=\"str\"><x:f>1</x:f><x:v>_x0041_1</x:v></x:c><x:c r=\"B3\" s=\"0\"/></x:row>')\n"
+            + prefixedSheet()
+        << QList<QStringList>{{"", "", ""}, {"", "geteilt", " <A&B> "}, {"A1", "", ""}};
+    QTest::newRow("rich text without its phonetic reading")
+        << "wb = openpyxl.Workbook(); wb.save(f)\n"
+           "shared = []; head = ''; tail = ''\n"
+           "cells = ('<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:r><x:t>Gr</x:t></x:r>'\n"
+           "  '<x:r><x:rPr><x:b/></x:rPr><x:t>&#246;&#223;e</x:t></x:r><x:rPh sb=\"0\" eb=\"1\"><x:t>gu-ro</x:t></x:rPh>'\n"
+           "  '</x:is></x:c></x:row>')\n"
+            + prefixedSheet()
+        << QList<QStringList>{{"Größe"}};
+}
+
+void WorkbookTest::readsSheetsOfOtherWriters()
+{
+    QFETCH(QString, write);
+    QFETCH(QList<QStringList>, used);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Fremd.xlsx"));
+    QVERIFY(pythonWrites(write, file));
+    QCOMPARE(xlsx::Workbook::open(file).usedRange(), used);
 }
 
 QTEST_MAIN(WorkbookTest)

@@ -16,8 +16,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 
 namespace xlsx {
 
@@ -76,51 +78,49 @@ int columnNumber(QStringView letters)
     return column;
 }
 
-QString unescapeXml(const QString &text)
+// True when TEXT holds one of Excel's _xHHHH_ escapes at AT.
+bool isEscapeAt(QStringView text, qsizetype at)
 {
-    if (!text.contains(QLatin1Char('&')))
+    if (at + 7 > text.size() || text.at(at) != QLatin1Char('_') || text.at(at + 1) != QLatin1Char('x')
+        || text.at(at + 6) != QLatin1Char('_'))
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// A cell's text with Excel's _xHHHH_ escapes read back: "_x0001_" is the
+// control character 1, "_x005F_" an underscore.
+QString unescapeCellText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
         return text;
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('&')) {
+        if (isEscapeAt(text, i)) {
+            result += QChar(char16_t(QStringView(text).mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+        } else {
             result += text.at(i);
-            continue;
         }
-        const qsizetype end = text.indexOf(QLatin1Char(';'), i);
-        if (end < 0) {
-            result += text.mid(i);
-            break;
-        }
-        const QStringView entity = QStringView(text).mid(i + 1, end - i - 1);
-        if (entity == QLatin1String("lt"))
-            result += QLatin1Char('<');
-        else if (entity == QLatin1String("gt"))
-            result += QLatin1Char('>');
-        else if (entity == QLatin1String("amp"))
-            result += QLatin1Char('&');
-        else if (entity == QLatin1String("quot"))
-            result += QLatin1Char('"');
-        else if (entity == QLatin1String("apos"))
-            result += QLatin1Char('\'');
-        else if (entity.startsWith(QLatin1String("#x")))
-            result += QString::fromUcs4(std::array<char32_t, 1>{char32_t(entity.mid(2).toUInt(nullptr, 16))}.data(), 1);
-        else if (entity.startsWith(QLatin1Char('#')))
-            result += QString::fromUcs4(std::array<char32_t, 1>{char32_t(entity.mid(1).toUInt())}.data(), 1);
-        else
-            result += QStringView(text).mid(i, end - i + 1);
-        i = end;
     }
     return result;
 }
 
 // Text for an XML element: markup escaped, and characters XML cannot carry
-// (control characters) written as Excel's _xHHHH_ escapes.
+// (control characters) written as Excel's _xHHHH_ escapes. An underscore
+// that would start such an escape is itself escaped ("_x005F_"), so the text
+// reads back as written.
 QString escapeText(const QString &text)
 {
     QString result;
     result.reserve(text.size() + 8);
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (u == '<')
             result += QLatin1String("&lt;");
@@ -130,6 +130,8 @@ QString escapeText(const QString &text)
             result += QLatin1String("&amp;");
         else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
             result += QStringLiteral("_x%1_").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else if (u == '_' && isEscapeAt(text, i))
+            result += QLatin1String("_x005F_");
         else
             result += c;
     }
@@ -191,24 +193,58 @@ private:
     qsizetype m_used = 0;
 };
 
-const QRegularExpression &rowPattern()
+// An attribute value in double quotes, as XML reads it back unchanged.
+QString attributeText(QStringView value)
 {
-    static const QRegularExpression re(QStringLiteral(R"re(<row\b([^>]*?)(?:/>|>(.*?)</row>))re"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    return re;
+    QString result;
+    result.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': result += QLatin1String("&amp;"); break;
+        case '<': result += QLatin1String("&lt;"); break;
+        case '"': result += QLatin1String("&quot;"); break;
+        case '\t': result += QLatin1String("&#9;"); break;
+        case '\n': result += QLatin1String("&#10;"); break;
+        case '\r': result += QLatin1String("&#13;"); break;
+        default: result += c;
+        }
+    }
+    return result;
 }
 
-const QRegularExpression &cellPattern()
+// The namespace declarations and attributes of the element the reader is
+// on, as they stand in a start tag (" a=\"1\" x:b=\"2\""), without those
+// of no namespace named in DROPPED.
+QString attributesOf(const QXmlStreamReader &reader, std::initializer_list<QLatin1String> dropped)
 {
-    static const QRegularExpression re(QStringLiteral(R"re(<c\b([^>]*?)(?:/>|>(.*?)</c>))re"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    return re;
+    QString text;
+    for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations()) {
+        text += declaration.prefix().isEmpty() ? QStringLiteral(" xmlns=\"")
+                                               : QStringLiteral(" xmlns:") + declaration.prefix().toString() + QStringLiteral("=\"");
+        text += attributeText(declaration.namespaceUri()) + QLatin1Char('"');
+    }
+    for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+        if (attribute.namespaceUri().isEmpty()
+            && std::find(dropped.begin(), dropped.end(), attribute.name()) != dropped.end())
+            continue;
+        text += QLatin1Char(' ') + attribute.qualifiedName().toString() + QStringLiteral("=\"") + attributeText(attribute.value())
+                + QLatin1Char('"');
+    }
+    return text;
 }
 
-const QRegularExpression &referencePattern()
+// Where the tag the reader has just read starts in XML. Text before a tag
+// comes as a token of its own that takes the tag's "<" along, so the tag is
+// found back from its end; a tag holds no other "<".
+qsizetype tagStart(const QString &xml, const QXmlStreamReader &reader)
 {
-    static const QRegularExpression re(QStringLiteral(R"re((?:^|\s)r="([A-Z]*)(\d+)")re"));
-    return re;
+    return xml.lastIndexOf(QLatin1Char('<'), reader.characterOffset() - 1);
+}
+
+// True when the start tag the reader has just read closes itself ("<a/>").
+bool closesItself(const QString &xml, const QXmlStreamReader &reader)
+{
+    return QStringView(xml).left(reader.characterOffset()).endsWith(QLatin1String("/>"));
 }
 
 constexpr qsizetype LargePart = 1 << 20;
@@ -334,7 +370,7 @@ Workbook Workbook::open(const QString &file)
                         --phonetic;
                     else if (reader.isStartElement() && reader.name() == QLatin1String("t") && !phonetic
                              && !book.m_sharedStrings.isEmpty())
-                        book.m_sharedStrings.last() += reader.readElementText();
+                        book.m_sharedStrings.last() += unescapeCellText(reader.readElementText());
                 }
             }
         }
@@ -347,92 +383,167 @@ Workbook Workbook::open(const QString &file)
         throw notAWorkbook(QStringLiteral("kein Tabellenblatt"));
 
     // The sheet: its rows are kept cell by cell, the rest as text.
-    const QString xml = QString::fromUtf8(book.m_parts.at(book.m_sheetPart).data);
-    static const QRegularExpression sheetDataOpen(QStringLiteral(R"re(<sheetData\b[^>]*?(/?)>)re"));
-    const QRegularExpressionMatch open = sheetDataOpen.match(xml);
-    if (!open.hasMatch())
-        throw notAWorkbook(QStringLiteral("Tabellenblatt ohne Zellbereich"));
-    QString body;
-    if (open.captured(1) == QLatin1String("/")) {
-        book.m_sheetHead = xml.left(open.capturedStart()) + QStringLiteral("<sheetData>");
-        book.m_sheetTail = QStringLiteral("</sheetData>") + xml.mid(open.capturedEnd());
-    } else {
-        const qsizetype close = xml.indexOf(QLatin1String("</sheetData>"), open.capturedEnd());
-        if (close < 0)
-            throw notAWorkbook(QStringLiteral("Tabellenblatt unvollständig"));
-        book.m_sheetHead = xml.left(open.capturedEnd());
-        body = xml.mid(open.capturedEnd(), close - open.capturedEnd());
-        book.m_sheetTail = xml.mid(close);
-    }
-
-    static const QRegularExpression rowExtras(QStringLiteral(R"re(\s(?:r|spans)="[^"]*")re"));
-    int rowNumber = 0;
-    for (auto rows = rowPattern().globalMatch(body); rows.hasNext();) {
-        const QRegularExpressionMatch row = rows.next();
-        const QRegularExpressionMatch rowRef = referencePattern().match(row.captured(1));
-        rowNumber = rowRef.hasMatch() ? rowRef.captured(2).toInt() : rowNumber + 1;
-        Row &stored = book.m_rows[rowNumber];
-        stored.attributes = row.captured(1);
-        stored.attributes.remove(rowExtras);
-        int columnNumberSoFar = 0;
-        const QString cells = row.captured(2);
-        for (auto it = cellPattern().globalMatch(cells); it.hasNext();) {
-            const QRegularExpressionMatch cell = it.next();
-            const QRegularExpressionMatch ref = referencePattern().match(cell.captured(1));
-            QString element = cell.captured(0);
-            if (ref.hasMatch() && !ref.captured(1).isEmpty()) {
-                columnNumberSoFar = columnNumber(ref.captured(1));
-            } else {
-                ++columnNumberSoFar;
-                element.insert(2, QStringLiteral(" r=\"%1\"").arg(cellName(rowNumber, columnNumberSoFar)));
-            }
-            stored.cells[columnNumberSoFar] = element;
-        }
-    }
+    const QString problem = book.readSheet(QString::fromUtf8(book.m_parts.at(book.m_sheetPart).data));
+    if (!problem.isEmpty())
+        throw notAWorkbook(problem);
     return book;
 }
 
-QString Workbook::cellXml(int row, int column) const
+QString Workbook::readSheet(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+
+    // The head: everything up to and including the start of the cell area. A
+    // dimension with a prefix is written without one, so that saving finds it.
+    QString head;
+    qsizetype copied = 0;
+    bool found = false;
+    while (!found && !reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        found = reader.name() == QLatin1String("sheetData");
+        if (reader.name() != QLatin1String("dimension") || reader.prefix().isEmpty())
+            continue;
+        const qsizetype start = tagStart(xml, reader);
+        const bool empty = closesItself(xml, reader);
+        head += xml.mid(copied, start - copied) + QStringLiteral("<dimension ref=\"")
+                + attributeText(reader.attributes().value(QLatin1String("ref"))) + QStringLiteral("\" xmlns=\"")
+                + attributeText(reader.namespaceUri()) + (empty ? QStringLiteral("\"/>") : QStringLiteral("\">"));
+        copied = reader.characterOffset();
+        if (!empty) {
+            reader.skipCurrentElement();
+            head += xml.mid(copied, tagStart(xml, reader) - copied) + QStringLiteral("</dimension>");
+            copied = reader.characterOffset();
+        }
+    }
+    if (!found)
+        return QStringLiteral("Tabellenblatt ohne Zellbereich");
+
+    // Rows and cells written here carry no prefix: with one on the sheet's
+    // elements, the cell area makes the sheet's namespace the default.
+    const qsizetype dataStart = tagStart(xml, reader);
+    const QString dataName = reader.qualifiedName().toString();
+    const bool noCells = closesItself(xml, reader);
+    QString dataTag = xml.mid(dataStart, reader.characterOffset() - dataStart);
+    if (noCells)
+        dataTag = dataTag.chopped(2) + QLatin1Char('>');
+    if (!reader.prefix().isEmpty())
+        dataTag.insert(1 + dataName.size(), QStringLiteral(" xmlns=\"") + attributeText(reader.namespaceUri()) + QLatin1Char('"'));
+    m_sheetHead = head + xml.mid(copied, dataStart - copied) + dataTag;
+    if (noCells) {
+        m_sheetTail = QStringLiteral("</") + dataName + QLatin1Char('>') + xml.mid(reader.characterOffset());
+        return {};
+    }
+
+    int rowNumber = 0;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("row")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        bool numbered = false;
+        const int number = reader.attributes().value(QLatin1String("r")).toInt(&numbered);
+        rowNumber = numbered ? number : rowNumber + 1;
+        Row &stored = m_rows[rowNumber];
+        stored.attributes = attributesOf(reader, {QLatin1String("r"), QLatin1String("spans")});
+        int column = 0;
+        while (reader.readNextStartElement()) {
+            if (reader.name() != QLatin1String("c")) {
+                reader.skipCurrentElement();
+                continue;
+            }
+            const qsizetype cellStart = tagStart(xml, reader);
+            const QString cellTag = reader.qualifiedName().toString();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QStringView reference = attributes.value(QLatin1String("r"));
+            qsizetype letters = 0;
+            while (letters < reference.size() && reference.at(letters) >= QLatin1Char('A')
+                   && reference.at(letters) <= QLatin1Char('Z'))
+                ++letters;
+            bool rowGiven = false;
+            (void)reference.mid(letters).toInt(&rowGiven);
+            const QString type = attributes.value(QLatin1String("t")).toString();
+            CellValue value;
+            value.style = attributes.value(QLatin1String("s")).toString();
+
+            // its content: the value, the strings of an inline string
+            // (without their phonetic reading) and whether it has a formula
+            QString valueText;
+            QString inlineText;
+            int depth = 1;
+            int phonetic = 0;
+            while (depth > 0 && !reader.atEnd()) {
+                reader.readNext();
+                if (reader.isEndElement()) {
+                    --depth;
+                    if (reader.name() == QLatin1String("rPh"))
+                        --phonetic;
+                } else if (reader.isStartElement()) {
+                    if (reader.name() == QLatin1String("v") && depth == 1) {
+                        valueText = reader.readElementText();
+                    } else if (reader.name() == QLatin1String("t") && !phonetic) {
+                        inlineText += reader.readElementText();
+                    } else {
+                        value.formula = value.formula || (reader.name() == QLatin1String("f") && depth == 1);
+                        phonetic += reader.name() == QLatin1String("rPh");
+                        ++depth;
+                    }
+                }
+            }
+            if (reader.hasError())
+                break;
+            if (type == QLatin1String("inlineStr")) {
+                value.text = unescapeCellText(inlineText);
+            } else if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int index = valueText.toInt(&ok);
+                value.text = ok ? m_sharedStrings.value(index) : QString();
+            } else if (type == QLatin1String("str")) {
+                value.text = unescapeCellText(valueText);
+            } else {
+                value.text = valueText;
+            }
+
+            QString element = xml.mid(cellStart, reader.characterOffset() - cellStart);
+            if (letters > 0 && rowGiven) {
+                column = columnNumber(reference.left(letters));
+            } else {
+                ++column;
+                element.insert(1 + cellTag.size(), QStringLiteral(" r=\"%1\"").arg(cellName(rowNumber, column)));
+            }
+            stored.cells[column] = element;
+            stored.values[column] = value;
+        }
+        if (reader.hasError())
+            break;
+    }
+    // the reader stands on the end of the cell area; the rest is kept as text
+    if (reader.hasError() || !reader.isEndElement())
+        return QStringLiteral("Tabellenblatt unvollständig");
+    m_sheetTail = xml.mid(tagStart(xml, reader));
+    return {};
+}
+
+const Workbook::CellValue *Workbook::cellValue(int row, int column) const
 {
     const auto r = m_rows.find(row);
     if (r == m_rows.end())
-        return {};
-    const auto c = r->second.cells.find(column);
-    return c == r->second.cells.end() ? QString() : c->second;
+        return nullptr;
+    const auto c = r->second.values.find(column);
+    return c == r->second.values.end() ? nullptr : &c->second;
 }
 
 bool Workbook::isEmpty(int row, int column) const
 {
-    const QString xml = cellXml(row, column);
-    if (xml.contains(QLatin1String("<f")))
-        return false;
-    return text(row, column).isEmpty();
+    const CellValue *value = cellValue(row, column);
+    return !value || (!value->formula && value->text.isEmpty());
 }
 
 QString Workbook::text(int row, int column) const
 {
-    const QString xml = cellXml(row, column);
-    if (xml.isEmpty())
-        return {};
-    static const QRegularExpression type(QStringLiteral(R"re(^<c\b[^>]*?\st="([^"]*)")re"));
-    static const QRegularExpression value(QStringLiteral(R"re(<v>(.*?)</v>)re"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression inlineText(QStringLiteral(R"re(<t(?:\s[^>]*)?>(.*?)</t>)re"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    const QString t = type.match(xml).captured(1);
-    if (t == QLatin1String("inlineStr")) {
-        QString result;
-        for (auto it = inlineText.globalMatch(xml); it.hasNext();)
-            result += unescapeXml(it.next().captured(1));
-        return result;
-    }
-    const QString v = unescapeXml(value.match(xml).captured(1));
-    if (t == QLatin1String("s")) {
-        bool ok = false;
-        const int index = v.toInt(&ok);
-        return ok ? m_sharedStrings.value(index) : QString();
-    }
-    return v;
+    const CellValue *value = cellValue(row, column);
+    return value ? value->text : QString();
 }
 
 QList<QStringList> Workbook::usedRange() const
@@ -457,25 +568,28 @@ QList<QStringList> Workbook::usedRange() const
     return result;
 }
 
-void Workbook::setCell(int row, int column, const QString &typeAttribute, const QString &content)
+void Workbook::setCell(int row, int column, const QString &typeAttribute, const QString &content,
+                       const QString &value)
 {
-    static const QRegularExpression style(QStringLiteral(R"re(^<c\b[^>]*?\s(s="\d+"))re"));
-    QString &cell = m_rows[row].cells[column];
-    const QString keptStyle = cell.isEmpty() ? QString() : style.match(cell).captured(1);
+    Row &stored = m_rows[row];
+    CellValue &cell = stored.values[column];
     QString element;
-    element.reserve(24 + keptStyle.size() + typeAttribute.size() + content.size());
+    element.reserve(32 + cell.style.size() + typeAttribute.size() + content.size());
     element += QLatin1StringView("<c r=\"");
     appendCellName(element, row, column);
     element += QLatin1Char('"');
-    if (!keptStyle.isEmpty()) {
-        element += QLatin1Char(' ');
-        element += keptStyle;
+    if (!cell.style.isEmpty()) {
+        element += QLatin1StringView(" s=\"");
+        element += attributeText(cell.style);
+        element += QLatin1Char('"');
     }
     element += typeAttribute;
     element += QLatin1Char('>');
     element += content;
     element += QLatin1StringView("</c>");
-    cell = std::move(element);
+    stored.cells[column] = std::move(element);
+    cell.text = value;
+    cell.formula = false;
 }
 
 void Workbook::setText(int row, int column, const QString &value)
@@ -487,7 +601,7 @@ void Workbook::setText(int row, int column, const QString &value)
     content += blanksAtEdge ? QLatin1StringView("<is><t xml:space=\"preserve\">") : QLatin1StringView("<is><t>");
     content += escapeText(value);
     content += QLatin1StringView("</t></is>");
-    setCell(row, column, inlineType, content);
+    setCell(row, column, inlineType, content, value);
 }
 
 void Workbook::setNumber(int row, int column, qint64 value)
@@ -495,27 +609,29 @@ void Workbook::setNumber(int row, int column, qint64 value)
     QString content;
     content.reserve(32);
     content += QLatin1StringView("<v>");
-    content += QString::number(value);
+    const QString number = QString::number(value);
+    content += number;
     content += QLatin1StringView("</v>");
-    setCell(row, column, QString(), content);
+    setCell(row, column, QString(), content, number);
 }
 
 void Workbook::selectA1()
 {
-    static const QRegularExpression selection(QStringLiteral(R"re(<selection\b[^>]*>)re"));
-    static const QRegularExpression cellAttributes(QStringLiteral(R"re(\s(?:activeCell|activeCellId|sqref)="[^"]*")re"));
+    // the head ends inside the cell area, so the reader stops there
+    QXmlStreamReader reader(m_sheetHead);
     QString head;
-    qsizetype from = 0;
-    for (auto it = selection.globalMatch(m_sheetHead); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        head += QStringView(m_sheetHead).mid(from, m.capturedStart() - from);
-        QString tag = m.captured(0);
-        tag.remove(cellAttributes);
-        tag.insert(10, QStringLiteral(" activeCell=\"A1\" sqref=\"A1\""));
-        head += tag;
-        from = m.capturedEnd();
+    qsizetype copied = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("selection"))
+            continue;
+        const qsizetype start = tagStart(m_sheetHead, reader);
+        head += m_sheetHead.mid(copied, start - copied) + QLatin1Char('<') + reader.qualifiedName().toString()
+                + QStringLiteral(" activeCell=\"A1\" sqref=\"A1\"")
+                + attributesOf(reader, {QLatin1String("activeCell"), QLatin1String("activeCellId"), QLatin1String("sqref")})
+                + (closesItself(m_sheetHead, reader) ? QStringLiteral("/>") : QStringLiteral(">"));
+        copied = reader.characterOffset();
     }
-    head += QStringView(m_sheetHead).mid(from);
+    head += QStringView(m_sheetHead).mid(copied);
     m_sheetHead = head;
 }
 

@@ -65,15 +65,26 @@ public:
     static constexpr int maxRows = 1048576;
 
 private:
+    // What a cell holds, as read from the file or last written.
+    struct CellValue
+    {
+        QString text;         // strings resolved, _xHHHH_ escapes read back
+        bool formula = false; // the cell has a formula
+        QString style;        // its s attribute, kept when the cell is written
+    };
+
     struct Row
     {
         QString attributes;             // of <row>, without r and spans
         std::map<int, QString> cells;   // column -> whole <c> element
+        std::map<int, CellValue> values; // column -> what the cell holds
     };
 
     Workbook() = default;
-    QString cellXml(int row, int column) const;
-    void setCell(int row, int column, const QString &typeAttribute, const QString &content);
+    // The problem that makes XML no usable sheet, "" when it is one.
+    QString readSheet(const QString &xml);
+    const CellValue *cellValue(int row, int column) const;
+    void setCell(int row, int column, const QString &typeAttribute, const QString &content, const QString &value);
     QByteArray sheetBytes() const;
 
     QList<ZipPart> m_parts;

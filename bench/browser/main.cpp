@@ -34,6 +34,7 @@
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
+#include "app/LocalNames.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -143,6 +144,7 @@ int ready(int argc, char **argv, const QString &folder, bool worst)
     ScriptedDialogs dialogs;
     Cs1504Driver scanner(folder);
     AppContext context(folder, dialogs, scanner);
+    InstallWindowServices(context);
     MainWindow window(context);
     if (window.startUp() != MainWindow::StartResult::Ready)
         return 1;
@@ -240,6 +242,7 @@ int main(int argc, char **argv)
     ScriptedDialogs dialogs;
     Cs1504Driver scanner(million);
     AppContext context(million, dialogs, scanner);
+    InstallWindowServices(context);
     MainWindow window(context);
     if (window.startUp() != MainWindow::StartResult::Ready)
         qFatal("main window did not start");

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "scanner/Cs1504Driver.h"
 #include "shell/CommonServices.h"
+#include "app/LocalNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -53,6 +54,7 @@ TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
         scanner = m_ownScanner.get();
     }
     m_context = std::make_unique<AppContext>(m_dir.path(), dialogs, *scanner);
+    InstallWindowServices(*m_context);
     m_context->openUrl = [this](const QUrl &url) {
         openedUrls << url.toString(QUrl::FullyEncoded);
         return true;

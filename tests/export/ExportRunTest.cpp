@@ -1,5 +1,6 @@
 #include "ExportFixture.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "export/ExportTarget.h"

@@ -1,5 +1,6 @@
 #include "ExportFixture.h"
 
+#include "app/LocalNames.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindowsUi.h"
 #include "export/PrintedOrderTarget.h"

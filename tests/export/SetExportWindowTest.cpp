@@ -1,5 +1,6 @@
 #include "ExportFixture.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/SetExportWindow.h"
 #include "shell/CommonServices.h"

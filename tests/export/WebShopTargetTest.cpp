@@ -5,6 +5,7 @@
 #include "ExportFixture.h"
 #include "ShopSim.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/DialogXmlWindow.h"
 #include "export/ExportRun.h"

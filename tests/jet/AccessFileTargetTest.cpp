@@ -5,6 +5,7 @@
 #include "RealFaults.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/AccessFileTarget.h"
 #include "export/AccessTable.h"

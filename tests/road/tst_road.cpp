@@ -9,6 +9,7 @@
 #include "PgCluster.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/AccessTable.h"
 #include "export/ExportFrame.h"

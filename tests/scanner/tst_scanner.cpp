@@ -5,6 +5,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "browser/ScanBrowser.h"
 #include "scanner/Cs1504Driver.h"
 #include "scanner/Cs1504Protocol.h"
@@ -1173,6 +1174,7 @@ static int importWorker(const QString &folder, int port, int imports, bool erase
     ScriptedDialogs dialogs;
     Cs1504Driver driver(folder);
     AppContext context(folder, dialogs, driver);
+    InstallWindowServices(context);
     MainWindow window(context);
     if (window.startUp() != MainWindow::StartResult::Ready)
         return 2;

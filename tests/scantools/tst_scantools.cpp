@@ -64,7 +64,6 @@ struct Tools
     // MAIN started on this installation; with PORT it holds that zero-based port.
     void startMain(MainWindow &main, int port = -1)
     {
-        context.mainWindow = &main;
         QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
         QVERIFY(!main.scannerFrame()->connected());
         if (port < 0)

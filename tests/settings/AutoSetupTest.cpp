@@ -6,6 +6,7 @@
 #include "SettingsFixture.h"
 #include "SettingsTests.h"
 
+#include "app/LocalNames.h"
 #include "scanner/Cs1504Driver.h"
 #include "shell/CommonServices.h"
 

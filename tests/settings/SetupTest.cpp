@@ -3,6 +3,7 @@
 #include "SettingsFixture.h"
 #include "SettingsTests.h"
 
+#include "app/LocalNames.h"
 #include "settings/SetLogfilesWindow.h"
 #include "shell/HelpPicture.h"
 #include "settings/SetSetupWindow.h"

@@ -6,6 +6,7 @@
 #include "SettingsTests.h"
 #include "ShopSim.h"
 
+#include "app/LocalNames.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"
 #include "shop/ShopText.h"

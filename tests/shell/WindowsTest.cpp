@@ -364,7 +364,6 @@ private Q_SLOTS:
         install.db()->exec(QStringLiteral("UPDATE db20_System SET ShopWebHost = ? WHERE ID = '1'"),
                            {QStringLiteral("www.bestellungen-und-nachbestellungen.werkzeug-und-schrauben-quarnholt.example")});
         MainWindow window(install.context());
-        install.context().mainWindow = &window;
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         QVERIFY(window.isVisible());
         QVERIFY2(centred(&window), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
@@ -393,7 +392,6 @@ private Q_SLOTS:
         TestInstall install;
         install.context().printers = [] { return InstalledPrinters{{"Laser Büro", "PDF Drucker"}, "PDF Drucker"}; };
         MainWindow main(install.context());
-        install.context().mainWindow = &main;
         // a first start: the assistant comes first
         QCOMPARE(main.startUp(), MainWindow::StartResult::FirstRun);
         auto *setup = qobject_cast<SetSetupWindow *>(VisibleWindow(QStringLiteral("frmSetSetup")));

@@ -6,6 +6,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "db/Schema.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/CommonServices.h"

@@ -6,6 +6,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
@@ -126,6 +127,7 @@ void TestUpdateCheck::answers()
     QList<Started> started;
     install.context().updateCheck = [&started](AppContext &context, bool manual) {
         UpdateCheck check(context);
+        check.closeProgram = &CloseAllForms;
         check.startProgram = [&started](const QString &program, const QStringList &arguments) {
             started.append({program, arguments});
             return true;

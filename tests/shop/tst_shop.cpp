@@ -7,6 +7,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "browser/ArticlePanel.h"
 #include "db/Database.h"
 #include "shell/CommonServices.h"
@@ -604,15 +605,8 @@ void TestShop::answers()
     QVERIFY2(sim.start(data, options), qPrintable(sim.error()));
     sim.useIn(install);
 
-    // The rejected-login text follows the shop choice of the open basic settings window.
-    QWidget setupWindow;
-    setupWindow.setObjectName(QStringLiteral("frmSetSetup"));
-    auto *shopKind = new QComboBox(&setupWindow);
-    shopKind->setObjectName(QStringLiteral("cboKTypus"));
-    shopKind->addItems({QStringLiteral("Firmen-Shop"), QStringLiteral("Privat-Shop")});
-    shopKind->setCurrentIndex(privateShop ? 1 : 0);
-
-    ShopClient shop(install.context());
+    // The rejected-login text follows the shop the user logs in to.
+    ShopClient shop(install.context(), nullptr, privateShop ? ShopClient::Shop::Private : ShopClient::Shop::Company);
     const QString items = action == QLatin1String("SendImprove")
                               ? ShopClient::SuggestionItemsText(QStringLiteral("Mehr Farben"))
                               : QString();

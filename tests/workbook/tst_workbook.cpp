@@ -4,6 +4,7 @@
 
 #include "TestInstall.h"
 
+#include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindowsUi.h"

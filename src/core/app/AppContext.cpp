@@ -2,7 +2,6 @@
 
 #include "db/Database.h"
 #include "app/FileErrors.h"
-#include "shell/Windows.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,7 +10,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QTranslator>
 
 #include <cerrno>
@@ -20,7 +18,7 @@
 #include <unistd.h>
 
 AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
-    : dialogs(dialogs), scanner(scanner), updateCheck(&RunUpdateCheck), openUrl(&QDesktopServices::openUrl),
+    : dialogs(dialogs), scanner(scanner), openUrl(&QDesktopServices::openUrl),
       m_programFolder(std::move(programFolder))
 {
 }
@@ -112,11 +110,6 @@ void AppContext::WriteEventLog(const QString &operation, const QString &referenc
                {QStringLiteral("Erfolg"), success.left(2)},
                {QStringLiteral("Benutzer"), who.left(49)},
                {QStringLiteral("Bemerkung"), orDash(remark).left(299)}});
-}
-
-InstalledPrinters SystemPrinters()
-{
-    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
 QString InstallGermanTexts(const QString &programFolder)

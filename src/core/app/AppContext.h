@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -34,7 +32,6 @@ struct InstalledPrinters
     QStringList names;
     QString defaultName;
 };
-InstalledPrinters SystemPrinters();
 
 // Qt's own texts (buttons of message boxes, file pickers, print dialogs,
 // calendar) in German, and the German locale for the dates and numbers that
@@ -77,12 +74,15 @@ public:
     Dialogs &dialogs;
     ScannerDriver &scanner;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-    // The printer lists of the settings windows; tests put their own printers in.
-    std::function<InstalledPrinters()> printers = &SystemPrinters;
-    // The main window, for windows that show it again or mirror its boxes.
-    QPointer<QWidget> mainWindow;
-    // The update check (MANUAL from the menu, else the weekly one at start).
+    // The printer lists of the settings windows and the printed order; none
+    // until the windows put the system's list in, tests put their own in.
+    std::function<InstalledPrinters()> printers = [] { return InstalledPrinters(); };
+    // The update check (MANUAL from the menu, else the weekly one at start);
+    // the windows put theirs in.
     std::function<void(AppContext &, bool manual)> updateCheck;
+    // Receives every web shop request built for sending, secrets masked; the
+    // main window shows it in its debug box.
+    std::function<void(const QString &document)> shopRequestText;
     // Opens an address in the user's web browser (a file in its program);
     // false when the desktop could not open it. Tests record instead.
     std::function<bool(const QUrl &)> openUrl;

@@ -6,6 +6,7 @@
 #include "app/EventLog.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
+#include "app/LocalNames.h"
 
 #include <QScopeGuard>
 

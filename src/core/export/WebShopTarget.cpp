@@ -81,7 +81,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
 {
     AppContext &app = context.app;
     const Items items = itemsText(selection.rows());
-    ShopClient shop(app);
+    ShopClient shop(app, context.owner);
 
     // a message tells the user already; the log is written if it can be
     const auto logItems = [&](const QString &remark) { LogEvent(app, operation, context.computerName, remark); };

@@ -3,24 +3,19 @@
 #include "db/Database.h"
 #include "settings/SettingsStore.h"
 #include "app/AppContext.h"
-#include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
+#include "app/LocalNames.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -127,19 +122,6 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// frmSetSetup's shop choice: index 0 is the company shop.
-bool setupWindowShowsPrivateShop()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() != QLatin1String("frmSetSetup"))
-            continue;
-        if (const auto *box = window->findChild<QComboBox *>(QStringLiteral("cboKTypus")))
-            return box->currentIndex() != 0;
-    }
-    return false;
-}
-
 } // namespace
 
 QString ShopResult::toText() const
@@ -155,8 +137,8 @@ QString ShopResult::toText() const
     return m_text;
 }
 
-ShopClient::ShopClient(AppContext &context)
-    : privateShopChosen(setupWindowShowsPrivateShop), m_context(context)
+ShopClient::ShopClient(AppContext &context, QWidget *owner, Shop shop)
+    : m_context(context), m_owner(owner), m_shop(shop)
 {
 }
 
@@ -269,8 +251,8 @@ QString ShopClient::OrderImportUrl(const QString &id) const
 
 void ShopClient::ShowRequestText(const QString &document) const
 {
-    if (auto *window = qobject_cast<MainWindow *>(m_context.mainWindow.data()))
-        window->txtXML->setPlainText(ShopXml::maskSecrets(document));
+    if (m_context.shopRequestText)
+        m_context.shopRequestText(ShopXml::maskSecrets(document));
 }
 
 QString ShopClient::TokenActionText(const QString &password, const QString &login)
@@ -298,7 +280,7 @@ QString ShopClient::OrderItem(const QString &articleNumber, const QString &count
 void ShopClient::showDebug(const QString &text) const
 {
     m_context.dialogs.message(Dialogs::Icon::Information, QString::fromLatin1(AppTitle), text,
-                              m_context.mainWindow.data());
+                              m_owner);
 }
 
 void ShopClient::logFailure(const QString &remark) const
@@ -425,7 +407,7 @@ ShopResult ShopClient::failExchange(const QString &description)
     if (tell) {
         m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                   QStringLiteral("Internet-Fehler: ") + description,
-                                  m_context.mainWindow.data());
+                                  m_owner);
         logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
     }
     return false;
@@ -452,7 +434,7 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
             m_lastFailureShown = true;
             m_context.dialogs.message(Dialogs::Icon::Critical,
                                       QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,
-                                      m_context.mainWindow.data());
+                                      m_owner);
             logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
             return false;
         }
@@ -522,7 +504,7 @@ ShopResult ShopClient::readTokenAnswer(const QString &answer)
                               "12 Stunden gesperrt. err#02557-lok");
     }
     if (status == QLatin1String(TokenRejected)) {
-        const bool privateShop = privateShopChosen && privateShopChosen();
+        const bool privateShop = m_shop == Shop::Private;
         logFailure(QStringLiteral("GetToken schlug fehl, Logindaten falsch, XML[err-K019]: "));
         return privateShop
                    ? QStringLiteral("err|Ihr Loginname und das Passwort sind nicht gültig. err#02558-lok")

@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppContext;
+class QWidget;
 
 // What a web shop exchange gives its caller: the boolean true, the boolean
 // false, or a text (a transfer code, a version, article fields, a token
@@ -46,7 +47,12 @@ private:
 class ShopClient
 {
 public:
-    explicit ShopClient(AppContext &context);
+    // The shop the user logs in to: the company shop (customer number) or
+    // the private shop (login name); decides the text of a rejected login.
+    enum class Shop { Company, Private };
+
+    // OWNER is the window its messages belong to.
+    explicit ShopClient(AppContext &context, QWidget *owner = nullptr, Shop shop = Shop::Company);
 
     // The status words of the token answer, shared with the web shop.
     static constexpr const char *TokenLocked = "blk";
@@ -86,7 +92,8 @@ public:
     QString OrderImportUrl(const QString &id) const;
     // The same page without its query, as the transfer wait window shows it.
     QString OrderImportPage() const;
-    // Puts the document, secrets masked, into the main window's txtXML box.
+    // Hands the document, secrets masked, to the context's shopRequestText
+    // (the main window's debug box).
     void ShowRequestText(const QString &document) const;
 
     // Fragments for the callers, values escaped.
@@ -109,9 +116,6 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // The adapters the identity lists; tests give a fixed list.
     std::function<NetworkAdapterList()> adapters = SystemNetworkAdapters;
-    // Whether the basic settings window shows the private shop; decides the
-    // text of a rejected login.
-    std::function<bool()> privateShopChosen;
 
 private:
     bool exchange(const QString &document, QString *answer, QString *error);
@@ -121,6 +125,8 @@ private:
     void logFailure(const QString &remark) const;
 
     AppContext &m_context;
+    QWidget *m_owner;
+    Shop m_shop;
     std::chrono::milliseconds m_timeout{30000};
     QString m_lastFailure;
     bool m_lastFailureShown = false;

@@ -3,12 +3,11 @@
 #include "db/Database.h"
 #include "settings/SettingsStore.h"
 #include "app/AppContext.h"
-#include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/Windows.h"
 #include "shop/ShopClient.h"
+#include "app/LocalNames.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,7 +21,7 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments)
     return QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath());
 }
 
-UpdateCheck::UpdateCheck(AppContext &context) : m_context(context) {}
+UpdateCheck::UpdateCheck(AppContext &context) : closeProgram(&QCoreApplication::quit), m_context(context) {}
 
 QString UpdateCheck::UpdaterPath() const
 {
@@ -47,71 +46,63 @@ void UpdateCheck::log(const QString &remark, const QString &success)
 
 void UpdateCheck::GetUpdatesAmIOld(bool manual)
 {
-    QWidget *parent = m_context.mainWindow;
-    try {
-        ShopClient client(m_context);
-        const QString document = client.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
-        client.ShowRequestText(document);
-        const ShopResult result = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
+    QWidget *parent = owner;
+    ShopClient client(m_context, parent);
+    const QString document = client.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
+    client.ShowRequestText(document);
+    const ShopResult result = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
 
-        // Without a version in the answer there is nothing to offer; the
-        // automatic check stays due and runs again at the next start.
-        if (!result.isText() || result.text().isEmpty()) {
-            log(QStringLiteral("Update-Prüfung fehlgeschlagen"), QStringLiteral("0"));
-            if (manual)
-                m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Update-Prüfung"),
-                                          QStringLiteral("Die Prüfung auf eine neuere Version ist "
-                                                         "fehlgeschlagen. Bitte versuchen Sie es später "
-                                                         "erneut."),
-                                          parent);
-            return;
-        }
-
-        const QString version = result.text();
-        if (version == QLatin1String("current")) {
-            m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Aktuell"),
-                                      QStringLiteral("Ihre Version ist aktuell!"), parent);
-            ScheduleNextUpdateCheck();
-            log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
-            return;
-        }
-
-        const bool start = m_context.dialogs.question(
-            Dialogs::Icon::Question, QStringLiteral("Update jetzt starten?"),
-            QStringLiteral("Es gibt eine neuere Version (") + ShopExcerpt(version, 100, 1)
-                + QStringLiteral(")\r\n\r\n")
-                + QStringLiteral("Möchten Sie das Update jetzt ausführen?"),
-            parent);
-        if (!start) {
-            log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
-            return;
-        }
-
-        log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const QString updater = UpdaterPath();
-        if (!startProgram(updater, {QStringLiteral("-autoupdate")})) {
-            // The program stays open and the check stays due, so the user is
-            // asked again at the next start.
-            log(QStringLiteral("Update-Programm konnte nicht gestartet werden"), QStringLiteral("0"));
-            m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Update jetzt starten?"),
-                                      QStringLiteral("Das Update-Programm ") + QDir::toNativeSeparators(updater)
-                                          + QStringLiteral(" konnte nicht gestartet werden."),
+    // Without a version in the answer there is nothing to offer; the
+    // automatic check stays due and runs again at the next start.
+    if (!result.isText() || result.text().isEmpty()) {
+        log(QStringLiteral("Update-Prüfung fehlgeschlagen"), QStringLiteral("0"));
+        if (manual)
+            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Update-Prüfung"),
+                                      QStringLiteral("Die Prüfung auf eine neuere Version ist "
+                                                     "fehlgeschlagen. Bitte versuchen Sie es später "
+                                                     "erneut."),
                                       parent);
-            return;
-        }
-        ScheduleNextUpdateCheck();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        CloseAllForms();
-        // A check during start-up runs before the event loop; the queued quit
-        // then ends the program as soon as the loop begins.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    } catch (const DbError &e) {
-        ShowDatabaseError(m_context, parent, QStringLiteral("Die Update-Prüfung wurde abgebrochen."), e.message());
+        return;
     }
-}
 
-void RunUpdateCheck(AppContext &context, bool manual)
-{
-    UpdateCheck(context).GetUpdatesAmIOld(manual);
+    const QString version = result.text();
+    if (version == QLatin1String("current")) {
+        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Aktuell"),
+                                  QStringLiteral("Ihre Version ist aktuell!"), parent);
+        ScheduleNextUpdateCheck();
+        log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
+        return;
+    }
+
+    const bool start = m_context.dialogs.question(
+        Dialogs::Icon::Question, QStringLiteral("Update jetzt starten?"),
+        QStringLiteral("Es gibt eine neuere Version (") + ShopExcerpt(version, 100, 1)
+            + QStringLiteral(")\r\n\r\n")
+            + QStringLiteral("Möchten Sie das Update jetzt ausführen?"),
+        parent);
+    if (!start) {
+        log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
+        return;
+    }
+
+    log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString updater = UpdaterPath();
+    if (!startProgram(updater, {QStringLiteral("-autoupdate")})) {
+        // The program stays open and the check stays due, so the user is
+        // asked again at the next start.
+        log(QStringLiteral("Update-Programm konnte nicht gestartet werden"), QStringLiteral("0"));
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Update jetzt starten?"),
+                                  QStringLiteral("Das Update-Programm ") + QDir::toNativeSeparators(updater)
+                                      + QStringLiteral(" konnte nicht gestartet werden."),
+                                  parent);
+        return;
+    }
+    ScheduleNextUpdateCheck();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (closeProgram)
+        closeProgram();
+    // A check during start-up runs before the event loop; the queued quit
+    // then ends the program as soon as the loop begins.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }

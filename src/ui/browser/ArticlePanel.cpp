@@ -75,7 +75,7 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
     try {
         WaitCursor wait;
         m_window.repaint();
-        ShopClient shop(m_context);
+        ShopClient shop(m_context, &m_window);
         const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString());
         shop.ShowRequestText(document);
         result = shop.PostShopRequest(document, QStringLiteral("GetArticle"));

@@ -4,6 +4,7 @@
 #include "shell/CommonServices.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Widgets.h"
+#include "app/LocalNames.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -10,9 +10,10 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindow.h"
+#include "shell/MainWindowLink.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
+#include "app/LocalNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -434,13 +435,9 @@ bool StoreExportSettings(AppContext &context, const QString &computer, const Set
     }
 
     // The main window's boxes follow; each box that changes stores itself.
-    if (auto *main = qobject_cast<MainWindow *>(context.mainWindow.data())) {
-        main->chkTXT->setChecked(values.flag("TXT"));
-        main->chkXLS->setChecked(values.flag("XLS"));
-        main->chkMDB->setChecked(values.flag("MDB"));
-        main->chkPRN->setChecked(values.flag("PRN"));
-        main->chkXML->setChecked(values.flag("XML"));
-    }
+    if (MainWindowLink *main = MainWindowLink::of(context))
+        main->setExportToggles({values.flag("TXT"), values.flag("XLS"), values.flag("MDB"), values.flag("PRN"),
+                                values.flag("XML")});
     return true;
 }
 

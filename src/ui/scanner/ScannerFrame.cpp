@@ -14,6 +14,7 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/MainWindow.h"
+#include "app/LocalNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>

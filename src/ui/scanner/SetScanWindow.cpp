@@ -10,9 +10,9 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindow.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
+#include "app/LocalNames.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
+#include "shell/MainWindowLink.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -183,8 +183,8 @@ void SetLogfilesWindow::runCommand()
 void SetLogfilesWindow::setDebugMode(bool on)
 {
     m_context.switches.DebugMode = on;
-    if (auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data()))
-        main->txtXML->setVisible(on);
+    if (MainWindowLink *main = MainWindowLink::of(m_context))
+        main->showRequestBox(on);
 }
 
 void SetLogfilesWindow::clearLog()

@@ -11,12 +11,13 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 #include "shop/ShopClient.h"
 #include "shop/ShopToken.h"
+#include "app/LocalNames.h"
+#include "shell/MainWindowLink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -360,14 +361,12 @@ void SetSetupWindow::SaveSettings()
         return;
     }
 
-    auto *main = qobject_cast<MainWindow *>(m_context.mainWindow.data());
+    MainWindowLink *main = MainWindowLink::of(m_context);
     if (main)
-        main->SelectCOMcb->setCurrentIndex(settings.portIndex);
+        main->choosePort(settings.portIndex);
     if (saved == SettingsStore::Saved::Inserted) {
-        if (main) {
-            main->chkReadDel->setChecked(true);
-            main->chkSeparateCom->setChecked(true);
-        }
+        if (main)
+            main->tickReadOptions();
         try {
             storeDefaultExportSettings(computer);
         } catch (const DbError &e) {
@@ -476,8 +475,8 @@ void SetSetupWindow::GetToken()
     SetButtonColour(cmdQuicklogin, Qt::yellow);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    ShopClient client(m_context);
-    client.privateShopChosen = [this] { return cboKTypus->currentIndex() != 0; };
+    ShopClient client(m_context, MainWindowLink::windowOf(m_context),
+                      cboKTypus->currentIndex() != 0 ? ShopClient::Shop::Private : ShopClient::Shop::Company);
     ShopToken::Answer answer;
     try {
         const QString document =

@@ -4,46 +4,18 @@
 #include "app/Dialogs.h"
 #include "shell/FailureReport.h"
 #include "shell/HelpWindow.h"
+#include "shell/MainWindowLink.h"
+#include "shell/Windows.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QShortcut>
-#include <QSysInfo>
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
-QString LocalComputerName()
-{
-    // Several desks on one host (a terminal server) each name their own
-    // computer; so do the tests that run two computers on one machine.
-    const QString chosen = qEnvironmentVariable("TARVOLO_COMPUTER").trimmed();
-    if (!chosen.isEmpty())
-        return chosen;
-    const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("fehler") : name;
-}
-
-QString LocalUserName()
-{
-#ifdef Q_OS_UNIX
-    if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-#endif
-    for (const char *variable : {"USERNAME", "USER", "LOGNAME"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty())
-            return value;
-    }
-    return QString();
-}
 
 void CloseAllForms()
 {
@@ -125,8 +97,19 @@ void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what
 
 void ShowMainWindow(AppContext &context)
 {
-    if (context.mainWindow) {
-        context.mainWindow->show();
-        context.mainWindow->raise();
+    if (MainWindowLink *main = MainWindowLink::of(context)) {
+        main->widget()->show();
+        main->widget()->raise();
     }
+}
+
+InstalledPrinters SystemPrinters()
+{
+    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+void InstallWindowServices(AppContext &context)
+{
+    context.printers = &SystemPrinters;
+    context.updateCheck = &RunUpdateCheck;
 }

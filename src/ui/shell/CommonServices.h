@@ -3,15 +3,9 @@
 #include <QString>
 
 class AppContext;
+struct InstalledPrinters;
 class QLineEdit;
 class QWidget;
-
-// The computer's name (whole, not cut to 15 characters), or "fehler" when
-// it cannot be read; the key of this computer's settings rows. The
-// environment variable TARVOLO_COMPUTER, when set, names it instead.
-QString LocalComputerName();
-// The name of the logged-on user.
-QString LocalUserName();
 
 // Closes every top-level window; when none is left the program ends.
 void CloseAllForms();
@@ -28,6 +22,13 @@ void ShowHelpTopic(AppContext &context, const QString &topic);
 
 // F1 anywhere in WINDOW is taken before its controls see it and opens TOPIC.
 void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic);
+
+// The installed printers as the system lists them.
+InstalledPrinters SystemPrinters();
+
+// Puts the services of the windows into CONTEXT: the system's printers and
+// the update check with its messages.
+void InstallWindowServices(AppContext &context);
 
 // Shows the main window again; windows opened from it call this when they close.
 void ShowMainWindow(AppContext &context);

@@ -16,6 +16,7 @@
 #include "shell/ProgramIcons.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
+#include "app/LocalNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,7 +63,8 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     setFont(base);
     buildUi();
     buildMenus();
-    m_context.mainWindow = this;
+    attachTo(m_context);
+    m_context.shopRequestText = [this](const QString &document) { txtXML->setPlainText(document); };
 
     m_scannerFrame = new ScannerFrame(*this, m_context);
     m_scanBrowser = new ScanBrowser(*this, m_context);
@@ -74,9 +76,28 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    if (m_context.mainWindow == this)
-        m_context.mainWindow = nullptr;
+    if (MainWindowLink::of(m_context) == this)
+        m_context.shopRequestText = nullptr;
 }
+
+void MainWindow::setExportToggles(const ExportToggles &toggles)
+{
+    chkTXT->setChecked(toggles.TXT);
+    chkXLS->setChecked(toggles.XLS);
+    chkMDB->setChecked(toggles.MDB);
+    chkPRN->setChecked(toggles.PRN);
+    chkXML->setChecked(toggles.XML);
+}
+
+void MainWindow::choosePort(int index) { SelectCOMcb->setCurrentIndex(index); }
+
+void MainWindow::tickReadOptions()
+{
+    chkReadDel->setChecked(true);
+    chkSeparateCom->setChecked(true);
+}
+
+void MainWindow::showRequestBox(bool visible) { txtXML->setVisible(visible); }
 
 void MainWindow::buildUi()
 {
@@ -261,7 +282,8 @@ void MainWindow::buildMenus()
     updates->setObjectName(QStringLiteral("mnuUpdates"));
     connect(updates, &QAction::triggered, this, [this, updates] {
         const BusyGuard busy{updates};
-        m_context.updateCheck(m_context, true);
+        if (m_context.updateCheck)
+            m_context.updateCheck(m_context, true);
     });
     file->addAction(QStringLiteral("&Beenden"), this, [] { CloseAllForms(); });
 
@@ -397,7 +419,7 @@ MainWindow::StartResult MainWindow::startUp()
     if (m_context.switches.FirstRun)
         return StartResult::FirstRun;
     show();
-    if (updateDue)
+    if (updateDue && m_context.updateCheck)
         m_context.updateCheck(m_context, false);
     return StartResult::Ready;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/MainWindowLink.h"
+
 #include <QWidget>
 
 class AppContext;
@@ -22,7 +24,7 @@ class ScannerFrame;
 
 // frmImportScan: the start window and the hub of the program. It owns the
 // controls; the frames' work is done by the classes named below.
-class MainWindow : public QWidget
+class MainWindow : public QWidget, public MainWindowLink
 {
     Q_OBJECT
 public:
@@ -44,6 +46,13 @@ public:
 
     // Appends one line to the protocol box (frame "Scanner-Protokoll  ").
     void WriteToLog(const QString &text);
+
+    // What the other windows ask of this one.
+    QWidget *widget() override { return this; }
+    void setExportToggles(const ExportToggles &toggles) override;
+    void choosePort(int index) override;
+    void tickReadOptions() override;
+    void showRequestBox(bool visible) override;
 
     AppContext &context() { return m_context; }
     ScannerFrame *scannerFrame() const { return m_scannerFrame; }

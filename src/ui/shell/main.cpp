@@ -4,6 +4,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "app/AppContext.h"
 #include "app/Dialogs.h"
+#include "shell/CommonServices.h"
 #include "shell/WidgetDialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramIcons.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     WidgetDialogs dialogs;
     Cs1504Driver scanner(folder);
     AppContext context(folder, dialogs, scanner);
+    InstallWindowServices(context);
 
     MainWindow window(context);
     if (window.startUp() == MainWindow::StartResult::Stopped)

@@ -24,6 +24,7 @@
 
 #include "BenchReport.h"
 #include "ScriptedDialogs.h"
+#include "MainControls.h"
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
 #include "browser/ScanBrowser.h"
@@ -154,11 +155,11 @@ int ready(int argc, char **argv, const QString &folder, bool worst)
     if (worst) {
         // Scroll to the very end as a user dragging the bar down would, then
         // sort everything by date and scroll through it again.
-        QAbstractItemModel *list = window.lvwCustomer->model();
+        QAbstractItemModel *list = ui(window).lvwCustomer->model();
         for (int sorted = 0; sorted < 2; ++sorted) {
             while (list->canFetchMore({})) {
                 list->fetchMore({});
-                window.lvwCustomer->scrollToBottom();
+                ui(window).lvwCustomer->scrollToBottom();
                 QCoreApplication::processEvents();
             }
             window.repaint();
@@ -251,7 +252,7 @@ int main(int argc, char **argv)
 
     // The first sort by a column other than ANR also counts the positions
     // of every article, for the running numbers.
-    window.cmdShowAll->click();
+    ui(window).cmdShowAll->click();
     QCoreApplication::processEvents();
     Bench::report(QStringLiteral("sort_first_1m_ms"), timeMs([&] { browser->ColumnClick(PositionsModel::ColDate); }),
                   QStringLiteral("≤ 100 ms"));
@@ -266,7 +267,7 @@ int main(int argc, char **argv)
     QList<double> sortMs[std::size(sortColumns)];
     for (int round = 0; round < sortRounds; ++round) {
         for (size_t c = 0; c < std::size(sortColumns); ++c) {
-            window.cmdShowAll->click();
+            ui(window).cmdShowAll->click();
             QCoreApplication::processEvents();
             const int column = sortColumns[c].first;
             if (browser->positions()->isSorted() && browser->positions()->sortColumn() == column)
@@ -283,15 +284,15 @@ int main(int argc, char **argv)
     QRandomGenerator random(815);
     QList<double> filter;
     for (int i = 0; i < interactionRuns; ++i) {
-        window.txtANR->setText(article(int(random.bounded(articles))));
-        filter << timeMs([&] { window.cmdReadANR->click(); });
+        ui(window).txtANR->setText(article(int(random.bounded(articles))));
+        filter << timeMs([&] { ui(window).cmdReadANR->click(); });
     }
     Bench::report(QStringLiteral("filter_1m_ms"), Bench::median(filter), QStringLiteral("≤ 50 ms median"));
 
     QList<double> select;
     for (int i = 0; i < interactionRuns; ++i) {
-        const int entry = 1 + int(random.bounded(window.cboScanID->count() - 1));
-        select << timeMs([&] { window.cboScanID->setCurrentIndex(entry); });
+        const int entry = 1 + int(random.bounded(ui(window).cboScanID->count() - 1));
+        select << timeMs([&] { ui(window).cboScanID->setCurrentIndex(entry); });
     }
     Bench::report(QStringLiteral("select_batch_1m_ms"), Bench::median(select), QStringLiteral("≤ 100 ms median"));
 
@@ -302,7 +303,7 @@ int main(int argc, char **argv)
         fill << timeMs([&] { browser->FillScanIdList(); });
     Bench::report(QStringLiteral("fill_selector_10k_ms"), Bench::median(fill), QStringLiteral("≤ 100 ms median"));
     window.show();
-    QComboBox *selector = window.cboScanID;
+    QComboBox *selector = ui(window).cboScanID;
     QList<double> open;
     for (int i = 0; i < 5; ++i) {
         open << timeMs([&] { selector->showPopup(); });

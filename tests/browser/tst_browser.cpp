@@ -2,6 +2,7 @@
 // article filter and sorting, on small databases made for each test.
 
 #include "TestInstall.h"
+#include "MainControls.h"
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
 #include "browser/ScanBrowser.h"
@@ -63,12 +64,12 @@ public:
     QStringList selector() const
     {
         QStringList texts;
-        for (int i = 0; i < window->cboScanID->count(); ++i)
-            texts << window->cboScanID->itemText(i);
+        for (int i = 0; i < ui(*window).cboScanID->count(); ++i)
+            texts << ui(*window).cboScanID->itemText(i);
         return texts;
     }
 
-    QAbstractItemModel *list() const { return window->lvwCustomer->model(); }
+    QAbstractItemModel *list() const { return ui(*window).lvwCustomer->model(); }
     QStringList column(int c) const
     {
         QStringList texts;
@@ -78,20 +79,20 @@ public:
     }
     QString selectedArticle() const
     {
-        const QModelIndex current = window->lvwCustomer->currentIndex();
+        const QModelIndex current = ui(*window).lvwCustomer->currentIndex();
         return current.isValid() ? list()->index(current.row(), 1).data().toString() : QString();
     }
 
     void clickHeader(int section)
     {
-        QHeaderView *header = window->lvwCustomer->header();
+        QHeaderView *header = ui(*window).lvwCustomer->header();
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     void clickRow(int row)
     {
-        QTreeView *view = window->lvwCustomer;
+        QTreeView *view = ui(*window).lvwCustomer;
         view->scrollTo(list()->index(row, 0));
         const QRect rect = view->visualRect(list()->index(row, 1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -150,16 +151,16 @@ private Q_SLOTS:
 void TestBrowser::emptyDatabase()
 {
     Fixture f;
-    f.window->labANR->setText(QStringLiteral("-"));
+    ui(*f.window).labANR->setText(QStringLiteral("-"));
     f.start();
     QCOMPARE(f.selector(), QStringList{QStringLiteral("alle")});
-    QCOMPARE(f.window->cboScanID->currentIndex(), 0);
+    QCOMPARE(ui(*f.window).cboScanID->currentIndex(), 0);
     QCOMPARE(f.list()->rowCount(), 0);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("-"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("-"));
     QVERIFY(f.install.dialogs.shown.isEmpty());
 
     // Headers and widths (parts of the list's width at set-up).
-    QTreeView *view = f.window->lvwCustomer;
+    QTreeView *view = ui(*f.window).lvwCustomer;
     const QStringList headers{"Pos.", "ANR", "Import-Nr.", "Benutzer", "Datum"};
     const double parts[] = {0.10, 0.25, 0.20, 0.12, 0.28};
     for (int c = 0; c < headers.size(); ++c) {
@@ -184,19 +185,19 @@ void TestBrowser::startupListsAllAndSelector()
     QCOMPARE(f.list()->index(0, 3).data().toString(), QStringLiteral("default"));
     QCOMPARE(f.list()->index(0, 4).data().toString(), QStringLiteral("05.02.2009 10:00:05"));
     QVERIFY(!f.list()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
-    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 0);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+    QCOMPARE(ui(*f.window).lvwCustomer->currentIndex().row(), 0);
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("A100"));
 
     // After an import: the selector is rebuilt and the newest batch chosen.
     f.add({{QStringLiteral("Z900"), 13, QStringLiteral("default"), QStringLiteral("02.03.2010 09:00:00")},
            {QStringLiteral("Y900"), 13, QStringLiteral("default"), QStringLiteral("02.03.2010 09:00:01")}});
     f.window->scanBrowser()->ShowScanPositions(QStringLiteral("ScanID"), QStringLiteral("13"));
     f.window->scanBrowser()->FillScanIdList();
-    f.window->cboScanID->setCurrentIndex(1);
-    QCOMPARE(f.window->cboScanID->currentText(), entry(13, "02.03.2010", "default", 2));
+    ui(*f.window).cboScanID->setCurrentIndex(1);
+    QCOMPARE(ui(*f.window).cboScanID->currentText(), entry(13, "02.03.2010", "default", 2));
     QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
     QCOMPARE(f.column(0), (QStringList{"1", "2"}));
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("Y900"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("Y900"));
 }
 
 void TestBrowser::batchAcrossMidnight()
@@ -204,14 +205,14 @@ void TestBrowser::batchAcrossMidnight()
     Fixture f(basicPositions());
     f.start();
     for (int i : {2, 3}) {
-        f.window->txtANR->setText(QStringLiteral("stale"));
-        f.window->cboScanID->setCurrentIndex(i);
-        QVERIFY(f.window->cboScanID->currentText().startsWith(QLatin1String("2  |")));
+        ui(*f.window).txtANR->setText(QStringLiteral("stale"));
+        ui(*f.window).cboScanID->setCurrentIndex(i);
+        QVERIFY(ui(*f.window).cboScanID->currentText().startsWith(QLatin1String("2  |")));
         QCOMPARE(f.column(1), (QStringList{"A100", "B200"}));
         QCOMPARE(f.column(2), (QStringList{"2", "2"}));
-        QCOMPARE(f.window->txtANR->text(), QString());
+        QCOMPARE(ui(*f.window).txtANR->text(), QString());
     }
-    f.window->cboScanID->setCurrentIndex(0);
+    ui(*f.window).cboScanID->setCurrentIndex(0);
     QCOMPARE(f.list()->rowCount(), 7);
 }
 
@@ -230,7 +231,7 @@ void TestBrowser::selectorReadsOnWhenScrolled()
     }
     Fixture f(positions);
     f.start();
-    QComboBox *selector = f.window->cboScanID;
+    QComboBox *selector = ui(*f.window).cboScanID;
     QVERIFY(selector->count() < batches);
     // Scrolling the open list down reads on.
     f.window->show();
@@ -252,7 +253,7 @@ void TestBrowser::selectorReadsOnWhenScrolled()
         expected << entry(b, "10.01.2011", "default", 1);
     }
     QCOMPARE(f.selector(), expected);
-    f.window->cboScanID->setCurrentIndex(f.window->cboScanID->count() - 1);
+    ui(*f.window).cboScanID->setCurrentIndex(ui(*f.window).cboScanID->count() - 1);
     QCOMPARE(f.column(1), QStringList{QStringLiteral("X1")});
 }
 
@@ -265,28 +266,28 @@ void TestBrowser::entryWithoutNumber()
     f.start();
     const QString last = f.selector().constLast();
     QCOMPARE(last, QStringLiteral("  |  07.02.2009  |  default  |  1 Pos."));
-    f.window->labANR->setText(QStringLiteral("kept"));
-    f.window->cboScanID->setCurrentIndex(f.window->cboScanID->count() - 1);
+    ui(*f.window).labANR->setText(QStringLiteral("kept"));
+    ui(*f.window).cboScanID->setCurrentIndex(ui(*f.window).cboScanID->count() - 1);
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Fehler"));
     QCOMPARE(f.install.dialogs.shown[0].text, QStringLiteral("ScanID nicht gefunden!"));
     QCOMPARE(f.list()->rowCount(), 0);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("kept"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("kept"));
 }
 
 void TestBrowser::filterFinds()
 {
     Fixture f(basicPositions());
     f.start();
-    f.window->cboScanID->setCurrentIndex(1);
-    f.window->txtANR->setText(QStringLiteral("A100"));
-    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    ui(*f.window).cboScanID->setCurrentIndex(1);
+    ui(*f.window).txtANR->setText(QStringLiteral("A100"));
+    QTest::mouseClick(ui(*f.window).cmdReadANR, Qt::LeftButton);
     QCOMPARE(f.column(1), (QStringList{"A100", "A100", "A100"}));
     QCOMPARE(f.column(2), (QStringList{"1", "2", "12"}));
-    QCOMPARE(f.window->txtANR->text(), QStringLiteral("A100"));
-    QCOMPARE(f.window->cboScanID->currentText(), QStringLiteral("alle"));
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+    QCOMPARE(ui(*f.window).txtANR->text(), QStringLiteral("A100"));
+    QCOMPARE(ui(*f.window).cboScanID->currentText(), QStringLiteral("alle"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("A100"));
     QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 
@@ -305,21 +306,21 @@ void TestBrowser::filterMisses()
     QFETCH(QString, typed);
     Fixture f(basicPositions());
     f.start();
-    f.window->txtANR->setText(typed);
-    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    ui(*f.window).txtANR->setText(typed);
+    QTest::mouseClick(ui(*f.window).cmdReadANR, Qt::LeftButton);
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
     QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Fehler"));
     QCOMPARE(f.install.dialogs.shown[0].text, QStringLiteral("Artikel wurde bisher nicht gescannt!"));
     QCOMPARE(f.list()->rowCount(), 0);
-    QCOMPARE(f.window->txtANR->text(), typed);
+    QCOMPARE(ui(*f.window).txtANR->text(), typed);
 }
 
 void TestBrowser::filterKeys()
 {
     Fixture f(basicPositions());
     f.start();
-    QLineEdit *field = f.window->txtANR;
+    QLineEdit *field = ui(*f.window).txtANR;
     field->setFocus();
 
     field->setText(QStringLiteral("B200"));
@@ -334,7 +335,7 @@ void TestBrowser::filterKeys()
     QCOMPARE(field->text(), QStringLiteral("A300l"));
 
     // Other keys, a capital L among them, only type.
-    QTest::mouseClick(f.window->cmdShowAll, Qt::LeftButton);
+    QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
     field->setText(QStringLiteral("B200"));
     QTest::keyClick(field, 'L');
     QTest::keyClick(field, Qt::Key_X);
@@ -347,14 +348,14 @@ void TestBrowser::showAllButton()
 {
     Fixture f(basicPositions());
     f.start();
-    f.window->txtANR->setText(QStringLiteral("C500"));
-    QTest::mouseClick(f.window->cmdReadANR, Qt::LeftButton);
+    ui(*f.window).txtANR->setText(QStringLiteral("C500"));
+    QTest::mouseClick(ui(*f.window).cmdReadANR, Qt::LeftButton);
     QCOMPARE(f.list()->rowCount(), 1);
-    QTest::mouseClick(f.window->cmdShowAll, Qt::LeftButton);
+    QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
     QCOMPARE(f.list()->rowCount(), 7);
-    QCOMPARE(f.window->txtANR->text(), QString());
-    QCOMPARE(f.window->cboScanID->currentIndex(), 0);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("A100"));
+    QCOMPARE(ui(*f.window).txtANR->text(), QString());
+    QCOMPARE(ui(*f.window).cboScanID->currentIndex(), 0);
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("A100"));
 }
 
 void TestBrowser::rowClickReachesPanel()
@@ -364,15 +365,15 @@ void TestBrowser::rowClickReachesPanel()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.clickRow(4);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("B100"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("B100"));
     // clicking the chosen row again looks it up again
-    f.window->labANR->setText(QStringLiteral("-"));
+    ui(*f.window).labANR->setText(QStringLiteral("-"));
     f.clickRow(4);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("B100"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("B100"));
     // arrow keys move the choice too
-    f.window->lvwCustomer->setFocus();
-    QTest::keyClick(f.window->lvwCustomer, Qt::Key_Down);
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("B200"));
+    ui(*f.window).lvwCustomer->setFocus();
+    QTest::keyClick(ui(*f.window).lvwCustomer, Qt::Key_Down);
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("B200"));
 }
 
 void TestBrowser::sortToggles()
@@ -382,7 +383,7 @@ void TestBrowser::sortToggles()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.clickRow(5); // B200
-    QHeaderView *header = f.window->lvwCustomer->header();
+    QHeaderView *header = ui(*f.window).lvwCustomer->header();
 
     f.clickHeader(1);
     QCOMPARE(f.column(1), (QStringList{"A100", "A100", "A100", "A300", "B100", "B200", "C500"}));
@@ -394,7 +395,7 @@ void TestBrowser::sortToggles()
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // the chosen row stays chosen and in view
     QCOMPARE(f.selectedArticle(), QStringLiteral("B200"));
-    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 1);
+    QCOMPARE(ui(*f.window).lvwCustomer->currentIndex().row(), 1);
 
     // another column starts ascending; the running numbers stay with their rows
     f.clickHeader(4);
@@ -403,13 +404,13 @@ void TestBrowser::sortToggles()
                                        "01.03.2010 08:00:20"}));
     QCOMPARE(f.column(0), (QStringList{"4", "1", "6", "2", "7", "3", "5"}));
     QCOMPARE(f.selectedArticle(), QStringLiteral("B200"));
-    QCOMPARE(f.window->lvwCustomer->currentIndex().row(), 2);
+    QCOMPARE(ui(*f.window).lvwCustomer->currentIndex().row(), 2);
 
     // a new listing keeps the sorting
-    f.window->cboScanID->setCurrentIndex(1);
+    ui(*f.window).cboScanID->setCurrentIndex(1);
     QCOMPARE(f.column(1), (QStringList{"C500", "A100", "B100"}));
     QCOMPARE(f.column(0), (QStringList{"3", "1", "2"}));
-    QCOMPARE(f.window->labANR->text(), QStringLiteral("C500"));
+    QCOMPARE(ui(*f.window).labANR->text(), QStringLiteral("C500"));
     QCOMPARE(header->sortIndicatorSection(), 4);
 }
 
@@ -483,7 +484,7 @@ void TestBrowser::longListing()
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     QVERIFY(list->rowCount() < count);
-    QTest::keyClick(f.window->lvwCustomer, Qt::Key_End);
+    QTest::keyClick(ui(*f.window).lvwCustomer, Qt::Key_End);
     while (list->canFetchMore({}))
         list->fetchMore({});
     QCOMPARE(list->rowCount(), count);
@@ -495,10 +496,10 @@ void TestBrowser::longListing()
     // Sorted by date, across window boundaries: the order holds and every
     // row keeps its running number (= its place in ANR order).
     // the chosen row stays chosen, even where the view did not reach yet
-    f.window->lvwCustomer->setCurrentIndex(list->index(30000, 0));
+    ui(*f.window).lvwCustomer->setCurrentIndex(list->index(30000, 0));
     const QString chosen = list->index(30000, 4).data().toString() + list->index(30000, 1).data().toString();
     f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
-    const QModelIndex current = f.window->lvwCustomer->currentIndex();
+    const QModelIndex current = ui(*f.window).lvwCustomer->currentIndex();
     QVERIFY(current.isValid());
     QCOMPARE(list->index(current.row(), 4).data().toString() + list->index(current.row(), 1).data().toString(),
              chosen);
@@ -637,10 +638,10 @@ void TestBrowser::orderHoldsWindowByWindow()
 
     // The chosen row stays chosen when the order turns, wherever it lands.
     for (int r : {0, 5 * PositionsModel::PageRows + 3, list->rowCount() - 1}) {
-        f.window->lvwCustomer->setCurrentIndex(list->index(r, 0));
+        ui(*f.window).lvwCustomer->setCurrentIndex(list->index(r, 0));
         const QString chosen = shown[r];
         f.window->scanBrowser()->ColumnClick(column);
-        const int now = f.window->lvwCustomer->currentIndex().row();
+        const int now = ui(*f.window).lvwCustomer->currentIndex().row();
         QCOMPARE(now, list->rowCount() - 1 - r);
         QStringList cells;
         for (int c = 0; c < PositionsModel::ColumnCount; ++c)

@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -700,27 +701,27 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
     MainWindow window(fixture.context());
     window.scanBrowser()->FillScanIdList();
     int batch12 = -1;
-    for (int i = 0; i < window.cboScanID->count(); ++i) {
-        if (window.cboScanID->itemText(i).startsWith(QLatin1String("12  |")))
+    for (int i = 0; i < ui(window).cboScanID->count(); ++i) {
+        if (ui(window).cboScanID->itemText(i).startsWith(QLatin1String("12  |")))
             batch12 = i;
     }
     QVERIFY(batch12 > 0);
-    window.cboScanID->setCurrentIndex(batch12);
+    ui(window).cboScanID->setCurrentIndex(batch12);
     {
-        const QSignalBlocker quiet(window.chkTXT);
-        window.chkTXT->setChecked(true);
+        const QSignalBlocker quiet(ui(window).chkTXT);
+        ui(window).chkTXT->setChecked(true);
     }
     const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
     const QString closing = QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(path);
     fixture.dialogs().clear();
 
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     QCOMPARE(readFile(path), header + "\"1\";\"A1\";\"12\";\"u\";\"05.02.2009\"\r\n");
     QCOMPARE(fixture.dialogs().texts(), QStringList{closing});
 
     // the article typed replaces the batch chosen
-    window.txtANR->setText(QStringLiteral("B2"));
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    ui(window).txtANR->setText(QStringLiteral("B2"));
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     QCOMPARE(readFile(path), header + "\"1\";\"B2\";\"13\";\"u\";\"06.02.2009\"\r\n");
 }
 
@@ -745,22 +746,22 @@ void ExportRunTest::listAndExportSelectTheSamePositions()
     MainWindow window(fixture.context());
     window.scanBrowser()->FillScanIdList();
     {
-        const QSignalBlocker quiet(window.chkTXT);
-        window.chkTXT->setChecked(true);
+        const QSignalBlocker quiet(ui(window).chkTXT);
+        ui(window).chkTXT->setChecked(true);
     }
-    window.txtANR->setText(typed);
-    QTest::mouseClick(window.cmdReadANR, Qt::LeftButton);
-    QCOMPARE(window.txtANR->text(), typed);
+    ui(window).txtANR->setText(typed);
+    QTest::mouseClick(ui(window).cmdReadANR, Qt::LeftButton);
+    QCOMPARE(ui(window).txtANR->text(), typed);
 
     QStringList listed; // "ANR|Import-Nr.|Benutzer", one per position
-    const QAbstractItemModel *list = window.lvwCustomer->model();
+    const QAbstractItemModel *list = ui(window).lvwCustomer->model();
     for (int row = 0; row < list->rowCount(); ++row)
         listed << QStringList{list->index(row, 1).data().toString(), list->index(row, 2).data().toString(),
                               list->index(row, 3).data().toString()}
                       .join(QLatin1Char('|'));
 
     fixture.dialogs().clear();
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     QStringList exported; // the same, from the text file's lines (grouped: "Anzahl" lines per group)
     const QList<QByteArray> lines = readFile(fixture.install.path(QStringLiteral("EXPORT/out.txt"))).split('\n');
     for (const QByteArray &line : lines.mid(1)) {
@@ -783,9 +784,9 @@ void ExportRunTest::mainWindowBoxesStoreThemselves()
     const qint64 other = fixture.addExportSettings({{QStringLiteral("Computername"), QStringLiteral("ANDERER-PC")}});
     MainWindow window(fixture.context());
 
-    QTest::mouseClick(window.chkPRN, Qt::LeftButton);
-    QTest::mouseClick(window.chkXML, Qt::LeftButton); // XML was "1" in the rows, the box starts cleared
-    window.chkXML->setChecked(false);
+    QTest::mouseClick(ui(window).chkPRN, Qt::LeftButton);
+    QTest::mouseClick(ui(window).chkXML, Qt::LeftButton); // XML was "1" in the rows, the box starts cleared
+    ui(window).chkXML->setChecked(false);
     for (qint64 id : {first, second}) {
         QCOMPARE(fixture.setting(id, QStringLiteral("PRN")), QStringLiteral("1"));
         QCOMPARE(fixture.setting(id, QStringLiteral("XML")), QStringLiteral("0"));

@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -190,7 +191,7 @@ void SetExportWindowTest::resetAllThenCancelStoresNothing()
     QTRY_VERIFY(window.isNull());
 
     QCOMPARE(storedRow(fixture, id), before);
-    QVERIFY(!main.chkXML->isChecked());
+    QVERIFY(!ui(main).chkXML->isChecked());
     QVERIFY(main.isVisible());
     QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("Export|-|Einstellungen setback: ALL|0")});
 }
@@ -265,9 +266,9 @@ void SetExportWindowTest::savingTicksMainWindowBoxes()
     QTRY_VERIFY(window.isNull());
 
     QVERIFY(main.isVisible());
-    QVERIFY(main.chkPRN->isChecked());
-    QVERIFY(!main.chkXML->isChecked());
-    QVERIFY(!main.chkTXT->isChecked());
+    QVERIFY(ui(main).chkPRN->isChecked());
+    QVERIFY(!ui(main).chkXML->isChecked());
+    QVERIFY(!ui(main).chkTXT->isChecked());
     for (qint64 id : {first, second})
         QCOMPARE(fixture.setting(id, QStringLiteral("PRN")), QStringLiteral("1"));
     QCOMPARE(fixture.setting(first, QStringLiteral("XML")), QStringLiteral("1")); // box unchanged: nothing stored
@@ -292,7 +293,7 @@ void SetExportWindowTest::noSettingsRecord()
     QCOMPARE(fixture.logEntries(), QStringList{QStringLiteral("modExport|%1|db07_Einstellungen Computer nicht "
                                                               "gefunden [err-K001]|1")
                                                    .arg(LocalComputerName())});
-    QVERIFY(!main.chkTXT->isChecked());
+    QVERIFY(!ui(main).chkTXT->isChecked());
     QVERIFY(main.isVisible());
 }
 
@@ -311,7 +312,7 @@ void SetExportWindowTest::hiddenFirstSaveKeepsPrinter()
         QVERIFY(!exportSettings.isVisible());
     }
     QVERIFY(!main.isVisible());
-    QVERIFY(main.chkXML->isChecked());
+    QVERIFY(ui(main).chkXML->isChecked());
     QStringList stored = storedRow(fixture, id);
     QCOMPARE(stored, (QStringList{
         "TXT=0", "TXT_Verzeichnis=[AppPath]EXPORT\\", "TXT_Datei=Tarvolo[Datum].txt", "TXT_Trennzeichen=;",

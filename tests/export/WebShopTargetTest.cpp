@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "ShopSim.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -85,8 +86,8 @@ void WebShopTargetTest::orderArrives()
     shop.useIn(fixture.install);
 
     MainWindow window(fixture.context());
-    window.chkTXT->setChecked(true);
-    window.chkXML->setChecked(true);
+    ui(window).chkTXT->setChecked(true);
+    ui(window).chkXML->setChecked(true);
     window.show();
     fixture.dialogs().clear();
 
@@ -96,14 +97,14 @@ void WebShopTargetTest::orderArrives()
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!window.txtXML->toPlainText().contains(QLatin1String("SendNubrel")))
+        if (!ui(window).txtXML->toPlainText().contains(QLatin1String("SendNubrel")))
             return;
         const QWidget *wait = topLevel(QStringLiteral("frmDialogXML"));
         waitShownDuringExchange = wait && wait->isVisible();
         watch.stop();
     });
     watch.start();
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     watch.stop();
 
     // no closing message beside the web shop, no message on success
@@ -132,7 +133,7 @@ void WebShopTargetTest::orderArrives()
     QVERIFY(document.endsWith(QLatin1String("</ITEMS></DATA>")));
 
     // the debug box holds the request, its secrets masked
-    const QString shown = window.txtXML->toPlainText();
+    const QString shown = ui(window).txtXML->toPlainText();
     QVERIFY(shown.contains(QLatin1String("<ITEMS><ITEM><ANR>0815</ANR>")));
     QVERIFY(!shown.contains(token));
 
@@ -147,8 +148,8 @@ void WebShopTargetTest::orderArrives()
 
     // the order is confirmed without a message box: protocol box, status bar, event log
     const QString confirmed = QStringLiteral("Bestellung an den Webshop übertragen (Code K7Z)");
-    QCOMPARE(window.Text1->toPlainText().trimmed(), confirmed);
-    QCOMPARE(window.StatusBar->currentMessage(), confirmed);
+    QCOMPARE(ui(window).Text1->toPlainText().trimmed(), confirmed);
+    QCOMPARE(ui(window).StatusBar->currentMessage(), confirmed);
 
     const QStringList log = fixture.logEntries();
     QVERIFY2(log.contains(QStringLiteral("DialogXML|%1|XML Dialog gestartet|1").arg(LocalComputerName())),
@@ -355,8 +356,8 @@ void WebShopTargetTest::clicksDuringTheRunSendNoSecondOrder()
     shop.useIn(fixture.install);
 
     MainWindow window(fixture.context());
-    window.chkTXT->setChecked(true);
-    window.chkXML->setChecked(true);
+    ui(window).chkTXT->setChecked(true);
+    ui(window).chkXML->setChecked(true);
     window.show();
     fixture.dialogs().clear();
 
@@ -368,24 +369,24 @@ void WebShopTargetTest::clicksDuringTheRunSendNoSecondOrder()
         if (shop.requests().isEmpty())
             return;
         watch.stop();
-        enabledWhileWaiting = window.cmdExport->isEnabled();
-        QTest::mouseDClick(window.cmdExport, Qt::LeftButton);
-        QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+        enabledWhileWaiting = ui(window).cmdExport->isEnabled();
+        QTest::mouseDClick(ui(window).cmdExport, Qt::LeftButton);
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
         clickedWhileWaiting = true;
     });
     watch.start();
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     watch.stop();
 
     QVERIFY(clickedWhileWaiting);
     QVERIFY(!enabledWhileWaiting);
-    QVERIFY(window.cmdExport->isEnabled());
+    QVERIFY(ui(window).cmdExport->isEnabled());
     QCOMPARE(shop.requests().size(), 1);
     QFile file(fixture.install.path(QStringLiteral("EXPORT/bestellung.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"\r\n"
                                         "\"1\";\"4711\";\"17\";\"default\";\"16.02.2008\"\r\n"));
-    QCOMPARE(window.Text1->toPlainText().count(QStringLiteral("Bestellung an den Webshop übertragen")), 1);
+    QCOMPARE(ui(window).Text1->toPlainText().count(QStringLiteral("Bestellung an den Webshop übertragen")), 1);
 }
 
 void WebShopTargetTest::waitWindow()

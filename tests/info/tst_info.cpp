@@ -2,6 +2,7 @@
 // "&Hilfe" menu.
 
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "info/InfoWindows.h"
 #include "shell/HelpWindow.h"
@@ -23,7 +24,7 @@ Window *openFromMenu(MainWindow &main, const QString &item, const QString &name)
 {
     if (main.startUp() != MainWindow::StartResult::Ready)
         return nullptr;
-    for (QAction *menu : main.menuBar->actions()) {
+    for (QAction *menu : ui(main).menuBar->actions()) {
         for (QAction *action : menu->menu()->actions()) {
             if (action->text() == item)
                 action->trigger();

@@ -8,6 +8,7 @@
 #include "ShopSim.h"
 #include "PgCluster.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -203,15 +204,15 @@ void RoadTest::wholeRoad()
     QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
     QTRY_VERIFY(setup.isNull());
     QVERIFY(window.isVisible());
-    QVERIFY(window.chkReadDel->isChecked());
-    QCOMPARE(window.SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QVERIFY(ui(window).chkReadDel->isChecked());
+    QCOMPARE(ui(window).SelectCOMcb->currentText(), QStringLiteral("COM1"));
     QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
 
     // 2. The scanner with 40 labels on COM1, read out and erased.
     Cs1504Emulator scanner(install.path(QStringLiteral("DATA/ports/COM1")), scannedLabels());
     QVERIFY2(scanner.started(), qPrintable(scanner.error()));
     QCOMPARE(scanner.state(QStringLiteral("barcodes")), 40);
-    QTest::mouseClick(window.ReadBarCode, Qt::LeftButton);
+    QTest::mouseClick(ui(window).ReadBarCode, Qt::LeftButton);
     QCOMPARE(install.dialogs.shown.size(), 2);
     QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht."));
     QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Fremde Barcodes erkannt"));
@@ -222,19 +223,19 @@ void RoadTest::wholeRoad()
 
     // 3. The new batch is listed and chosen; the article panel shows what
     // the shop knows of the first position.
-    QCOMPARE(window.cboScanID->count(), 2);
-    QCOMPARE(window.cboScanID->itemText(0), QStringLiteral("alle"));
-    QCOMPARE(window.cboScanID->itemText(1), QStringLiteral("1  |  %1  |  %2  |  40 Pos.").arg(Day, User));
-    window.cboScanID->setCurrentIndex(0);
-    window.cboScanID->setCurrentIndex(1);
-    const QAbstractItemModel *list = window.lvwCustomer->model();
+    QCOMPARE(ui(window).cboScanID->count(), 2);
+    QCOMPARE(ui(window).cboScanID->itemText(0), QStringLiteral("alle"));
+    QCOMPARE(ui(window).cboScanID->itemText(1), QStringLiteral("1  |  %1  |  %2  |  40 Pos.").arg(Day, User));
+    ui(window).cboScanID->setCurrentIndex(0);
+    ui(window).cboScanID->setCurrentIndex(1);
+    const QAbstractItemModel *list = ui(window).lvwCustomer->model();
     QCOMPARE(list->rowCount(), 40);
     for (int row = 0; row < list->rowCount(); ++row)
         QCOMPARE(list->index(row, 2).data().toString(), QStringLiteral("1"));
-    const QString shownArticle = window.labANR->text();
+    const QString shownArticle = ui(window).labANR->text();
     const QString designation =
         Catalogue.value(shownArticle).toString(QStringLiteral("nicht gefunden")).section(QLatin1Char('|'), 0, 0);
-    QCOMPARE(window.labName->text(), designation);
+    QCOMPARE(ui(window).labName->text(), designation);
 
     // 4. Every export target ticked; the printer of the first-run window
     // prints into a PDF file.
@@ -253,20 +254,20 @@ void RoadTest::wholeRoad()
         };
         return target;
     };
-    for (QCheckBox *box : {window.chkTXT, window.chkXLS, window.chkPRN, window.chkMDB, window.chkXML}) {
+    for (QCheckBox *box : {ui(window).chkTXT, ui(window).chkXLS, ui(window).chkPRN, ui(window).chkMDB, ui(window).chkXML}) {
         if (!box->isChecked())
             box->click();
         QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
     }
     install.dialogs.clear();
-    QTest::mouseClick(window.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     // no message with the web shop ticked and nothing failed; the sent order
     // is confirmed in the protocol box and the status bar
     QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
     const QString sent = QStringLiteral("Bestellung an den Webshop übertragen (Code R7D)");
-    QVERIFY2(window.Text1->toPlainText().trimmed().endsWith(sent), qPrintable(window.Text1->toPlainText()));
-    QCOMPARE(window.StatusBar->currentMessage(), sent);
-    QVERIFY(window.cmdExport->isEnabled());
+    QVERIFY2(ui(window).Text1->toPlainText().trimmed().endsWith(sent), qPrintable(ui(window).Text1->toPlainText()));
+    QCOMPARE(ui(window).StatusBar->currentMessage(), sent);
+    QVERIFY(ui(window).cmdExport->isEnabled());
     QCOMPARE(printersAsked, QStringList{QStringLiteral("Büro PDF")});
 
     // 5. Every file read back by a reader we did not write.

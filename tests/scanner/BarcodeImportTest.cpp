@@ -3,6 +3,7 @@
 
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "scanner/BarcodeFile.h"
 #include "scanner/FileImportWindow.h"
@@ -68,16 +69,16 @@ struct Window
     // The batch selector shows batch SCANID and the list holds its ROWS positions.
     void checkListed(qint64 scanId, int rows) const
     {
-        QVERIFY2(window->cboScanID->currentText().startsWith(QStringLiteral("%1  |").arg(scanId)),
-                 qPrintable(window->cboScanID->currentText()));
-        QAbstractItemModel *list = window->lvwCustomer->model();
+        QVERIFY2(ui(*window).cboScanID->currentText().startsWith(QStringLiteral("%1  |").arg(scanId)),
+                 qPrintable(ui(*window).cboScanID->currentText()));
+        QAbstractItemModel *list = ui(*window).lvwCustomer->model();
         while (list->canFetchMore({}))
             list->fetchMore({});
         QCOMPARE(list->rowCount(), rows);
     }
     QStringList protocol() const
     {
-        return window->Text1->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+        return ui(*window).Text1->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     }
     // Picks PATH in "Datei > Barcodes aus Datei importieren …"; the preview
     // window when one opened.
@@ -86,7 +87,7 @@ struct Window
         install.dialogs.picks << path;
         // a preview closed before is gone for good
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window->mnuImportFile->trigger();
+        ui(*window).mnuImportFile->trigger();
         return window->findChild<FileImportWindow *>(QStringLiteral("frmImportFile"));
     }
     QString copyFixture(const QString &name) const
@@ -97,7 +98,7 @@ struct Window
     }
     ScanInputWindow *openScanning()
     {
-        QTest::mouseClick(window->cmdScan, Qt::LeftButton);
+        QTest::mouseClick(ui(*window).cmdScan, Qt::LeftButton);
         auto *scanning = window->findChild<ScanInputWindow *>(QStringLiteral("frmScanInput"));
         if (scanning) {
             QApplication::setActiveWindow(scanning);

@@ -4,6 +4,7 @@
 #include "Cs1504Emulator.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "browser/ScanBrowser.h"
@@ -55,10 +56,10 @@ struct Window
     QString link(int com = 1) const { return install.path(QStringLiteral("DATA/ports/COM%1").arg(com)); }
     QStringList protocol() const
     {
-        return window->Text1->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")),
+        return ui(*window).Text1->toPlainText().split(QRegularExpression(QStringLiteral("[\r\n]+")),
                                                   Qt::SkipEmptyParts);
     }
-    bool connected() const { return window->tbDeviceState->text() == QLatin1String("Verbunden"); }
+    bool connected() const { return ui(*window).tbDeviceState->text() == QLatin1String("Verbunden"); }
     QString setting(const char *column) const
     {
         return install.db()->scalar(QStringLiteral("SELECT %1 FROM db07_Einstellungen").arg(QLatin1String(column)));
@@ -492,28 +493,28 @@ void TestScanner::openAndClose()
     Cs1504Emulator emu(w.link(16));
     START(emu);
     // COM16: the port is opened and stored
-    w.window->SelectCOMcb->setCurrentIndex(15);
-    w.click(w.window->OpenCom);
+    ui(*w.window).SelectCOMcb->setCurrentIndex(15);
+    w.click(ui(*w.window).OpenCom);
     QCOMPARE(w.protocol(), QStringList{QStringLiteral("COM16 geöffnet")});
     QVERIFY(w.connected());
-    QVERIFY(!w.window->OpenCom->isEnabled() && !w.window->SelectCOMcb->isEnabled());
-    QVERIFY(w.window->CloseCom->isEnabled());
+    QVERIFY(!ui(*w.window).OpenCom->isEnabled() && !ui(*w.window).SelectCOMcb->isEnabled());
+    QVERIFY(ui(*w.window).CloseCom->isEnabled());
     QCOMPARE(w.setting("COMport"), QStringLiteral("16"));
     QCOMPARE(w.setting("Datum"), DbText::fromDateTime(FixedNow));
 
     // closing twice: two lines, not connected
-    w.click(w.window->CloseCom);
+    w.click(ui(*w.window).CloseCom);
     w.window->scannerFrame()->CloseScannerPort();
     QCOMPARE(w.protocol().mid(1),
              (QStringList{QStringLiteral("COM Port Geschlossen!"), QStringLiteral("COM Port Geschlossen!")}));
     QVERIFY(!w.connected());
-    QVERIFY(w.window->OpenCom->isEnabled() && !w.window->CloseCom->isEnabled());
+    QVERIFY(ui(*w.window).OpenCom->isEnabled() && !ui(*w.window).CloseCom->isEnabled());
 
     // a refused port: one line, nothing else changes
-    w.window->SelectCOMcb->setCurrentIndex(2);
-    w.click(w.window->OpenCom);
+    ui(*w.window).SelectCOMcb->setCurrentIndex(2);
+    w.click(ui(*w.window).OpenCom);
     QCOMPARE(w.protocol().last(), QStringLiteral("Port COM3 konnte nicht geöffnet werden!"));
-    QCOMPARE(w.window->tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+    QCOMPARE(ui(*w.window).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
     QCOMPARE(w.setting("COMport"), QStringLiteral("16"));
     QVERIFY(w.install.dialogs.shown.isEmpty());
 }
@@ -522,12 +523,12 @@ void TestScanner::optionsStored()
 {
     Window w;
     w.install.context().clock = [] { return FixedNow.addDays(1); };
-    w.window->chkReadDel->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
     QCOMPARE(w.setting("ScanReadDelAfter"), QStringLiteral("1"));
     QCOMPARE(w.setting("Datum"), DbText::fromDateTime(FixedNow.addDays(1)));
-    QTest::mouseClick(w.window->chkSeparateCom, Qt::LeftButton);
+    QTest::mouseClick(ui(*w.window).chkSeparateCom, Qt::LeftButton);
     QCOMPARE(w.setting("ScanReadCloseAfter"), QStringLiteral("1"));
-    QTest::mouseClick(w.window->chkSeparateCom, Qt::LeftButton);
+    QTest::mouseClick(ui(*w.window).chkSeparateCom, Qt::LeftButton);
     QCOMPARE(w.setting("ScanReadCloseAfter"), QStringLiteral("0"));
     QCOMPARE(w.setting("ScanReadDelAfter"), QStringLiteral("1"));
 }
@@ -564,8 +565,8 @@ void TestScanner::importMix()
     }
     Cs1504Emulator emu(w.link(), barcodes);
     START(emu);
-    w.click(w.window->OpenCom);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ReadBarCode);
 
     QCOMPARE(w.counter(), QStringLiteral("42"));
     auto db = w.install.db();
@@ -582,9 +583,9 @@ void TestScanner::importMix()
                                            QStringLiteral("X-1")}));
     QCOMPARE(anrs.size(), barcodes.size());
     // the list shows the new batch, chosen in the selector right after "alle"
-    QCOMPARE(w.window->cboScanID->currentIndex(), 1);
-    QVERIFY(w.window->cboScanID->currentText().contains(QStringLiteral("42")));
-    QCOMPARE(w.window->lvwCustomer->model()->rowCount(), barcodes.size());
+    QCOMPARE(ui(*w.window).cboScanID->currentIndex(), 1);
+    QVERIFY(ui(*w.window).cboScanID->currentText().contains(QStringLiteral("42")));
+    QCOMPARE(ui(*w.window).lvwCustomer->model()->rowCount(), barcodes.size());
 
     QCOMPARE(w.protocol(), (QStringList{QStringLiteral("COM1 geöffnet"),
                                         QStringLiteral("Lese %1 Barcodes um 14:03:27").arg(barcodes.size())}));
@@ -612,12 +613,12 @@ void TestScanner::importMix()
 void TestScanner::emptyScanner()
 {
     Window w({{QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")}});
-    w.window->chkReadDel->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
     Cs1504Emulator emu(w.link());
     START(emu);
-    w.click(w.window->OpenCom);
-    w.click(w.window->ReadBarCode);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ReadBarCode);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.counter(), QStringLiteral("2"));
     QCOMPARE(w.positions(), 0);
     QCOMPARE(w.install.dialogs.shown.size(), 2);
@@ -633,11 +634,11 @@ void TestScanner::binaryMode()
 {
     Window w({{QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")},
               {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("1")}});
-    w.window->chkReadDel->setChecked(true);
-    w.window->chkSeparateCom->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
+    ui(*w.window).chkSeparateCom->setChecked(true);
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8), {QStringLiteral("--binary")});
     START(emu);
-    w.click(w.window->ReadBarCode); // opens the port itself
+    w.click(ui(*w.window).ReadBarCode); // opens the port itself
     QCOMPARE(w.install.dialogs.shown.size(), 1);
     QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
     QCOMPARE(w.install.dialogs.shown[0].title, QStringLiteral("Fehler"));
@@ -662,7 +663,7 @@ void TestScanner::shortPacket()
     Window w;
     Cs1504Emulator emu(w.link(), {QStringLiteral("Code 39\t"), QStringLiteral("Code 39\t   ")});
     START(emu);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).ReadBarCode);
     auto db = w.install.db();
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR = '' AND ScanID = 1")),
              QStringLiteral("2"));
@@ -695,11 +696,11 @@ void TestScanner::eraseAfterRead()
     QFETCH(QString, message);
     QFETCH(int, left);
     Window w;
-    w.window->chkReadDel->setChecked(erase);
+    ui(*w.window).chkReadDel->setChecked(erase);
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(count, 10), faults);
     START(emu);
-    w.click(w.window->OpenCom);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.install.dialogs.texts(), QStringList{message});
     QCOMPARE(w.install.dialogs.shown[0].icon, left && erase ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
     QCOMPARE(w.positions(), count);
@@ -734,12 +735,12 @@ void TestScanner::connectionAfterImport()
     QFETCH(int, count);
     QFETCH(bool, connectedAfter);
     Window w;
-    w.window->chkSeparateCom->setChecked(separate);
+    ui(*w.window).chkSeparateCom->setChecked(separate);
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(count, 6));
     START(emu);
     if (openedBefore)
-        w.click(w.window->OpenCom);
-    w.click(w.window->ReadBarCode);
+        w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.connected(), connectedAfter);
     QCOMPARE(w.protocol().count(QStringLiteral("COM1 geöffnet")), 1);
     QCOMPARE(w.protocol().last() == QLatin1String("COM Port Geschlossen!"), !connectedAfter);
@@ -769,11 +770,11 @@ void TestScanner::importFaults()
     QFETCH(QStringList, arguments);
     QFETCH(QString, cause);
     Window w;
-    w.window->chkReadDel->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(8, 10), arguments);
     START(emu);
-    w.click(w.window->OpenCom);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.positions(), 0);
     QCOMPARE(emu.state(QStringLiteral("clears")), 0);
     QCOMPARE(emu.state(QStringLiteral("barcodes")), 8);
@@ -793,15 +794,15 @@ void TestScanner::importFaults()
 void TestScanner::importCannotOpenPort()
 {
     Window w;
-    w.window->SelectCOMcb->setCurrentIndex(7); // COM8: no link, no device
-    w.click(w.window->ReadBarCode);
+    ui(*w.window).SelectCOMcb->setCurrentIndex(7); // COM8: no link, no device
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.protocol(), QStringList{QStringLiteral("Port COM8 konnte nicht geöffnet werden!")});
     QCOMPARE(w.install.dialogs.shown.size(), 1);
     QVERIFY(w.install.dialogs.shown[0].text.startsWith(QStringLiteral("COM8 konnte nicht geöffnet werden.")));
     QVERIFY(!w.install.dialogs.contains(QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!")));
     QVERIFY(!w.connected());
     QCOMPARE(w.positions(), 0);
-    QVERIFY(w.window->ReadBarCode->isEnabled());
+    QVERIFY(ui(*w.window).ReadBarCode->isEnabled());
 }
 
 void TestScanner::importDatabaseFails_data()
@@ -828,7 +829,7 @@ void TestScanner::importDatabaseFails()
     QFETCH(QString, counterChange);
     QFETCH(QString, counterAfter);
     ENGINE_WINDOW(w)
-    w.window->chkReadDel->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
     {
         auto db = w.install.db();
         db->insert(QStringLiteral("db03_ArtikelScan"), {{QStringLiteral("ANR"), QStringLiteral("EARLIER")},
@@ -840,7 +841,7 @@ void TestScanner::importDatabaseFails()
     }
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8));
     START(emu);
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.positions(), 1);
     {
         auto db = w.install.db();
@@ -870,13 +871,13 @@ void TestScanner::importDatabaseFails()
 void TestScanner::importListsItsOwnBatch()
 {
     Window w;
-    w.window->chkReadDel->setChecked(true);
+    ui(*w.window).chkReadDel->setChecked(true);
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 8, QStringLiteral("OWN")));
     START(emu);
 
     bool otherStored = false;
-    connect(w.window->Text1, &QPlainTextEdit::textChanged, this, [&] {
-        if (otherStored || !w.window->Text1->toPlainText().contains(QStringLiteral("Lösche Barcodes vom Scanner")))
+    connect(ui(*w.window).Text1, &QPlainTextEdit::textChanged, this, [&] {
+        if (otherStored || !ui(*w.window).Text1->toPlainText().contains(QStringLiteral("Lösche Barcodes vom Scanner")))
             return;
         otherStored = true;
         // the other computer's import, on its own connection
@@ -893,14 +894,14 @@ void TestScanner::importListsItsOwnBatch()
                                                               {QStringLiteral("Status"), QStringLiteral("n")}});
         transaction.commit();
     });
-    w.click(w.window->ReadBarCode);
+    w.click(ui(*w.window).ReadBarCode);
     QVERIFY(otherStored);
     QCOMPARE(w.counter(), QStringLiteral("2"));
 
-    QVERIFY2(w.window->cboScanID->currentText().startsWith(QLatin1String("1  |")),
-             qPrintable(w.window->cboScanID->currentText()));
-    QCOMPARE(w.window->cboScanID->itemText(1).left(4), QStringLiteral("2  |")); // the other batch is the newest
-    QAbstractItemModel *list = w.window->lvwCustomer->model();
+    QVERIFY2(ui(*w.window).cboScanID->currentText().startsWith(QLatin1String("1  |")),
+             qPrintable(ui(*w.window).cboScanID->currentText()));
+    QCOMPARE(ui(*w.window).cboScanID->itemText(1).left(4), QStringLiteral("2  |")); // the other batch is the newest
+    QAbstractItemModel *list = ui(*w.window).lvwCustomer->model();
     QCOMPARE(list->rowCount(), 3);
     for (int row = 0; row < list->rowCount(); ++row) {
         QVERIFY(list->index(row, 1).data().toString().startsWith(QLatin1String("OWN")));
@@ -923,13 +924,13 @@ void TestScanner::eraseButton()
     QFETCH(bool, openedBefore);
     QFETCH(bool, fails);
     Window w;
-    w.window->chkSeparateCom->setChecked(true); // not consulted by the erase
+    ui(*w.window).chkSeparateCom->setChecked(true); // not consulted by the erase
     Cs1504Emulator emu(w.link(), Cs1504Emulator::code39Labels(3, 6),
                        fails ? QStringList{QStringLiteral("--refuse"), QStringLiteral("2")} : QStringList());
     START(emu);
     if (openedBefore)
-        w.click(w.window->OpenCom);
-    w.click(w.window->ClearBarcodes);
+        w.click(ui(*w.window).OpenCom);
+    w.click(ui(*w.window).ClearBarcodes);
     QCOMPARE(emu.state(QStringLiteral("barcodes")), fails ? 3 : 0);
     QCOMPARE(w.connected(), openedBefore);
     QStringList expected{QStringLiteral("COM1 geöffnet"), QStringLiteral("Lösche Barcodes vom Scanner")};
@@ -1068,13 +1069,13 @@ void TestScanner::readAgainBeforeTheErase()
                                  memory + QStringList{QStringLiteral("--fault-on"), QStringLiteral("2"),
                                                       QStringLiteral("--unplug-after"), QStringLiteral("0")});
         START(unplugged);
-        w.click(w.window->ReadBarCode);
+        w.click(ui(*w.window).ReadBarCode);
         QTRY_VERIFY(!unplugged.running());
         QCOMPARE(w.install.dialogs.shown.size(), 1);
         QCOMPARE(w.install.dialogs.shown[0].text,
                  QStringLiteral("4 Barcodes gespeichert; Scanner-Speicher konnte nicht gelöscht werden!"));
         w.install.dialogs.shown.clear();
-        w.window->Text1->clear();
+        ui(*w.window).Text1->clear();
     }
     QCOMPARE(w.counter(), QStringLiteral("7"));
     QCOMPARE(w.positions(), 4);
@@ -1082,8 +1083,8 @@ void TestScanner::readAgainBeforeTheErase()
     // plugged in again with the same memory
     Cs1504Emulator emu(w.link(), labels, memory);
     START(emu);
-    w.window->chkReadDel->setChecked(erase);
-    w.click(w.window->ReadBarCode);
+    ui(*w.window).chkReadDel->setChecked(erase);
+    w.click(ui(*w.window).ReadBarCode);
     QCOMPARE(w.counter(), QStringLiteral("7")); // no number used up
     QCOMPARE(w.positions(), 4);
     QCOMPARE(emu.state(QStringLiteral("clears")), erase ? 1 : 0);
@@ -1101,9 +1102,9 @@ void TestScanner::readAgainBeforeTheErase()
     QCOMPARE(log.text(QStringLiteral("Vorgang")), QStringLiteral("ImportScan_ReadBarCode"));
     QCOMPARE(log.text(QStringLiteral("Bemerkung")), AlreadyStored.arg(7));
     // the stored batch is shown
-    QVERIFY2(w.window->cboScanID->currentText().startsWith(QLatin1String("7  |")),
-             qPrintable(w.window->cboScanID->currentText()));
-    QCOMPARE(w.window->lvwCustomer->model()->rowCount(), 4);
+    QVERIFY2(ui(*w.window).cboScanID->currentText().startsWith(QLatin1String("7  |")),
+             qPrintable(ui(*w.window).cboScanID->currentText()));
+    QCOMPARE(ui(*w.window).lvwCustomer->model()->rowCount(), 4);
 }
 
 void TestScanner::sameLabelsAgain_data()
@@ -1137,11 +1138,11 @@ void TestScanner::sameLabelsAgain()
     const QStringList labels = stampedLabels(QStringLiteral("S"));
     auto emu = std::make_unique<Cs1504Emulator>(w.link(), labels, arguments);
     START(*emu);
-    w.window->chkReadDel->setChecked(between == QLatin1String("erase"));
+    ui(*w.window).chkReadDel->setChecked(between == QLatin1String("erase"));
     QStringList expected;
     for (qsizetype i = 0; i < batches.size(); ++i) {
         if (i > 0 && between == QLatin1String("button"))
-            w.click(w.window->ClearBarcodes);
+            w.click(ui(*w.window).ClearBarcodes);
         if (i > 0 && between == QLatin1String("other")) {
             // the scanner with other labels, then with these ones once more
             emu.reset();
@@ -1150,7 +1151,7 @@ void TestScanner::sameLabelsAgain()
             START(*emu);
         }
         w.install.dialogs.shown.clear();
-        w.click(w.window->ReadBarCode);
+        w.click(ui(*w.window).ReadBarCode);
         QCOMPARE(w.install.dialogs.shown.size(), 1);
         const QString text = w.install.dialogs.shown[0].text;
         if (batches[i] == 0) {
@@ -1178,10 +1179,10 @@ static int importWorker(const QString &folder, int port, int imports, bool erase
     MainWindow window(context);
     if (window.startUp() != MainWindow::StartResult::Ready)
         return 2;
-    window.SelectCOMcb->setCurrentIndex(port);
-    window.chkReadDel->setChecked(erase);
+    ui(window).SelectCOMcb->setCurrentIndex(port);
+    ui(window).chkReadDel->setChecked(erase);
     for (int i = 0; i < imports; ++i)
-        window.ReadBarCode->click();
+        ui(window).ReadBarCode->click();
     const QString stored = erase ? QStringLiteral("5 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.")
                                  : QStringLiteral("5 Barcodes gespeichert.");
     for (const auto &shown : dialogs.shown) {

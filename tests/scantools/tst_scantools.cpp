@@ -3,6 +3,7 @@
 
 #include "Cs1504Emulator.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerFrame.h"
@@ -68,8 +69,8 @@ struct Tools
         QVERIFY(!main.scannerFrame()->connected());
         if (port < 0)
             return;
-        main.SelectCOMcb->setCurrentIndex(port);
-        QTest::mouseClick(main.OpenCom, Qt::LeftButton);
+        ui(main).SelectCOMcb->setCurrentIndex(port);
+        QTest::mouseClick(ui(main).OpenCom, Qt::LeftButton);
         QVERIFY(main.scannerFrame()->connected());
     }
     int logEntries(const QString &remark) const
@@ -532,8 +533,8 @@ private Q_SLOTS:
         QVERIFY(main.isVisible());
         QVERIFY(t.driver.csp2GetCTS() < 0); // released
         QVERIFY(!main.scannerFrame()->connected());
-        QVERIFY(main.OpenCom->isEnabled());
-        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
+        QVERIFY(ui(main).OpenCom->isEnabled());
+        QCOMPARE(lines(ui(main).Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
     }
 
     // The port search of the basic settings window takes over the port the
@@ -552,15 +553,15 @@ private Q_SLOTS:
         QTest::mouseClick(setup.cmdAutosetup, Qt::LeftButton);
         QCOMPARE(setup.SelectCOMcb->currentIndex(), 2);
 
-        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
-        QVERIFY(main.OpenCom->isEnabled());
-        QVERIFY(!main.CloseCom->isEnabled());
-        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
+        QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+        QVERIFY(ui(main).OpenCom->isEnabled());
+        QVERIFY(!ui(main).CloseCom->isEnabled());
+        QCOMPARE(lines(ui(main).Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
 
-        QTest::mouseClick(main.ReadBarCode, Qt::LeftButton);
-        QVERIFY2(main.Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcodes")),
-                 qPrintable(main.Text1->toPlainText()));
-        QVERIFY(!main.Text1->toPlainText().contains(QStringLiteral("Kein COM-Port")));
+        QTest::mouseClick(ui(main).ReadBarCode, Qt::LeftButton);
+        QVERIFY2(ui(main).Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcodes")),
+                 qPrintable(ui(main).Text1->toPlainText()));
+        QVERIFY(!ui(main).Text1->toPlainText().contains(QStringLiteral("Kein COM-Port")));
     }
 
     // The tools window opening the port shows in the main window too.
@@ -573,12 +574,12 @@ private Q_SLOTS:
         t.startMain(main);
         t.window->SelectCOMcb->setCurrentIndex(2);
         t.click(t.window->OpenCom);
-        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Verbunden"));
-        QCOMPARE(main.SelectCOMcb->currentIndex(), 2);
-        QVERIFY(main.CloseCom->isEnabled());
-        QCOMPARE(lines(main.Text1).constLast(), QStringLiteral("COM3 geöffnet"));
+        QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Verbunden"));
+        QCOMPARE(ui(main).SelectCOMcb->currentIndex(), 2);
+        QVERIFY(ui(main).CloseCom->isEnabled());
+        QCOMPARE(lines(ui(main).Text1).constLast(), QStringLiteral("COM3 geöffnet"));
         t.click(t.window->CloseCom);
-        QCOMPARE(main.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+        QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
     }
 };
 

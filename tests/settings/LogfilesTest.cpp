@@ -3,6 +3,7 @@
 
 #include "SettingsTests.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "db/Schema.h"
 #include "settings/SetLogfilesWindow.h"
@@ -129,11 +130,11 @@ void LogfilesTest::debugAndUndebug()
     MainWindow main(install.context());
     main.show();
     SetLogfilesWindow window(install.context(), nullptr);
-    QVERIFY(!main.txtXML->isVisibleTo(&main));
+    QVERIFY(!ui(main).txtXML->isVisibleTo(&main));
 
     typeCommand(window, QString::number(SupportConsole::DebugCode(fixedTime)));
     QVERIFY(install.context().switches.DebugMode);
-    QVERIFY(main.txtXML->isVisibleTo(&main));
+    QVERIFY(ui(main).txtXML->isVisibleTo(&main));
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde aktiviert"));
     QCOMPARE(install.dialogs.shown.last().icon, Dialogs::Icon::Critical);
@@ -143,7 +144,7 @@ void LogfilesTest::debugAndUndebug()
     install.context().clock = [] { return fixedTime.addSecs(3600); };
     typeCommand(window, QString::number(SupportConsole::UndebugCode(fixedTime)));
     QVERIFY(!install.context().switches.DebugMode);
-    QVERIFY(!main.txtXML->isVisibleTo(&main));
+    QVERIFY(!ui(main).txtXML->isVisibleTo(&main));
     QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde DE-aktiviert"));
     QCOMPARE(install.dialogs.shown.size(), 2);
     QCOMPARE(window.txtKommando->text(), QString::number(SupportConsole::UndebugCode(fixedTime)));

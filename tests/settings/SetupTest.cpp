@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "SettingsTests.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetLogfilesWindow.h"
@@ -131,11 +132,11 @@ void SetupTest::firstRunEndToEnd()
     QVERIFY(!f.install.context().switches.InternetFixOn);
     QTRY_VERIFY(setup.isNull());
     QVERIFY(f.main.isVisible());
-    QVERIFY(f.main.chkReadDel->isChecked());
-    QVERIFY(f.main.chkSeparateCom->isChecked());
-    QVERIFY(f.main.chkXML->isChecked());
-    QVERIFY(!f.main.chkTXT->isChecked());
-    QCOMPARE(f.main.SelectCOMcb->currentIndex(), 2);
+    QVERIFY(ui(f.main).chkReadDel->isChecked());
+    QVERIFY(ui(f.main).chkSeparateCom->isChecked());
+    QVERIFY(ui(f.main).chkXML->isChecked());
+    QVERIFY(!ui(f.main).chkTXT->isChecked());
+    QCOMPARE(ui(f.main).SelectCOMcb->currentIndex(), 2);
     QVERIFY(!SettingsFixture::visibleWindow("frmSetExport"));
 }
 
@@ -216,8 +217,8 @@ void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()
     }
     QCOMPARE(f.settingsRows("ANDERER-PC").first()["KLogin"], QStringLiteral("fremd"));
     QVERIFY(f.eventLog().isEmpty());
-    QVERIFY(!f.main.chkReadDel->isChecked());
-    QCOMPARE(f.main.SelectCOMcb->currentIndex(), 3);
+    QVERIFY(!ui(f.main).chkReadDel->isChecked());
+    QCOMPARE(ui(f.main).SelectCOMcb->currentIndex(), 3);
 }
 
 void SetupTest::loginAndNameAsStored_data()

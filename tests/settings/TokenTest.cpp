@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 #include "SettingsTests.h"
 #include "ShopSim.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetSetupWindow.h"
@@ -123,9 +124,9 @@ void TokenTest::acceptedOnExistingRows()
     // the password is never stored, logged or shown, not even rotated
     for (const QString &secret : {password, RotateLetters(password)}) {
         QVERIFY(!everyStoredText(f.install).contains(secret));
-        QVERIFY(!f.main.txtXML->toPlainText().contains(secret));
+        QVERIFY(!ui(f.main).txtXML->toPlainText().contains(secret));
     }
-    QVERIFY(f.main.txtXML->toPlainText().contains(QStringLiteral("<do>GetToken</do>")));
+    QVERIFY(ui(f.main).txtXML->toPlainText().contains(QStringLiteral("<do>GetToken</do>")));
 }
 
 void TokenTest::acceptedOnNewComputerWaitsForFirstSave()

@@ -5,6 +5,7 @@
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Schema.h"
@@ -212,9 +213,9 @@ private Q_SLOTS:
         QCOMPARE(log[0].erfolg, QStringLiteral("1"));
 
         // the rest of the start-up still ran behind the assistant
-        QCOMPARE(window.cboScanID->itemText(0), QStringLiteral("alle"));
-        QCOMPARE(window.tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
-        QVERIFY(!window.CloseCom->isEnabled());
+        QCOMPARE(ui(window).cboScanID->itemText(0), QStringLiteral("alle"));
+        QCOMPARE(ui(window).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
+        QVERIFY(!ui(window).CloseCom->isEnabled());
 
         // the assistant refuses to close during the first run; end it while the installation lives
         install.context().switches.FirstRun = false;
@@ -246,11 +247,11 @@ private Q_SLOTS:
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         QVERIFY(window.isVisible());
-        QCOMPARE(window.SelectCOMcb->count(), 16);
-        QCOMPARE(window.SelectCOMcb->itemText(15), QStringLiteral("COM16"));
-        QCOMPARE(window.SelectCOMcb->currentIndex(), expectedIndex);
-        QCheckBox *boxes[] = {window.chkReadDel, window.chkSeparateCom, window.chkTXT, window.chkXLS,
-                              window.chkMDB, window.chkPRN, window.chkXML};
+        QCOMPARE(ui(window).SelectCOMcb->count(), 16);
+        QCOMPARE(ui(window).SelectCOMcb->itemText(15), QStringLiteral("COM16"));
+        QCOMPARE(ui(window).SelectCOMcb->currentIndex(), expectedIndex);
+        QCheckBox *boxes[] = {ui(window).chkReadDel, ui(window).chkSeparateCom, ui(window).chkTXT, ui(window).chkXLS,
+                              ui(window).chkMDB, ui(window).chkPRN, ui(window).chkXML};
         for (int i = 0; i < 7; ++i)
             QVERIFY2(boxes[i]->isChecked() == (flags[i] == QLatin1Char('1')), columns[i]);
         QVERIFY(!install.context().switches.FirstRun);
@@ -267,8 +268,8 @@ private Q_SLOTS:
         install.addSettingsRow({{"COMport", "7"}, {"TXT", "0"}, {"Computername", "ANDERER-PC"}});
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
-        QCOMPARE(window.SelectCOMcb->currentText(), QStringLiteral("COM5"));
-        QVERIFY(window.chkTXT->isChecked());
+        QCOMPARE(ui(window).SelectCOMcb->currentText(), QStringLiteral("COM5"));
+        QVERIFY(ui(window).chkTXT->isChecked());
     }
 
     void updateCheckDueRule_data()
@@ -389,15 +390,15 @@ private Q_SLOTS:
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        window.txtANR->setFocus();
-        QTRY_VERIFY(window.txtANR->hasFocus());
-        QTest::keyClick(window.txtANR, Qt::Key_F1);
+        ui(window).txtANR->setFocus();
+        QTRY_VERIFY(ui(window).txtANR->hasFocus());
+        QTest::keyClick(ui(window).txtANR, Qt::Key_F1);
         auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
         QVERIFY(help);
         QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm"));
-        QCOMPARE(window.txtANR->text(), QString()); // the key did not reach the field
+        QCOMPARE(ui(window).txtANR->text(), QString()); // the key did not reach the field
 
-        QTest::mouseClick(window.imgHelp, Qt::LeftButton);
+        QTest::mouseClick(ui(window).imgHelp, Qt::LeftButton);
         QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
     }
 
@@ -429,7 +430,7 @@ private Q_SLOTS:
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         QStringList captions;
-        for (QAction *menu : window.menuBar->actions()) {
+        for (QAction *menu : ui(window).menuBar->actions()) {
             captions << menu->text();
             for (QAction *item : menu->menu()->actions())
                 captions << QStringLiteral("  ") + item->text();
@@ -438,7 +439,7 @@ private Q_SLOTS:
                                         "  &Beenden", "&Einstellungen", "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
                                         "  &Grundeinstellungen", "&Hilfe", "  &Hilfe zeigen",
                                         "  &Verbesserung vorschlagen", "  &Impressum", "  &Version"}));
-        window.menuBar->actions()[1]->menu()->actions()[0]->trigger();
+        ui(window).menuBar->actions()[1]->menu()->actions()[0]->trigger();
         QCOMPARE(install.dialogs.shown.size(), 1);
         QCOMPARE(install.dialogs.shown[0].text,
                  QStringLiteral("Benutzerverwaltung wird nachgeliefert, nutzen Sie ggf. später Datei > Updates"));
@@ -446,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Tarvolo"));
 
         // a window opened from a menu hides the main window and shows it again on close
-        window.menuBar->actions()[1]->menu()->actions()[1]->trigger();
+        ui(window).menuBar->actions()[1]->menu()->actions()[1]->trigger();
         QWidget *scan = VisibleWindow(QStringLiteral("frmSetScan"));
         QVERIFY(scan);
         QVERIFY(!window.isVisible());
@@ -484,8 +485,8 @@ private Q_SLOTS:
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         QCOMPARE(window.windowTitle(), QStringLiteral("..::  Tarvolo  (Quarnholt GmbH)  ::.."));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!window.txtXML->isVisible());
-        QVERIFY(window.txtXML->toPlainText().startsWith(QStringLiteral("XMLdebugText")));
+        QVERIFY(!ui(window).txtXML->isVisible());
+        QVERIFY(ui(window).txtXML->toPlainText().startsWith(QStringLiteral("XMLdebugText")));
         // frames (1) to (3) side by side, the positions left of the article panel and protocol
         auto *cable = window.findChild<QWidget *>(QStringLiteral("frameCable"));
         auto *read = window.findChild<QWidget *>(QStringLiteral("frameRead"));
@@ -546,10 +547,10 @@ private Q_SLOTS:
         QPointer<QObject> control;
         std::function<int()> done; // how often the step did its work
         if (step == QLatin1String("import")) {
-            control = window.ReadBarCode;
+            control = ui(window).ReadBarCode;
             done = [&] { return batches() - batchesBefore; };
         } else if (step == QLatin1String("erase")) {
-            control = window.ClearBarcodes;
+            control = ui(window).ClearBarcodes;
             done = [&] { return scanner.state(QStringLiteral("clears")); };
         } else if (step == QLatin1String("password")) {
             auto *setup = new SetSetupWindow(install.context());

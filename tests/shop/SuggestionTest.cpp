@@ -5,6 +5,7 @@
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
@@ -34,7 +35,7 @@ struct Opened
         install.addSettingsRow();
         if (main.startUp() != MainWindow::StartResult::Ready)
             return;
-        for (QAction *menu : main.menuBar->actions()) {
+        for (QAction *menu : ui(main).menuBar->actions()) {
             for (QAction *item : menu->menu()->actions()) {
                 if (item->text() == QLatin1String("&Verbesserung vorschlagen"))
                     item->trigger();
@@ -92,7 +93,7 @@ void TestSuggestion::sent()
     QCOMPARE(requests[0].value(QStringLiteral("action")).toString(), QStringLiteral("SendImprove"));
     QVERIFY(requests[0].value(QStringLiteral("wellFormed")).toBool());
     QCOMPARE(requests[0].value(QStringLiteral("items")).toArray(), QJsonArray{arrives});
-    QVERIFY(opened.main.txtXML->toPlainText().contains(QLatin1String("<do>SendImprove</do>")));
+    QVERIFY(ui(opened.main).txtXML->toPlainText().contains(QLatin1String("<do>SendImprove</do>")));
 
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Information);

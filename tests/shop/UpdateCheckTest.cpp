@@ -5,6 +5,7 @@
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -56,7 +57,7 @@ QString nextCheck(TestInstall &install)
 
 QAction *menuItem(MainWindow &window, const QString &text)
 {
-    for (QAction *menu : window.menuBar->actions()) {
+    for (QAction *menu : ui(window).menuBar->actions()) {
         for (QAction *item : menu->menu()->actions()) {
             if (item->text() == text)
                 return item;
@@ -145,7 +146,7 @@ void TestUpdateCheck::answers()
     const QList<QJsonObject> requests = sim.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].value(QStringLiteral("action")).toString(), QStringLiteral("GetUpdatesAmIOld"));
-    QVERIFY(window.txtXML->toPlainText().contains(QLatin1String("<do>GetUpdatesAmIOld</do>")));
+    QVERIFY(ui(window).txtXML->toPlainText().contains(QLatin1String("<do>GetUpdatesAmIOld</do>")));
 
     QCOMPARE(install.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &shown = install.dialogs.shown[0];

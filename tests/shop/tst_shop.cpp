@@ -6,6 +6,7 @@
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "MainControls.h"
 
 #include "app/LocalNames.h"
 #include "browser/ArticlePanel.h"
@@ -949,7 +950,7 @@ void TestShop::articlePanel()
 
     // a mark left from the article before must not stay
     window.articlePanel()->ItemClick(QStringLiteral("4711"));
-    QCOMPARE(background(window.labM2), QColor(255, 128, 0));
+    QCOMPARE(background(ui(window).labM2), QColor(255, 128, 0));
 
     Qt::CursorShape cursorWhileWaiting = Qt::ArrowCursor;
     QTimer::singleShot(50, [&] {
@@ -960,17 +961,17 @@ void TestShop::articlePanel()
     QCOMPARE(cursorWhileWaiting, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
 
-    QCOMPARE(window.labANR->text(), articleNumber);
-    const QList<QLabel *> shownLabels{window.labName, window.labABM, window.labWST, window.labM1, window.labM2, window.labM3};
+    QCOMPARE(ui(window).labANR->text(), articleNumber);
+    const QList<QLabel *> shownLabels{ui(window).labName, ui(window).labABM, ui(window).labWST, ui(window).labM1, ui(window).labM2, ui(window).labM3};
     // what a reader sees (and a screen reader reads): the text, never markup
     for (int i = 0; i < shownLabels.size(); ++i) {
         QCOMPARE(shownLabels[i]->text(), labels[i]);
         if (!labels[i].isEmpty()) // an empty label is named after its frame
             QCOMPARE(QAccessible::queryAccessibleInterface(shownLabels[i])->text(QAccessible::Name), labels[i]);
     }
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.labANR)->text(QAccessible::Name), articleNumber);
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(window).labANR)->text(QAccessible::Name), articleNumber);
     const QColor face = QApplication::palette().color(QPalette::Button);
-    for (QLabel *label : {window.labM1, window.labM2, window.labM3}) {
+    for (QLabel *label : {ui(window).labM1, ui(window).labM2, ui(window).labM3}) {
         QVERIFY(label->autoFillBackground());
         QCOMPARE(background(label), label->objectName() == orange ? QColor(255, 128, 0) : face);
     }
@@ -978,8 +979,8 @@ void TestShop::articlePanel()
     const QJsonObject request = sim.requests().last();
     QCOMPARE(request.value(QStringLiteral("values")).toObject().value(QStringLiteral("DATA/ACTION/doanr")).toString(), looksUp);
     // the request is kept in txtXML, without its secrets
-    QVERIFY(window.txtXML->toPlainText().contains(QLatin1String("<apipwd>*****</apipwd>")));
-    QVERIFY(window.txtXML->toPlainText().contains(QLatin1String("<![CDATA[") + looksUp + QLatin1String("]]></doanr>")));
+    QVERIFY(ui(window).txtXML->toPlainText().contains(QLatin1String("<apipwd>*****</apipwd>")));
+    QVERIFY(ui(window).txtXML->toPlainText().contains(QLatin1String("<![CDATA[") + looksUp + QLatin1String("]]></doanr>")));
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
@@ -993,11 +994,11 @@ void TestShop::articlePanelInternetOff()
     MainWindow window(install.context());
 
     window.articlePanel()->ItemClick(QStringLiteral("4711"));
-    QCOMPARE(window.labANR->text(), QStringLiteral("4711"));
-    QCOMPARE(window.labName->text(), QStringLiteral("Internetabfrage deaktiviert (siehe Grundeinstellungen > (4) Sonstiges)"));
-    QCOMPARE(window.labABM->text(), QStringLiteral("-"));
-    QCOMPARE(window.labWST->text(), QStringLiteral("-"));
-    for (QLabel *label : {window.labM1, window.labM2, window.labM3})
+    QCOMPARE(ui(window).labANR->text(), QStringLiteral("4711"));
+    QCOMPARE(ui(window).labName->text(), QStringLiteral("Internetabfrage deaktiviert (siehe Grundeinstellungen > (4) Sonstiges)"));
+    QCOMPARE(ui(window).labABM->text(), QStringLiteral("-"));
+    QCOMPARE(ui(window).labWST->text(), QStringLiteral("-"));
+    for (QLabel *label : {ui(window).labM1, ui(window).labM2, ui(window).labM3})
         QVERIFY(label->text().isEmpty());
     QVERIFY(sim.requests().isEmpty());
     QVERIFY(install.dialogs.shown.isEmpty());

@@ -4,7 +4,6 @@
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
 #include "shop/ShopClient.h"
 
 #include <QApplication>
@@ -28,15 +27,15 @@ public:
 
 } // namespace
 
-ArticlePanel::ArticlePanel(MainWindow &window, AppContext &context)
-    : QObject(&window), m_window(window), m_context(context)
+ArticlePanel::ArticlePanel(QWidget &window, const Controls &controls, AppContext &context)
+    : QObject(&window), m_window(window), m_controls(controls), m_context(context)
 {
-    m_window.labName->setMinimumHeight(2 * m_window.labName->fontMetrics().lineSpacing());
+    m_controls.labName->setMinimumHeight(2 * m_controls.labName->fontMetrics().lineSpacing());
     // Scanned article numbers and shop answers are shown as they are, never as markup.
-    for (QLabel *label : {m_window.labANR, m_window.labName, m_window.labABM, m_window.labWST, m_window.labM1,
-                          m_window.labM2, m_window.labM3})
+    for (QLabel *label : {m_controls.labANR, m_controls.labName, m_controls.labABM, m_controls.labWST, m_controls.labM1,
+                          m_controls.labM2, m_controls.labM3})
         label->setTextFormat(Qt::PlainText);
-    for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
+    for (QLabel *label : {m_controls.labM1, m_controls.labM2, m_controls.labM3}) {
         label->setAutoFillBackground(true);
         label->clear();
         setBackground(label, false);
@@ -52,22 +51,22 @@ void ArticlePanel::setBackground(QLabel *label, bool marked)
 
 void ArticlePanel::ItemClick(const QString &articleNumber)
 {
-    m_window.labANR->setText(articleNumber);
-    for (QLabel *label : {m_window.labName, m_window.labWST, m_window.labABM})
+    m_controls.labANR->setText(articleNumber);
+    for (QLabel *label : {m_controls.labName, m_controls.labWST, m_controls.labABM})
         label->setText(QStringLiteral("-"));
-    for (QLabel *label : {m_window.labM1, m_window.labM2, m_window.labM3}) {
+    for (QLabel *label : {m_controls.labM1, m_controls.labM2, m_controls.labM3}) {
         label->clear();
         setBackground(label, false);
     }
 
     if (!m_context.switches.InternetFixOn) {
-        m_window.labName->setText(
+        m_controls.labName->setText(
             QStringLiteral("Internetabfrage deaktiviert (siehe Grundeinstellungen > (4) Sonstiges)"));
         return;
     }
 
     // Quotes and percent signs never reach the shop; the panel still shows them.
-    QString value = m_window.labANR->text();
+    QString value = m_controls.labANR->text();
     value.remove(QLatin1Char('\''));
     value.remove(QLatin1Char('%'));
 
@@ -86,7 +85,7 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
     }
 
     if (!result.isText()) {
-        m_window.labName->setText(QStringLiteral("nicht gefunden"));
+        m_controls.labName->setText(QStringLiteral("nicht gefunden"));
         return;
     }
     showFields(result.text().split(QLatin1Char('|')));
@@ -101,27 +100,27 @@ void ArticlePanel::showFields(const QStringList &fields)
     const auto field = [&fields](int index) { return fields.value(index); };
     const auto has = [&fields](int index) { return index < fields.size(); };
 
-    m_window.labName->setText(field(0));
-    m_window.labABM->setText(field(1));
+    m_controls.labName->setText(field(0));
+    m_controls.labABM->setText(field(1));
     if (has(2))
-        m_window.labWST->setText(field(2));
+        m_controls.labWST->setText(field(2));
 
     const QString kind = field(3);
     const bool single = kind == QLatin1String("S") || kind == QLatin1String("G") || kind == QLatin1String("E");
     const bool middle = kind == QLatin1String("E");
     const bool large = kind == QLatin1String("G") || kind == QLatin1String("E");
     if (single && has(4))
-        m_window.labM1->setText(QStringLiteral(" S= ") + field(4) + QStringLiteral(" St."));
+        m_controls.labM1->setText(QStringLiteral(" S= ") + field(4) + QStringLiteral(" St."));
     if (middle && has(5))
-        m_window.labM2->setText(QStringLiteral(" KP= ") + field(5) + QStringLiteral(" St."));
+        m_controls.labM2->setText(QStringLiteral(" KP= ") + field(5) + QStringLiteral(" St."));
     if (large && has(6))
-        m_window.labM3->setText(QStringLiteral(" GP= ") + field(6) + QStringLiteral(" St."));
+        m_controls.labM3->setText(QStringLiteral(" GP= ") + field(6) + QStringLiteral(" St."));
 
     const QString marked = field(7);
     if (marked == QLatin1String("S"))
-        setBackground(m_window.labM1, true);
+        setBackground(m_controls.labM1, true);
     else if (marked == QLatin1String("K"))
-        setBackground(m_window.labM2, true);
+        setBackground(m_controls.labM2, true);
     else if (marked == QLatin1String("G"))
-        setBackground(m_window.labM3, true);
+        setBackground(m_controls.labM3, true);
 }

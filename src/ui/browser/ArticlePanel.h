@@ -3,7 +3,7 @@
 #include <QObject>
 
 class AppContext;
-class MainWindow;
+class QWidget;
 class QLabel;
 
 // Frame "Aktueller Artikel": the clicked position's article number and the
@@ -12,7 +12,20 @@ class ArticlePanel : public QObject
 {
     Q_OBJECT
 public:
-    ArticlePanel(MainWindow &window, AppContext &context);
+    // The labels of the frame, top to bottom.
+    struct Controls
+    {
+        QLabel *labANR;
+        QLabel *labName;
+        QLabel *labABM;
+        QLabel *labWST;
+        QLabel *labM1;
+        QLabel *labM2;
+        QLabel *labM3;
+    };
+
+    // WINDOW owns the frame and its messages.
+    ArticlePanel(QWidget &window, const Controls &controls, AppContext &context);
 
     // Item click of the positions list (also run for the first row after a
     // listing): shows ARTICLENUMBER and looks the article up at the shop
@@ -23,6 +36,7 @@ private:
     void showFields(const QStringList &fields);
     void setBackground(QLabel *label, bool marked);
 
-    MainWindow &m_window;
+    QWidget &m_window;
+    Controls m_controls;
     AppContext &m_context;
 };

@@ -1,13 +1,11 @@
 #include "browser/ScanBrowser.h"
 
-#include "browser/ArticlePanel.h"
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
 #include "db/Database.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,13 +24,13 @@ namespace {
 const double columnWidths[PositionsModel::ColumnCount] = {0.10, 0.25, 0.20, 0.12, 0.28};
 } // namespace
 
-ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
-    : QObject(&window), m_window(window), m_context(context)
+ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &context)
+    : QObject(&window), m_window(window), m_controls(controls), m_context(context)
 {
     m_positions = new PositionsModel(context, this);
     m_batches = new BatchListModel(context, this);
 
-    QTreeView *list = m_window.lvwCustomer;
+    QTreeView *list = m_controls.lvwCustomer;
     list->setModel(m_positions);
     list->setSortingEnabled(false); // sorting is done here, by the database
     QHeaderView *header = list->header();
@@ -49,7 +47,7 @@ ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
                     rowChosen(current);
             });
 
-    QComboBox *selector = m_window.cboScanID;
+    QComboBox *selector = m_controls.cboScanID;
     selector->setEditable(false);
     // Every entry is one line: the open list need not measure thousands of
     // entries each time it reads on.
@@ -68,14 +66,14 @@ ScanBrowser::ScanBrowser(MainWindow &window, AppContext &context)
             SelectScanBatch();
     });
 
-    connect(m_window.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
-    connect(m_window.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
-    m_window.txtANR->installEventFilter(this);
+    connect(m_controls.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
+    connect(m_controls.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
+    m_controls.txtANR->installEventFilter(this);
 }
 
 void ScanBrowser::SetupListColumns()
 {
-    QTreeView *list = m_window.lvwCustomer;
+    QTreeView *list = m_controls.lvwCustomer;
     // A window not shown yet has not placed its controls; place them now so
     // the widths are parts of the real width.
     if (!m_window.isVisible()) {
@@ -98,7 +96,7 @@ void ScanBrowser::SetupListColumns()
 
 void ScanBrowser::FillScanIdList()
 {
-    QComboBox *selector = m_window.cboScanID;
+    QComboBox *selector = m_controls.cboScanID;
     try {
         const QSignalBlocker quiet(selector);
         m_batches->reload();
@@ -120,14 +118,14 @@ void ScanBrowser::SelectBatch(qint64 scanId)
         return;
     }
     if (row > 0)
-        m_window.cboScanID->setCurrentIndex(row);
+        m_controls.cboScanID->setCurrentIndex(row);
 }
 
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 {
     try {
         if (kind == QLatin1String("all")) {
-            m_window.txtANR->clear();
+            m_controls.txtANR->clear();
             m_positions->showAll();
         } else if (kind == QLatin1String("ScanID")) {
             bool numeric = false;
@@ -148,11 +146,11 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 
 void ScanBrowser::SelectScanBatch()
 {
-    m_window.txtANR->clear();
+    m_controls.txtANR->clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_positions->clear();
 
-    const QString chosen = m_window.cboScanID->currentText();
+    const QString chosen = m_controls.cboScanID->currentText();
     if (chosen == QLatin1String("alle")) {
         ShowScanPositions(QStringLiteral("all"));
         return;
@@ -193,23 +191,23 @@ void ScanBrowser::FilterByArticle(const QString &typed)
 
 void ScanBrowser::runFilter()
 {
-    const QString articleNumber = m_window.txtANR->text();
+    const QString articleNumber = m_controls.txtANR->text();
     {
         // The filter lists by itself; listing all positions first would
         // only be thrown away (and look up their first article).
-        const QSignalBlocker quiet(m_window.cboScanID);
-        m_window.cboScanID->setCurrentIndex(0);
+        const QSignalBlocker quiet(m_controls.cboScanID);
+        m_controls.cboScanID->setCurrentIndex(0);
     }
     FilterByArticle(articleNumber);
-    m_window.txtANR->setText(articleNumber);
+    m_controls.txtANR->setText(articleNumber);
 }
 
 void ScanBrowser::showAll()
 {
-    m_window.txtANR->clear();
+    m_controls.txtANR->clear();
     {
-        const QSignalBlocker quiet(m_window.cboScanID);
-        m_window.cboScanID->setCurrentIndex(0);
+        const QSignalBlocker quiet(m_controls.cboScanID);
+        m_controls.cboScanID->setCurrentIndex(0);
     }
     ShowScanPositions(QStringLiteral("all"));
 }
@@ -223,7 +221,7 @@ void ScanBrowser::ColumnClick(int column)
     } else {
         sorted = true;
     }
-    QTreeView *list = m_window.lvwCustomer;
+    QTreeView *list = m_controls.lvwCustomer;
     const QModelIndex current = list->currentIndex();
     const qint64 selectedId = current.isValid() ? m_positions->idAt(current.row()) : 0;
     // Sorting a long listing by a column without an index takes a moment.
@@ -248,15 +246,14 @@ void ScanBrowser::ColumnClick(int column)
 
 void ScanBrowser::selectFirstRow()
 {
-    m_window.lvwCustomer->scrollToTop();
+    m_controls.lvwCustomer->scrollToTop();
     selectRow(0);
-    if (ArticlePanel *panel = m_window.articlePanel())
-        panel->ItemClick(m_positions->articleAt(0));
+    emit articleChosen(m_positions->articleAt(0));
 }
 
 void ScanBrowser::selectRow(int row)
 {
-    QTreeView *list = m_window.lvwCustomer;
+    QTreeView *list = m_controls.lvwCustomer;
     const QModelIndex index = m_positions->index(row, 0);
     m_selectingFromCode = true;
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
@@ -269,18 +266,17 @@ void ScanBrowser::rowChosen(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (ArticlePanel *panel = m_window.articlePanel())
-        panel->ItemClick(m_positions->articleAt(index.row()));
+    emit articleChosen(m_positions->articleAt(index.row()));
 }
 
 bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.txtANR && event->type() == QEvent::KeyPress) {
+    if (watched == m_controls.txtANR && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Enter and a lower-case l filter; the key then still reaches the field.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l"))
             runFilter();
-    } else if (watched == m_window.lvwCustomer->viewport()) {
+    } else if (watched == m_controls.lvwCustomer->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             m_mouseDown = true;
         else if (event->type() == QEvent::MouseButtonRelease)

@@ -4,7 +4,10 @@
 
 class AppContext;
 class BatchListModel;
-class MainWindow;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
 class PositionsModel;
 class QModelIndex;
 
@@ -14,7 +17,18 @@ class ScanBrowser : public QObject
 {
     Q_OBJECT
 public:
-    ScanBrowser(MainWindow &window, AppContext &context);
+    // The controls of the frame.
+    struct Controls
+    {
+        QLineEdit *txtANR;
+        QPushButton *cmdReadANR;
+        QPushButton *cmdShowAll;
+        QComboBox *cboScanID;
+        QTreeView *lvwCustomer;
+    };
+
+    // WINDOW owns the frame and its messages.
+    ScanBrowser(QWidget &window, const Controls &controls, AppContext &context);
 
     void SetupListColumns();
     // Refills cboScanID: "alle", then one entry per batch and day, newest first.
@@ -35,6 +49,11 @@ public:
     PositionsModel *positions() const { return m_positions; }
     BatchListModel *batches() const { return m_batches; }
 
+signals:
+    // A position was clicked or chosen, or a listing put its first row
+    // first: the article panel shows ARTICLENUMBER.
+    void articleChosen(const QString &articleNumber);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -46,7 +65,8 @@ private:
     void selectRow(int row);
     void rowChosen(const QModelIndex &index);
 
-    MainWindow &m_window;
+    QWidget &m_window;
+    Controls m_controls;
     AppContext &m_context;
     PositionsModel *m_positions = nullptr;
     BatchListModel *m_batches = nullptr;

@@ -7,55 +7,50 @@
 #include "shell/CommonServices.h"
 #include "shell/FailureReport.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 
-ExportFrame::ExportFrame(MainWindow &window, AppContext &context)
-    : QObject(&window), m_window(window), m_context(context), m_windows(context)
+ExportFrame::ExportFrame(QWidget &window, const Controls &controls, AppContext &context)
+    : QObject(&window), m_window(window), m_controls(controls), m_context(context), m_windows(context)
 {
     // toggled, not clicked: a box set by the export settings window stores
     // itself as well; the start-up restore blocks the signal.
-    const std::pair<QCheckBox *, const char *> boxes[] = {{window.chkTXT, "TXT"}, {window.chkXLS, "XLS"},
-                                                          {window.chkMDB, "MDB"}, {window.chkPRN, "PRN"},
-                                                          {window.chkXML, "XML"}};
+    const std::pair<QCheckBox *, const char *> boxes[] = {{controls.chkTXT, "TXT"}, {controls.chkXLS, "XLS"},
+                                                          {controls.chkMDB, "MDB"}, {controls.chkPRN, "PRN"},
+                                                          {controls.chkXML, "XML"}};
     for (const auto &[box, column] : boxes) {
         const QString name = QString::fromLatin1(column);
         connect(box, &QCheckBox::toggled, this, [this, name](bool on) { storeToggle(name, on); });
     }
-    connect(window.cmdExport, &QPushButton::clicked, this, &ExportFrame::runExport);
+    connect(controls.cmdExport, &QPushButton::clicked, this, &ExportFrame::runExport);
 }
 
 ExportRequest ExportFrame::currentRequest() const
 {
     ExportRequest request;
-    request.TXT = m_window.chkTXT->isChecked();
-    request.XLS = m_window.chkXLS->isChecked();
-    request.PRN = m_window.chkPRN->isChecked();
-    request.MDB = m_window.chkMDB->isChecked();
-    request.XML = m_window.chkXML->isChecked();
-    request.batchIndex = m_window.cboScanID->currentIndex();
-    request.batchText = m_window.cboScanID->currentText();
-    request.articleText = m_window.txtANR->text();
+    request.TXT = m_controls.chkTXT->isChecked();
+    request.XLS = m_controls.chkXLS->isChecked();
+    request.PRN = m_controls.chkPRN->isChecked();
+    request.MDB = m_controls.chkMDB->isChecked();
+    request.XML = m_controls.chkXML->isChecked();
+    request.batchIndex = m_controls.cboScanID->currentIndex();
+    request.batchText = m_controls.cboScanID->currentText();
+    request.articleText = m_controls.txtANR->text();
     return request;
 }
 
 void ExportFrame::runExport()
 {
-    if (BusyGuard::holds(m_window.cmdExport))
+    if (BusyGuard::holds(m_controls.cmdExport))
         return;
-    const BusyGuard busy{m_window.cmdExport};
+    const BusyGuard busy{m_controls.cmdExport};
     ExportRun run(m_context, &m_window);
     run.createTarget = createTarget;
     run.windows = &m_windows;
-    run.notice = [this](const QString &line) {
-        m_window.WriteToLog(line);
-        m_window.StatusBar->showMessage(line);
-    };
+    run.notice = [this](const QString &line) { emit notice(line); };
     if (const Outcome done = run.run(currentRequest()); !done)
         ReportFailure(m_context, &m_window, done.failure());
 }

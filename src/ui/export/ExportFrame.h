@@ -9,7 +9,11 @@
 #include <memory>
 
 class AppContext;
-class MainWindow;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
 struct ExportRequest;
 
 // Frame "(3) Daten exportieren ": the five target boxes, which store their
@@ -18,7 +22,22 @@ class ExportFrame : public QObject
 {
     Q_OBJECT
 public:
-    ExportFrame(MainWindow &window, AppContext &context);
+    // The controls of the frame, and the filter controls of frame
+    // "(4) gescannte Positionen  " the export takes its positions by.
+    struct Controls
+    {
+        QCheckBox *chkXML;
+        QCheckBox *chkPRN;
+        QCheckBox *chkTXT;
+        QCheckBox *chkXLS;
+        QCheckBox *chkMDB;
+        QPushButton *cmdExport;
+        QComboBox *cboScanID;
+        QLineEdit *txtANR;
+    };
+
+    // WINDOW owns the frame and is the owner window of the export's messages.
+    ExportFrame(QWidget &window, const Controls &controls, AppContext &context);
 
     // The ticked boxes and the filter of the batch chooser and article field.
     ExportRequest currentRequest() const;
@@ -32,10 +51,15 @@ public:
     // CreateExportTarget unless replaced (tests print into PDF files).
     std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
 
+signals:
+    // A line of the run for the protocol box and the status bar (a sent order).
+    void notice(const QString &line);
+
 private:
     void storeToggle(const QString &column, bool value);
 
-    MainWindow &m_window;
+    QWidget &m_window;
+    Controls m_controls;
     AppContext &m_context;
     ExportWindowsUi m_windows;
 };

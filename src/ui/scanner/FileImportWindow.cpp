@@ -9,7 +9,6 @@
 #include "app/Dialogs.h"
 #include "app/FileErrors.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindow.h"
 #include "shell/Widgets.h"
 
 #include <QCloseEvent>
@@ -74,7 +73,7 @@ QString barcodesText(int count)
 
 } // namespace
 
-void ImportBarcodeFile(MainWindow &window, AppContext &context)
+void ImportBarcodeFile(ScannerFrame &scannerFrame, QWidget &window, AppContext &context)
 {
     // one import at a time: a second click while the preview is up shows it
     static QPointer<FileImportWindow> open;
@@ -88,7 +87,7 @@ void ImportBarcodeFile(MainWindow &window, AppContext &context)
     if (path.isEmpty())
         return;
     lastFolder() = QFileInfo(path).absolutePath();
-    ScannerFrame *frame = window.scannerFrame();
+    ScannerFrame *frame = &scannerFrame;
 
     QFile file(path);
     QByteArray bytes;
@@ -143,15 +142,15 @@ void ImportBarcodeFile(MainWindow &window, AppContext &context)
                                 &window);
         return;
     }
-    auto *preview = new FileImportWindow(window, context, path, hash, std::move(content));
+    auto *preview = new FileImportWindow(scannerFrame, window, context, path, hash, std::move(content));
     open = preview;
     preview->show();
     preview->activateWindow();
 }
 
-FileImportWindow::FileImportWindow(MainWindow &window, AppContext &context, const QString &path,
+FileImportWindow::FileImportWindow(ScannerFrame &frame, QWidget &window, AppContext &context, const QString &path,
                                    const QString &hash, BarcodeFile::Content content)
-    : QWidget(&window, Qt::Window), m_window(window), m_context(context), m_path(path), m_hash(hash),
+    : QWidget(&window, Qt::Window), m_frame(frame), m_window(window), m_context(context), m_path(path), m_hash(hash),
       m_content(std::move(content))
 {
     setObjectName(QStringLiteral("frmImportFile"));
@@ -284,13 +283,13 @@ void FileImportWindow::Import()
 {
     if (BusyGuard::holds(cmdImport) || m_content.records.isEmpty())
         return;
-    ScannerFrame *frame = m_window.scannerFrame();
+    ScannerFrame *frame = &m_frame;
     ImportOutcome outcome;
     std::optional<QString> failure;
     {
         // one click, one import: clicks and keys made meanwhile are dropped
         const BusyGuard busy{cmdImport, cmdCancel};
-        m_window.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
+        m_frame.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
         frame->LogReading(int(m_content.records.size()));
         try {
             outcome = ImportStep::Store(m_context, m_content.records,
@@ -301,7 +300,7 @@ void FileImportWindow::Import()
     }
     if (failure) {
         // nothing of the file is stored; the preview stays for another try
-        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        m_frame.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         ShowDatabaseError(m_context, this,
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; es wurde nichts von der "
                                          "Datei gespeichert."),
@@ -347,5 +346,5 @@ void FileImportWindow::offerRename()
                                   &m_window);
         return;
     }
-    m_window.WriteToLog(QStringLiteral("Datei umbenannt in %1").arg(shownName(target)));
+    m_frame.WriteToLog(QStringLiteral("Datei umbenannt in %1").arg(shownName(target)));
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AppContext;
-class MainWindow;
+class ScannerFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,7 +14,7 @@ class QTreeWidget;
 // "Datei > Barcodes aus Datei importieren …": picks a barcode file and, when
 // it can be read and was not imported before, shows the preview window. The
 // preview is open when this returns (or nothing when the file was refused).
-void ImportBarcodeFile(MainWindow &window, AppContext &context);
+void ImportBarcodeFile(ScannerFrame &frame, QWidget &window, AppContext &context);
 
 // frmImportFile: what a barcode file holds, before anything is stored. The
 // first barcodes as they will be stored, how many there are, the lines that
@@ -27,7 +27,7 @@ public:
     // How many barcodes the preview lists.
     static constexpr int PreviewRows = 20;
 
-    FileImportWindow(MainWindow &window, AppContext &context, const QString &path, const QString &hash,
+    FileImportWindow(ScannerFrame &frame, QWidget &window, AppContext &context, const QString &path, const QString &hash,
                      BarcodeFile::Content content);
 
     void Import();
@@ -47,7 +47,8 @@ private:
     // After a stored import: offers to rename the file to "….importiert".
     void offerRename();
 
-    MainWindow &m_window;
+    ScannerFrame &m_frame;
+    QWidget &m_window;
     AppContext &m_context;
     QString m_path;
     QString m_hash;

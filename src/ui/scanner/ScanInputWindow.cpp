@@ -7,7 +7,6 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindow.h"
 #include "shell/Widgets.h"
 
 #include <QApplication>
@@ -32,11 +31,11 @@ const QString TakenStyle = QStringLiteral("QLineEdit { font-size: 16pt; padding:
 
 } // namespace
 
-ScanInputWindow *ScanInputWindow::Open(MainWindow &window, AppContext &context)
+ScanInputWindow *ScanInputWindow::Open(ScannerFrame &frame, QWidget &window, AppContext &context)
 {
     static QPointer<ScanInputWindow> open;
     if (!open || !open->isVisible()) {
-        open = new ScanInputWindow(window, context);
+        open = new ScanInputWindow(frame, window, context);
         open->show();
     }
     open->raise();
@@ -45,8 +44,8 @@ ScanInputWindow *ScanInputWindow::Open(MainWindow &window, AppContext &context)
     return open;
 }
 
-ScanInputWindow::ScanInputWindow(MainWindow &window, AppContext &context)
-    : QWidget(&window, Qt::Window), m_window(window), m_context(context)
+ScanInputWindow::ScanInputWindow(ScannerFrame &frame, QWidget &window, AppContext &context)
+    : QWidget(&window, Qt::Window), m_frame(frame), m_window(window), m_context(context)
 {
     setObjectName(QStringLiteral("frmScanInput"));
     setWindowTitle(Title);
@@ -202,7 +201,7 @@ void ScanInputWindow::Finish()
         txtBarcode->setFocus();
         return;
     }
-    ScannerFrame *frame = m_window.scannerFrame();
+    ScannerFrame *frame = &m_frame;
     ImportOutcome outcome;
     std::optional<QString> failure;
     {
@@ -216,7 +215,7 @@ void ScanInputWindow::Finish()
         }
     }
     if (failure) {
-        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        m_frame.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         ShowDatabaseError(m_context, this,
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem "
                                          "Fenster, \"Fertig\" versucht es noch einmal."),

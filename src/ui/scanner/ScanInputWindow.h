@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AppContext;
-class MainWindow;
+class ScannerFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,10 +21,10 @@ class ScanInputWindow : public QWidget
 {
     Q_OBJECT
 public:
-    ScanInputWindow(MainWindow &window, AppContext &context);
+    ScanInputWindow(ScannerFrame &frame, QWidget &window, AppContext &context);
 
     // Opens the window, or brings the open one to the front.
-    static ScanInputWindow *Open(MainWindow &window, AppContext &context);
+    static ScanInputWindow *Open(ScannerFrame &frame, QWidget &window, AppContext &context);
 
     // The barcodes taken so far, in scanning order.
     const QList<ScanRecord> &barcodes() const { return m_records; }
@@ -55,7 +55,8 @@ private:
     void showCount();
     void flash();
 
-    MainWindow &m_window;
+    ScannerFrame &m_frame;
+    QWidget &m_window;
     AppContext &m_context;
     QList<ScanRecord> m_records;
     QTimer *m_flashEnd = nullptr;

@@ -1,6 +1,5 @@
 #include "scanner/ScannerFrame.h"
 
-#include "browser/ScanBrowser.h"
 #include "db/Database.h"
 #include "settings/SettingsStore.h"
 #include "scanner/FileImportWindow.h"
@@ -13,9 +12,9 @@
 #include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
-#include "shell/MainWindow.h"
 #include "app/LocalNames.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,18 +44,18 @@ int PacketCodeId(const QByteArray &packet, int length)
     return length > 1 && packet.size() > 1 ? quint8(packet.at(1)) : 0;
 }
 
-ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
-    : QObject(&window), m_window(window), m_context(context)
+ScannerFrame::ScannerFrame(QWidget &window, const Controls &controls, AppContext &context)
+    : QObject(&window), m_window(window), m_controls(controls), m_context(context)
 {
-    connect(m_window.OpenCom, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
-    connect(m_window.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
-    connect(m_window.ReadBarCode, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
-    connect(m_window.ClearBarcodes, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
-    connect(m_window.cmdScan, &QPushButton::clicked, this, &ScannerFrame::ScanByKeyboard);
-    connect(m_window.chkReadDel, &QCheckBox::toggled, this,
-            [this] { storeOption(m_window.chkReadDel, "ScanReadDelAfter"); });
-    connect(m_window.chkSeparateCom, &QCheckBox::toggled, this,
-            [this] { storeOption(m_window.chkSeparateCom, "ScanReadCloseAfter"); });
+    connect(m_controls.OpenCom, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
+    connect(m_controls.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
+    connect(m_controls.ReadBarCode, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
+    connect(m_controls.ClearBarcodes, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
+    connect(m_controls.cmdScan, &QPushButton::clicked, this, &ScannerFrame::ScanByKeyboard);
+    connect(m_controls.chkReadDel, &QCheckBox::toggled, this,
+            [this] { storeOption(m_controls.chkReadDel, "ScanReadDelAfter"); });
+    connect(m_controls.chkSeparateCom, &QCheckBox::toggled, this,
+            [this] { storeOption(m_controls.chkSeparateCom, "ScanReadCloseAfter"); });
     // The scanner tools and the automatic port search use the same port; the
     // frame shows whatever state they leave behind.
     m_portListener = m_context.scanner.addPortListener([this](int port) { showPortState(port); });
@@ -64,13 +63,13 @@ ScannerFrame::ScannerFrame(MainWindow &window, AppContext &context)
 
 ScannerFrame::~ScannerFrame() { m_context.scanner.removePortListener(m_portListener); }
 
-bool ScannerFrame::connected() const { return m_window.tbDeviceState->text() == Connected; }
+bool ScannerFrame::connected() const { return m_controls.tbDeviceState->text() == Connected; }
 
 void ScannerFrame::OpenScannerPort()
 {
-    const int port = m_window.SelectCOMcb->currentIndex();
+    const int port = m_controls.SelectCOMcb->currentIndex();
     if (m_context.scanner.csp2Init(port) != 0) {
-        m_window.WriteToLog(QStringLiteral("Port COM%1 konnte nicht geöffnet werden!").arg(port + 1));
+        WriteToLog(QStringLiteral("Port COM%1 konnte nicht geöffnet werden!").arg(port + 1));
         return;
     }
     showPortState(port); // the driver tells nobody when this port was open already
@@ -80,7 +79,7 @@ void ScannerFrame::OpenScannerPort()
         SettingsStore::SavePort(db, LocalComputerName(), port + 1, m_context.now());
     } catch (const DbError &e) {
         // The port is open all the same; only remembering it failed.
-        m_window.WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
+        WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
     }
 }
 
@@ -97,7 +96,7 @@ void ScannerFrame::CloseScannerPort()
 void ScannerFrame::showPortState(int port)
 {
     const bool open = port >= 0;
-    if (open == connected() && (!open || m_window.SelectCOMcb->currentIndex() == port))
+    if (open == connected() && (!open || m_controls.SelectCOMcb->currentIndex() == port))
         return;
     applyPortState(port);
 }
@@ -106,24 +105,24 @@ void ScannerFrame::applyPortState(int port)
 {
     const bool open = port >= 0;
     if (open) {
-        if (port < m_window.SelectCOMcb->count())
-            m_window.SelectCOMcb->setCurrentIndex(port);
-        m_window.tbDeviceState->setText(Connected);
-        m_window.WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
+        if (port < m_controls.SelectCOMcb->count())
+            m_controls.SelectCOMcb->setCurrentIndex(port);
+        m_controls.tbDeviceState->setText(Connected);
+        WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
     } else {
-        m_window.tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
-        m_window.WriteToLog(QStringLiteral("COM Port Geschlossen!"));
+        m_controls.tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
+        WriteToLog(QStringLiteral("COM Port Geschlossen!"));
     }
-    m_window.OpenCom->setEnabled(!open);
-    m_window.SelectCOMcb->setEnabled(!open);
-    m_window.CloseCom->setEnabled(open);
+    m_controls.OpenCom->setEnabled(!open);
+    m_controls.SelectCOMcb->setEnabled(!open);
+    m_controls.CloseCom->setEnabled(open);
 }
 
 bool ScannerFrame::ClearScannerMemory()
 {
-    m_window.WriteToLog(QStringLiteral("Lösche Barcodes vom Scanner"));
+    WriteToLog(QStringLiteral("Lösche Barcodes vom Scanner"));
     if (m_context.scanner.csp2ClearData() != 0) {
-        m_window.WriteToLog(QStringLiteral("Löschen schlug fehl!"));
+        WriteToLog(QStringLiteral("Löschen schlug fehl!"));
         return false;
     }
     return true;
@@ -131,26 +130,26 @@ bool ScannerFrame::ClearScannerMemory()
 
 void ScannerFrame::ScanByKeyboard()
 {
-    if (BusyGuard::holds(m_window.ReadBarCode) || BusyGuard::holds(m_window.cmdScan))
+    if (BusyGuard::holds(m_controls.ReadBarCode) || BusyGuard::holds(m_controls.cmdScan))
         return;
-    const BusyGuard busy{m_window.cmdScan};
-    ScanInputWindow::Open(m_window, m_context);
+    const BusyGuard busy{m_controls.cmdScan};
+    ScanInputWindow::Open(*this, m_window, m_context);
 }
 
 void ScannerFrame::ImportBarcodeFile()
 {
-    if (BusyGuard::holds(m_window.ReadBarCode) || BusyGuard::holds(m_window.mnuImportFile))
+    if (BusyGuard::holds(m_controls.ReadBarCode) || BusyGuard::holds(m_controls.mnuImportFile))
         return;
     // the picker, reading the file and the check against earlier imports
-    const BusyGuard busy{m_window.mnuImportFile};
-    ::ImportBarcodeFile(m_window, m_context);
+    const BusyGuard busy{m_controls.mnuImportFile};
+    ::ImportBarcodeFile(*this, m_window, m_context);
 }
 
 void ScannerFrame::EraseScanner()
 {
-    if (BusyGuard::holds(m_window.ClearBarcodes))
+    if (BusyGuard::holds(m_controls.ClearBarcodes))
         return;
-    const BusyGuard busy{m_window.ReadBarCode, m_window.ClearBarcodes};
+    const BusyGuard busy{m_controls.ReadBarCode, m_controls.ClearBarcodes};
     const bool selfOpened = !connected();
     if (selfOpened)
         OpenScannerPort();
@@ -176,9 +175,9 @@ void ScannerFrame::EraseScanner()
 
 void ScannerFrame::ImportBarcodes()
 {
-    if (BusyGuard::holds(m_window.ReadBarCode))
+    if (BusyGuard::holds(m_controls.ReadBarCode))
         return;
-    const BusyGuard busy{m_window.ReadBarCode, m_window.ClearBarcodes};
+    const BusyGuard busy{m_controls.ReadBarCode, m_controls.ClearBarcodes};
     const auto done = qScopeGuard([this] { m_context.scanner.setProgressHandler({}); });
     ScannerDriver &scanner = m_context.scanner;
     const QString computer = LocalComputerName();
@@ -192,13 +191,13 @@ void ScannerFrame::ImportBarcodes()
                 Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                 QStringLiteral("%1 konnte nicht geöffnet werden. Prüfen Sie, ob der Scanner angeschlossen "
                                "und der richtige COM-Port gewählt ist.")
-                    .arg(m_window.SelectCOMcb->currentText()),
+                    .arg(m_controls.SelectCOMcb->currentText()),
                 &m_window);
             return;
         }
     }
     const auto closeAfter = [&] {
-        if (selfOpened || m_window.chkSeparateCom->isChecked())
+        if (selfOpened || m_controls.chkSeparateCom->isChecked())
             CloseScannerPort();
     };
 
@@ -265,7 +264,7 @@ void ScannerFrame::ImportBarcodes()
     try {
         outcome = ImportStep::Store(m_context, readBarcodes ? records : QList<ScanRecord>(), std::nullopt, upload);
     } catch (const DbError &e) {
-        m_window.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         closeAfter();
         ShowDatabaseError(m_context, &m_window,
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
@@ -276,7 +275,7 @@ void ScannerFrame::ImportBarcodes()
 
     if (readFailed) {
         // Nothing of this import is stored and the scanner keeps its barcodes.
-        m_window.WriteToLog(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
+        WriteToLog(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
         closeAfter();
         LogImportEvent(ImportOperation, QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
         m_context.dialogs.message(
@@ -289,7 +288,7 @@ void ScannerFrame::ImportBarcodes()
         return;
     }
     if (count <= 0) {
-        m_window.WriteToLog(QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"));
+        WriteToLog(QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"));
         closeAfter();
         m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                   QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"), &m_window);
@@ -303,14 +302,14 @@ void ScannerFrame::ImportBarcodes()
         return;
     }
 
-    const bool eraseWanted = m_window.chkReadDel->isChecked();
+    const bool eraseWanted = m_controls.chkReadDel->isChecked();
     if (outcome.earlier) {
         // Read again after its batch was stored (the program ended or the
         // scanner went away before the erase): nothing new is stored, and
         // the erase that was missing follows now.
         const QString text = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. %1 gespeichert.")
                                  .arg(outcome.earlier->scanId);
-        m_window.WriteToLog(text);
+        WriteToLog(text);
         LogImportEvent(ImportOperation, text);
         const bool erased = eraseWanted && ClearScannerMemory();
         if (erased)
@@ -356,7 +355,7 @@ void ScannerFrame::ImportBarcodes()
 
 void ScannerFrame::LogReading(int count)
 {
-    m_window.WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
+    WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
                             .arg(count)
                             .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
 }
@@ -368,12 +367,7 @@ QString ScannerFrame::StoredText(int count)
 
 void ScannerFrame::ListStoredBatch(qint64 scanId)
 {
-    ScanBrowser *browser = m_window.scanBrowser();
-    browser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
-    browser->FillScanIdList();
-    // This import's batch, not the newest one: another computer on the same
-    // database may have stored a batch since.
-    browser->SelectBatch(scanId);
+    emit batchStored(scanId);
 }
 
 void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers)
@@ -399,7 +393,7 @@ void ScannerFrame::rememberErased(const QString &deviceId)
     } catch (const DbError &e) {
         // The erase happened all the same; only labels scanned again in the
         // same order on a scanner without clock would be taken for the old ones.
-        m_window.WriteToLog(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
+        WriteToLog(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
     }
 }
 

@@ -5,8 +5,11 @@
 #include <QString>
 
 class AppContext;
-class MainWindow;
+class QAction;
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 struct ImportOutcome;
 
@@ -23,7 +26,23 @@ class ScannerFrame : public QObject
 {
     Q_OBJECT
 public:
-    ScannerFrame(MainWindow &window, AppContext &context);
+    // The controls of the two frames and the menu item the frame works.
+    struct Controls
+    {
+        QComboBox *SelectCOMcb;
+        QLineEdit *tbDeviceState;
+        QPushButton *OpenCom;
+        QPushButton *CloseCom;
+        QPushButton *ReadBarCode;
+        QPushButton *ClearBarcodes;
+        QPushButton *cmdScan;
+        QCheckBox *chkReadDel;
+        QCheckBox *chkSeparateCom;
+        QAction *mnuImportFile;
+    };
+
+    // WINDOW owns the frame and its messages.
+    ScannerFrame(QWidget &window, const Controls &controls, AppContext &context);
     ~ScannerFrame() override;
 
     void OpenScannerPort();
@@ -57,6 +76,15 @@ public:
     void WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers = {});
     // and an event log entry for a failure.
     void LogImportEvent(const QString &operation, const QString &remark);
+    // A line for the protocol box.
+    void WriteToLog(const QString &text) { emit protocolLine(text); }
+
+signals:
+    // A line for the protocol box (frame "Scanner-Protokoll  ").
+    void protocolLine(const QString &text);
+    // Batch SCANID was stored: its positions listed and the batch chosen in
+    // the batch selector.
+    void batchStored(qint64 scanId);
 
 private:
     void storeOption(QCheckBox *box, const char *column);
@@ -68,7 +96,8 @@ private:
     void showPortState(int port);
     void applyPortState(int port);
 
-    MainWindow &m_window;
+    QWidget &m_window;
+    Controls m_controls;
     AppContext &m_context;
     int m_portListener = 0;
 };

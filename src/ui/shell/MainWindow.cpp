@@ -66,10 +66,29 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     attachTo(m_context);
     m_context.shopRequestText = [this](const QString &document) { txtXML->setPlainText(document); };
 
-    m_scannerFrame = new ScannerFrame(*this, m_context);
-    m_scanBrowser = new ScanBrowser(*this, m_context);
-    m_articlePanel = new ArticlePanel(*this, m_context);
-    m_exportFrame = new ExportFrame(*this, m_context);
+    m_scannerFrame = new ScannerFrame(*this,
+                                      {SelectCOMcb, tbDeviceState, OpenCom, CloseCom, ReadBarCode, ClearBarcodes,
+                                       cmdScan, chkReadDel, chkSeparateCom, mnuImportFile},
+                                      m_context);
+    m_scanBrowser = new ScanBrowser(*this, {txtANR, cmdReadANR, cmdShowAll, cboScanID, lvwCustomer}, m_context);
+    m_articlePanel = new ArticlePanel(*this, {labANR, labName, labABM, labWST, labM1, labM2, labM3}, m_context);
+    m_exportFrame = new ExportFrame(*this, {chkXML, chkPRN, chkTXT, chkXLS, chkMDB, cmdExport, cboScanID, txtANR},
+                                    m_context);
+
+    // The frames talk to each other and to the protocol box through this window.
+    connect(m_scannerFrame, &ScannerFrame::protocolLine, this, &MainWindow::WriteToLog);
+    connect(m_scannerFrame, &ScannerFrame::batchStored, this, [this](qint64 scanId) {
+        m_scanBrowser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));
+        m_scanBrowser->FillScanIdList();
+        // This import's batch, not the newest one: another computer on the
+        // same database may have stored a batch since.
+        m_scanBrowser->SelectBatch(scanId);
+    });
+    connect(m_scanBrowser, &ScanBrowser::articleChosen, m_articlePanel, &ArticlePanel::ItemClick);
+    connect(m_exportFrame, &ExportFrame::notice, this, [this](const QString &line) {
+        WriteToLog(line);
+        StatusBar->showMessage(line);
+    });
 
     InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/3lokal.htm"));
 }

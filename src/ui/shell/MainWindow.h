@@ -60,6 +60,11 @@ public:
     ArticlePanel *articlePanel() const { return m_articlePanel; }
     ExportFrame *exportFrame() const { return m_exportFrame; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
     // (1) Kabelverbindung
     QComboBox *SelectCOMcb;
     QLineEdit *tbDeviceState;
@@ -101,11 +106,6 @@ public:
     QAction *mnuImportFile; // Datei > Barcodes aus Datei importieren …
     QStatusBar *StatusBar;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
     // The database message of a failed start, with the cause of ERROR.
     void showDatabaseFault(const DbError &error);
     void buildUi();

@@ -133,6 +133,42 @@ void MainWindow::buildUi()
     root->addLayout(body, 1);
 
     // header: icon, title, help picture, rule
+    body->addLayout(buildHeader());
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    body->addWidget(rule);
+
+    // frames (1), (2), (3) side by side
+    auto *top = new QHBoxLayout;
+    body->addLayout(top);
+    top->addWidget(buildCableFrame());
+    top->addWidget(buildReadFrame());
+    top->addWidget(buildExportFrame(), 1);
+
+    // frame (4) on the left, article panel and protocol on the right
+    auto *bottom = new QHBoxLayout;
+    body->addLayout(bottom, 1);
+    bottom->addWidget(buildPositionsFrame(), 3);
+    auto *right = new QVBoxLayout;
+    bottom->addLayout(right, 2);
+    right->addWidget(buildArticleFrame(), 1);
+    right->addWidget(buildProtocolFrame(), 1);
+
+    txtXML = named(new QPlainTextEdit(this), "txtXML");
+    txtXML->setPlainText(QStringLiteral("XMLdebugText\r\n"));
+    txtXML->setAccessibleName(QStringLiteral("Web-Shop-Anfrage"));
+    txtXML->setVisible(false);
+    body->addWidget(txtXML);
+
+    StatusBar = named(new QStatusBar(this), "StatusBar");
+    root->addWidget(StatusBar);
+
+    resize(861, 520);
+}
+
+QLayout *MainWindow::buildHeader()
+{
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(ProgramIcons::program());
@@ -150,16 +186,11 @@ void MainWindow::buildUi()
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(imgHelp);
-    body->addLayout(header);
-    auto *rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    body->addWidget(rule);
+    return header;
+}
 
-    // frames (1), (2), (3) side by side
-    auto *top = new QHBoxLayout;
-    body->addLayout(top);
-
+QGroupBox *MainWindow::buildCableFrame()
+{
     auto *frameCable = named(new QGroupBox(QStringLiteral("(1) Kabelverbindung "), this), "frameCable");
     auto *cable = new QGridLayout(frameCable);
     SelectCOMcb = named(new QComboBox(frameCable), "SelectCOMcb");
@@ -173,8 +204,11 @@ void MainWindow::buildUi()
     cable->addWidget(tbDeviceState, 1, 1);
     cable->addWidget(OpenCom, 2, 0);
     cable->addWidget(CloseCom, 2, 1);
-    top->addWidget(frameCable);
+    return frameCable;
+}
 
+QGroupBox *MainWindow::buildReadFrame()
+{
     auto *frameRead = named(new QGroupBox(QStringLiteral("(2) Scanner auslesen "), this), "frameRead");
     auto *read = new QGridLayout(frameRead);
     ReadBarCode = named(new QPushButton(QStringLiteral("Auslesen"), frameRead), "ReadBarCode");
@@ -190,8 +224,11 @@ void MainWindow::buildUi()
     read->addWidget(cmdScan, 0, 2);
     read->addWidget(chkReadDel, 1, 0, 1, 3);
     read->addWidget(chkSeparateCom, 2, 0, 1, 3);
-    top->addWidget(frameRead);
+    return frameRead;
+}
 
+QGroupBox *MainWindow::buildExportFrame()
+{
     auto *frameExport = named(new QGroupBox(QStringLiteral("(3) Daten exportieren "), this), "frameExport");
     auto *exp = new QGridLayout(frameExport);
     chkXML = named(new QCheckBox(QStringLiteral("an Webshop senden"), frameExport), "chkXML");
@@ -206,12 +243,11 @@ void MainWindow::buildUi()
     exp->addWidget(chkXLS, 0, 1);
     exp->addWidget(chkMDB, 1, 1);
     exp->addWidget(cmdExport, 2, 1);
-    top->addWidget(frameExport, 1);
+    return frameExport;
+}
 
-    // frame (4) on the left, article panel and protocol on the right
-    auto *bottom = new QHBoxLayout;
-    body->addLayout(bottom, 1);
-
+QGroupBox *MainWindow::buildPositionsFrame()
+{
     auto *framePositions = named(new QGroupBox(QStringLiteral("(4) gescannte Positionen  "), this),
                                  "framePositions");
     auto *positions = new QVBoxLayout(framePositions);
@@ -239,10 +275,11 @@ void MainWindow::buildUi()
     lvwCustomer->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwCustomer->setAccessibleName(QStringLiteral("gescannte Positionen"));
     positions->addWidget(lvwCustomer, 1);
-    bottom->addWidget(framePositions, 3);
+    return framePositions;
+}
 
-    auto *right = new QVBoxLayout;
-    bottom->addLayout(right, 2);
+QGroupBox *MainWindow::buildArticleFrame()
+{
     frameArticle = named(new QGroupBox(QStringLiteral("Aktueller Artikel"), this), "frameArticle");
     auto *article = new QVBoxLayout(frameArticle);
     article->setSpacing(2);
@@ -265,8 +302,11 @@ void MainWindow::buildUi()
     }
     article->addStretch(1);
     frameArticle->setMinimumWidth(260);
-    right->addWidget(frameArticle, 1);
+    return frameArticle;
+}
 
+QGroupBox *MainWindow::buildProtocolFrame()
+{
     auto *frameProtocol = named(new QGroupBox(QStringLiteral("Scanner-Protokoll  "), this), "frameProtocol");
     auto *protocol = new QVBoxLayout(frameProtocol);
     Text1 = named(new QPlainTextEdit(frameProtocol), "Text1");
@@ -276,18 +316,7 @@ void MainWindow::buildUi()
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setAccessibleName(QStringLiteral("Scanner-Protokoll"));
     protocol->addWidget(Text1);
-    right->addWidget(frameProtocol, 1);
-
-    txtXML = named(new QPlainTextEdit(this), "txtXML");
-    txtXML->setPlainText(QStringLiteral("XMLdebugText\r\n"));
-    txtXML->setAccessibleName(QStringLiteral("Web-Shop-Anfrage"));
-    txtXML->setVisible(false);
-    body->addWidget(txtXML);
-
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    root->addWidget(StatusBar);
-
-    resize(861, 520);
+    return frameProtocol;
 }
 
 void MainWindow::buildMenus()

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
@@ -109,6 +110,14 @@ private:
     // The database message of a failed start, with the cause of ERROR.
     void showDatabaseFault(const DbError &error);
     void buildUi();
+    // One function per area of the window, top to bottom, left to right.
+    QLayout *buildHeader();
+    QGroupBox *buildCableFrame();
+    QGroupBox *buildReadFrame();
+    QGroupBox *buildExportFrame();
+    QGroupBox *buildPositionsFrame();
+    QGroupBox *buildArticleFrame();
+    QGroupBox *buildProtocolFrame();
     void buildMenus();
     void restoreFromSettings(bool *updateDue);
 

@@ -136,6 +136,16 @@ QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &line
     return text;
 }
 
+QString ReadingText(int count, const QDateTime &at)
+{
+    return QStringLiteral("Lese %1 Barcodes um %2").arg(count).arg(at.toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString StoredText(int count)
+{
+    return count == 1 ? QStringLiteral("1 Barcode gespeichert") : QStringLiteral("%1 Barcodes gespeichert").arg(count);
+}
+
 bool IsForeignCodeType(const QString &codeType)
 {
     if (codeType.trimmed().isEmpty())

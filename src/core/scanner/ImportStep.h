@@ -84,6 +84,12 @@ QList<ChangedBarcode> Changes(const QList<ScanRecord> &records);
 // LINENUMBERS gives the file line of every record), at most 20 of them.
 QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &lineNumbers = {});
 
+// The protocol line of every import before its barcodes are stored:
+// "Lese COUNT Barcodes um HH:mm:ss" with the time AT.
+QString ReadingText(int count, const QDateTime &at);
+// "1 Barcode gespeichert" / "N Barcodes gespeichert" (no full stop).
+QString StoredText(int count);
+
 // A barcode of another symbology than Code 128 or Code 39 is no label of the
 // supplier. Names are compared without case, blanks, "-" and "_", so
 // "CODE_128" of a file is "Code 128" of the scanner. An empty name (the

@@ -227,7 +227,7 @@ void ScanInputWindow::Finish()
     hide();
     frame->ListStoredBatch(outcome.scanId);
     m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
-                              ScannerFrame::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
+                              ImportStep::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
     frame->WarnAboutStored(outcome, &m_window);
     close(); // last: the window goes away with it
 }

@@ -7,10 +7,10 @@
 #include "scanner/ScanInputWindow.h"
 #include "scanner/ScannerDriver.h"
 #include "app/AppContext.h"
-#include "app/Cp1252.h"
 #include "app/EventLog.h"
 #include "shell/BusyGuard.h"
 #include "shell/CommonServices.h"
+#include "shell/FailureReport.h"
 #include "app/Dialogs.h"
 #include "app/LocalNames.h"
 
@@ -22,30 +22,50 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 
 #include <memory>
 
 namespace {
 
 const QString Connected = QStringLiteral("Verbunden");
-const QString ImportOperation = QStringLiteral("ImportScan_ReadBarCode");
+
+// The progress of a long upload: a window shown once the upload has taken
+// half a second, told at most ten times a second how many barcodes have
+// arrived. It paints only; clicks wait until the import is over.
+class UploadProgress
+{
+public:
+    explicit UploadProgress(QWidget &window) : m_window(window) { m_reading.start(); }
+
+    void arrived(int barcodes)
+    {
+        if (m_reading.elapsed() < 500 || m_reading.elapsed() - m_lastShown < 100)
+            return;
+        m_lastShown = m_reading.elapsed();
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(&m_window);
+            m_dialog->setWindowTitle(QString::fromLatin1(AppTitle));
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setRange(0, 0);
+            m_dialog->show();
+        }
+        m_dialog->setLabelText(QStringLiteral("Lese Barcodes vom Scanner … %1 empfangen").arg(barcodes));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QWidget &m_window;
+    QElapsedTimer m_reading;
+    qint64 m_lastShown = 0;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 } // namespace
 
-QString PacketBarcodeText(const QByteArray &packet, int length)
-{
-    const QByteArray characters = length > 6 ? packet.left(length).mid(2, length - 6) : QByteArray();
-    return QLatin1Char(' ') + Cp1252::decode(characters);
-}
-
-int PacketCodeId(const QByteArray &packet, int length)
-{
-    return length > 1 && packet.size() > 1 ? quint8(packet.at(1)) : 0;
-}
-
 ScannerFrame::ScannerFrame(QWidget &window, const Controls &controls, AppContext &context)
-    : QObject(&window), m_window(window), m_controls(controls), m_context(context)
+    : QObject(&window), m_window(window), m_controls(controls), m_context(context),
+      m_import(context, [this](const QString &text) { WriteToLog(text); })
 {
     connect(m_controls.OpenCom, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
     connect(m_controls.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
@@ -118,15 +138,7 @@ void ScannerFrame::applyPortState(int port)
     m_controls.CloseCom->setEnabled(open);
 }
 
-bool ScannerFrame::ClearScannerMemory()
-{
-    WriteToLog(QStringLiteral("Lösche Barcodes vom Scanner"));
-    if (m_context.scanner.csp2ClearData() != 0) {
-        WriteToLog(QStringLiteral("Löschen schlug fehl!"));
-        return false;
-    }
-    return true;
-}
+bool ScannerFrame::ClearScannerMemory() { return m_import.erase(); }
 
 void ScannerFrame::ScanByKeyboard()
 {
@@ -158,7 +170,7 @@ void ScannerFrame::EraseScanner()
         QByteArray deviceId;
         const int idLength = m_context.scanner.csp2GetDeviceId(deviceId);
         if (idLength > 0)
-            rememberErased(QString::fromLatin1(deviceId.left(idLength).toHex()));
+            m_import.rememberErased(QString::fromLatin1(deviceId.left(idLength).toHex()));
     }
     if (selfOpened)
         CloseScannerPort();
@@ -178,9 +190,6 @@ void ScannerFrame::ImportBarcodes()
     if (BusyGuard::holds(m_controls.ReadBarCode))
         return;
     const BusyGuard busy{m_controls.ReadBarCode, m_controls.ClearBarcodes};
-    const auto done = qScopeGuard([this] { m_context.scanner.setProgressHandler({}); });
-    ScannerDriver &scanner = m_context.scanner;
-    const QString computer = LocalComputerName();
 
     // 1. Connection.
     const bool selfOpened = !connected();
@@ -196,173 +205,36 @@ void ScannerFrame::ImportBarcodes()
             return;
         }
     }
-    const auto closeAfter = [&] {
-        if (selfOpened || m_controls.chkSeparateCom->isChecked())
-            CloseScannerPort();
-    };
 
-    // 2. Read everything from the scanner before anything is stored. A long
-    // upload reports its progress; the window takes no other input meanwhile.
-    std::unique_ptr<QProgressDialog> progress;
-    QElapsedTimer reading;
-    reading.start();
-    qint64 lastShown = 0;
-    scanner.setProgressHandler([&](int barcodes) {
-        if (reading.elapsed() < 500 || reading.elapsed() - lastShown < 100)
-            return;
-        lastShown = reading.elapsed();
-        if (!progress) {
-            progress = std::make_unique<QProgressDialog>(&m_window);
-            progress->setWindowTitle(QString::fromLatin1(AppTitle));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setCancelButton(nullptr);
-            progress->setRange(0, 0);
-            progress->show();
-        }
-        progress->setLabelText(QStringLiteral("Lese Barcodes vom Scanner … %1 empfangen").arg(barcodes));
-        // paint only; clicks wait until the import is over
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    // The device id first: the upload is remembered by it, and a scanner
-    // unplugged right after the upload could not tell it any more. A
-    // scanner that cannot say who it is is not read.
-    QByteArray deviceId;
-    const int idLength = scanner.csp2GetDeviceId(deviceId);
-    const int count = idLength > 0 ? scanner.csp2ReadData() : -1;
-    int mode = 1;
-    QList<ScanRecord> records;
-    QList<QByteArray> packets;
-    if (count > 0) {
-        LogReading(count);
-        mode = scanner.csp2GetASCIIMode();
-        if (mode == 1) {
-            for (int j = 0; j < count; ++j) {
-                QByteArray packet;
-                // the whole packet for the upload's identity, its first 100
-                // bytes for the barcode
-                const int whole = scanner.csp2GetPacket(packet, j, 256);
-                if (whole <= 0)
-                    continue;
-                packets.append(packet.left(whole));
-                const int n = qMin(whole, 100);
-                records.append({PacketBarcodeText(packet, n), scanner.csp2GetCodeType(PacketCodeId(packet, n)), {}});
-            }
-        }
+    // 2. Read everything from the scanner before anything is stored; the
+    // window takes no other input meanwhile.
+    ScannerReading reading;
+    {
+        UploadProgress progress(m_window);
+        reading = m_import.read([&progress](int barcodes) { progress.arrived(barcodes); });
     }
-    progress.reset();
-    const bool readFailed = count < 0 || (count > 0 && mode < 0);
-    const QString readError = scanner.lastError();
-    const bool readBarcodes = count > 0 && mode == 1;
-    std::optional<ScannerUpload> upload;
-    if (readBarcodes)
-        upload = ImportStep::UploadIdentity(deviceId.left(idLength), packets);
+    // 3. Store, then erase.
+    presentImport(m_import.store(reading, m_controls.chkReadDel->isChecked()), selfOpened);
+}
 
-    // 3. The new batch number and its positions, in one transaction. Every
-    // import uses a number up, also one that stores nothing, but an upload
-    // stored before is not stored again.
-    ImportOutcome outcome;
-    try {
-        outcome = ImportStep::Store(m_context, readBarcodes ? records : QList<ScanRecord>(), std::nullopt, upload);
-    } catch (const DbError &e) {
-        WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
-        closeAfter();
-        ShowDatabaseError(m_context, &m_window,
-                          QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
-                                         "nicht gelöscht."),
-                          e.message());
+void ScannerFrame::presentImport(const ScannerImportResult &result, bool selfOpened)
+{
+    if (!result.keepPort && (selfOpened || m_controls.chkSeparateCom->isChecked()))
+        CloseScannerPort();
+    if (result.failure) {
+        ReportFailure(m_context, &m_window, *result.failure);
         return;
     }
-
-    if (readFailed) {
-        // Nothing of this import is stored and the scanner keeps its barcodes.
-        WriteToLog(QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
-        closeAfter();
-        LogImportEvent(ImportOperation, QStringLiteral("Auslesen fehlgeschlagen: %1").arg(readError));
-        m_context.dialogs.message(
-            Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-            QStringLiteral("Die Barcodes konnten nicht vom Scanner gelesen werden: %1.\r\n\r\n"
-                           "Es wurde nichts gespeichert und nichts vom Scanner gelöscht. Prüfen Sie Kabel "
-                           "und Scanner und lesen Sie den Scanner noch einmal aus.")
-                .arg(readError),
-            &m_window);
-        return;
-    }
-    if (count <= 0) {
-        WriteToLog(QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"));
-        closeAfter();
-        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                  QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!"), &m_window);
-        return;
-    }
-    if (mode != 1) {
-        // Nothing stored, nothing erased, and the port stays as it is.
-        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                  QStringLiteral("Binärmodus am Scanner aktiv [#err-K011]"), &m_window);
-        LogImportEvent(ImportOperation, QStringLiteral("Binärmodus Scanner aktiv [err-K011]"));
-        return;
-    }
-
-    const bool eraseWanted = m_controls.chkReadDel->isChecked();
-    if (outcome.earlier) {
-        // Read again after its batch was stored (the program ended or the
-        // scanner went away before the erase): nothing new is stored, and
-        // the erase that was missing follows now.
-        const QString text = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. %1 gespeichert.")
-                                 .arg(outcome.earlier->scanId);
-        WriteToLog(text);
-        LogImportEvent(ImportOperation, text);
-        const bool erased = eraseWanted && ClearScannerMemory();
-        if (erased)
-            rememberErased(upload->deviceId);
-        closeAfter();
-        ListStoredBatch(outcome.earlier->scanId);
-        if (!eraseWanted) {
-            m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Bereits gespeichert"), text,
-                                      &m_window);
-        } else if (erased) {
-            m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Bereits gespeichert"),
-                                      text + QStringLiteral("\r\n\r\nScanner-Speicher wurde gelöscht."), &m_window);
-        } else {
-            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Bereits gespeichert"),
-                                      text + QStringLiteral("\r\n\r\nScanner-Speicher konnte nicht gelöscht werden!"),
-                                      &m_window);
-        }
-        return;
-    }
-
-    // 4. Stored: now the scanner may be erased.
-    const bool erased = eraseWanted && ClearScannerMemory();
-    if (erased)
-        rememberErased(upload->deviceId);
-    closeAfter();
-
-    ListStoredBatch(outcome.scanId);
-
-    const QString stored = StoredText(count);
-    if (!eraseWanted) {
-        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
-                                  stored + QLatin1Char('.'), &m_window);
-    } else if (erased) {
-        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
-                                  stored + QStringLiteral("; Scanner-Speicher wurde gelöscht."), &m_window);
-    } else {
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Erfolgreich"),
-                                  stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!"),
-                                  &m_window);
-    }
-    WarnAboutStored(outcome, &m_window);
+    if (result.batch)
+        ListStoredBatch(result.batch);
+    m_context.dialogs.message(result.message.icon, result.message.title, result.message.text, &m_window);
+    if (result.warnAboutStored)
+        WarnAboutStored(result.outcome, &m_window);
 }
 
 void ScannerFrame::LogReading(int count)
 {
-    WriteToLog(QStringLiteral("Lese %1 Barcodes um %2")
-                            .arg(count)
-                            .arg(m_context.now().toString(QStringLiteral("HH:mm:ss"))));
-}
-
-QString ScannerFrame::StoredText(int count)
-{
-    return count == 1 ? QStringLiteral("1 Barcode gespeichert") : QStringLiteral("%1 Barcodes gespeichert").arg(count);
+    WriteToLog(ImportStep::ReadingText(count, m_context.now()));
 }
 
 void ScannerFrame::ListStoredBatch(qint64 scanId)
@@ -384,17 +256,6 @@ void ScannerFrame::LogImportEvent(const QString &operation, const QString &remar
 {
     // the message box tells the user already; the log lives in the same database
     LogEvent(m_context, operation, LocalComputerName(), remark);
-}
-
-void ScannerFrame::rememberErased(const QString &deviceId)
-{
-    try {
-        ImportStep::DeviceErased(m_context, deviceId);
-    } catch (const DbError &e) {
-        // The erase happened all the same; only labels scanned again in the
-        // same order on a scanner without clock would be taken for the old ones.
-        WriteToLog(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
-    }
 }
 
 void ScannerFrame::storeOption(QCheckBox *box, const char *column)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scanner/ScannerImport.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,13 +13,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-struct ImportOutcome;
-
-// The barcode of a packet of LENGTH bytes (as csp2GetPacket delivers it): one
-// blank, then packet bytes 2 … LENGTH - 5 as Windows-1252 characters.
-QString PacketBarcodeText(const QByteArray &packet, int length);
-// The code type id of a packet (byte 1), 0 for a packet too short to hold one.
-int PacketCodeId(const QByteArray &packet, int length);
 
 // Frames "(1) Kabelverbindung " and "(2) Scanner auslesen " of the main
 // window: opening and closing the port, the import and the erase, and the
@@ -49,7 +44,8 @@ public:
     void CloseScannerPort();
     // While the import or the erase runs, both buttons are disabled and
     // clicks made meanwhile are dropped.
-    // Click of "Auslesen": reads every barcode into one new scan batch.
+    // Click of "Auslesen": reads every barcode into one new scan batch
+    // (ScannerImport) and shows what came of it.
     void ImportBarcodes();
     // Click of "Löschen": erases the scanner's memory.
     void EraseScanner();
@@ -67,8 +63,6 @@ public:
     // barcodes come from the scanner, a barcode file or the scanning window:
     // the protocol line "Lese … Barcodes um …",
     void LogReading(int count);
-    // "1 Barcode gespeichert" / "N Barcodes gespeichert" (no full stop),
-    static QString StoredText(int count);
     // the stored batch listed and chosen in the batch selector,
     void ListStoredBatch(qint64 scanId);
     // after the success message the foreign-barcode warning and the article
@@ -88,9 +82,8 @@ signals:
 
 private:
     void storeOption(QCheckBox *box, const char *column);
-    // Uploads without time stamps read from DEVICEID (hex) before this erase
-    // are not the memory any more.
-    void rememberErased(const QString &deviceId);
+    // The end of an import from the scanner: the port, the batch, the messages.
+    void presentImport(const ScannerImportResult &result, bool selfOpened);
     // Status box, buttons and a protocol line for the zero-based PORT now
     // open, or -1 when none is; nothing when the window shows that already.
     void showPortState(int port);
@@ -99,5 +92,6 @@ private:
     QWidget &m_window;
     Controls m_controls;
     AppContext &m_context;
+    ScannerImport m_import;
     int m_portListener = 0;
 };

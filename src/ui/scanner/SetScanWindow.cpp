@@ -4,7 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerDriver.h"
-#include "scanner/ScannerFrame.h"
+#include "scanner/ScannerImport.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
 #include "shell/CommonServices.h"

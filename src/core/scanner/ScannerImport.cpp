@@ -1,0 +1,181 @@
+#include "scanner/ScannerImport.h"
+
+#include "app/AppContext.h"
+#include "app/Cp1252.h"
+#include "app/EventLog.h"
+#include "app/LocalNames.h"
+#include "db/Database.h"
+#include "scanner/ScannerDriver.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+const QString ImportOperation = QStringLiteral("ImportScan_ReadBarCode");
+
+} // namespace
+
+QString PacketBarcodeText(const QByteArray &packet, int length)
+{
+    const QByteArray characters = length > 6 ? packet.left(length).mid(2, length - 6) : QByteArray();
+    return QLatin1Char(' ') + Cp1252::decode(characters);
+}
+
+int PacketCodeId(const QByteArray &packet, int length)
+{
+    return length > 1 && packet.size() > 1 ? quint8(packet.at(1)) : 0;
+}
+
+ScannerImport::ScannerImport(AppContext &context, Line line) : m_context(context), m_line(std::move(line)) {}
+
+ScannerReading ScannerImport::read(const std::function<void(int barcodes)> &progress)
+{
+    ScannerDriver &scanner = m_context.scanner;
+    scanner.setProgressHandler(progress);
+    const auto done = qScopeGuard([&scanner] { scanner.setProgressHandler({}); });
+
+    ScannerReading reading;
+    QByteArray deviceId;
+    const int idLength = scanner.csp2GetDeviceId(deviceId);
+    if (idLength > 0) {
+        reading.deviceId = deviceId.left(idLength);
+        reading.count = scanner.csp2ReadData();
+    }
+    if (reading.count > 0) {
+        m_line(ImportStep::ReadingText(reading.count, m_context.now()));
+        reading.mode = scanner.csp2GetASCIIMode();
+        if (reading.mode == 1) {
+            for (int j = 0; j < reading.count; ++j) {
+                QByteArray packet;
+                // the whole packet for the upload's identity, its first 100
+                // bytes for the barcode
+                const int whole = scanner.csp2GetPacket(packet, j, 256);
+                if (whole <= 0)
+                    continue;
+                reading.packets.append(packet.left(whole));
+                const int n = qMin(whole, 100);
+                reading.records.append(
+                    {PacketBarcodeText(packet, n), scanner.csp2GetCodeType(PacketCodeId(packet, n)), {}});
+            }
+        }
+    }
+    reading.error = scanner.lastError();
+    return reading;
+}
+
+ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool eraseAfter)
+{
+    ScannerImportResult result;
+    std::optional<ScannerUpload> upload;
+    if (reading.holdsBarcodes())
+        upload = ImportStep::UploadIdentity(reading.deviceId, reading.packets);
+    try {
+        result.outcome = ImportStep::Store(m_context, reading.holdsBarcodes() ? reading.records : QList<ScanRecord>(),
+                                           std::nullopt, upload);
+    } catch (const DbError &e) {
+        m_line(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
+        result.failure = Failure{QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
+                                                "nicht gelöscht."),
+                                 e.message()};
+        return result;
+    }
+
+    if (reading.failed()) {
+        // Nothing of this import is stored and the scanner keeps its barcodes.
+        const QString failed = QStringLiteral("Auslesen fehlgeschlagen: %1").arg(reading.error);
+        m_line(failed);
+        log(failed);
+        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                          QStringLiteral("Die Barcodes konnten nicht vom Scanner gelesen werden: %1.\r\n\r\n"
+                                         "Es wurde nichts gespeichert und nichts vom Scanner gelöscht. Prüfen Sie "
+                                         "Kabel und Scanner und lesen Sie den Scanner noch einmal aus.")
+                              .arg(reading.error)};
+        return result;
+    }
+    if (reading.count <= 0) {
+        const QString none = QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!");
+        m_line(none);
+        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"), none};
+        return result;
+    }
+    if (reading.mode != 1) {
+        // Nothing stored, nothing erased, and the port stays as it is.
+        log(QStringLiteral("Binärmodus Scanner aktiv [err-K011]"));
+        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                          QStringLiteral("Binärmodus am Scanner aktiv [#err-K011]")};
+        result.keepPort = true;
+        return result;
+    }
+    if (result.outcome.earlier)
+        return storedBefore(std::move(result), *upload, eraseAfter);
+
+    // Stored: now the scanner may be erased.
+    const bool erased = eraseAfter && erase();
+    if (erased)
+        rememberErased(upload->deviceId);
+    result.batch = result.outcome.scanId;
+    const QString stored = ImportStep::StoredText(reading.count);
+    if (!eraseAfter)
+        result.message = {Dialogs::Icon::Information, QStringLiteral("Erfolgreich"), stored + QLatin1Char('.')};
+    else if (erased)
+        result.message = {Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                          stored + QStringLiteral("; Scanner-Speicher wurde gelöscht.")};
+    else
+        result.message = {Dialogs::Icon::Warning, QStringLiteral("Erfolgreich"),
+                          stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!")};
+    result.warnAboutStored = true;
+    return result;
+}
+
+// Read again after its batch was stored (the program ended or the scanner
+// went away before the erase): nothing new is stored, and the erase that was
+// missing follows now.
+ScannerImportResult ScannerImport::storedBefore(ScannerImportResult result, const ScannerUpload &upload,
+                                                bool eraseAfter)
+{
+    const QString text = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. %1 gespeichert.")
+                             .arg(result.outcome.earlier->scanId);
+    m_line(text);
+    log(text);
+    const bool erased = eraseAfter && erase();
+    if (erased)
+        rememberErased(upload.deviceId);
+    result.batch = result.outcome.earlier->scanId;
+    const QString title = QStringLiteral("Bereits gespeichert");
+    if (!eraseAfter)
+        result.message = {Dialogs::Icon::Information, title, text};
+    else if (erased)
+        result.message = {Dialogs::Icon::Information, title,
+                          text + QStringLiteral("\r\n\r\nScanner-Speicher wurde gelöscht.")};
+    else
+        result.message = {Dialogs::Icon::Warning, title,
+                          text + QStringLiteral("\r\n\r\nScanner-Speicher konnte nicht gelöscht werden!")};
+    return result;
+}
+
+bool ScannerImport::erase()
+{
+    m_line(QStringLiteral("Lösche Barcodes vom Scanner"));
+    if (m_context.scanner.csp2ClearData() != 0) {
+        m_line(QStringLiteral("Löschen schlug fehl!"));
+        return false;
+    }
+    return true;
+}
+
+void ScannerImport::rememberErased(const QString &deviceId)
+{
+    try {
+        ImportStep::DeviceErased(m_context, deviceId);
+    } catch (const DbError &e) {
+        // The erase happened all the same; only labels scanned again in the
+        // same order on a scanner without clock would be taken for the old ones.
+        m_line(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
+    }
+}
+
+void ScannerImport::log(const QString &remark)
+{
+    // the message box tells the user already; the log lives in the same database
+    LogEvent(m_context, ImportOperation, LocalComputerName(), remark);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/Dialogs.h"
+#include "app/Failure.h"
+#include "scanner/ImportStep.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class AppContext;
+
+// The barcode of a packet of LENGTH bytes (as csp2GetPacket delivers it): one
+// blank, then packet bytes 2 … LENGTH - 5 as Windows-1252 characters.
+QString PacketBarcodeText(const QByteArray &packet, int length);
+// The code type id of a packet (byte 1), 0 for a packet too short to hold one.
+int PacketCodeId(const QByteArray &packet, int length);
+
+// What the scanner's memory gave, read completely before anything is stored.
+struct ScannerReading
+{
+    QByteArray deviceId; // as csp2GetDeviceId gives it; empty when the scanner could not say
+    int count = -1;      // barcodes held (csp2ReadData); -1 also when the scanner was not read
+    int mode = 1;        // csp2GetASCIIMode; 1 = the packets hold characters
+    QList<ScanRecord> records;
+    QList<QByteArray> packets; // whole, for the upload's identity
+    QString error;             // the driver's words for what failed
+
+    // Nothing of a failed reading is stored and the scanner keeps its barcodes.
+    bool failed() const { return count < 0 || (count > 0 && mode < 0); }
+    bool holdsBarcodes() const { return count > 0 && mode == 1; }
+};
+
+// A message box the window shows.
+struct ImportMessage
+{
+    Dialogs::Icon icon = Dialogs::Icon::Information;
+    QString title;
+    QString text;
+};
+
+// What an import from the scanner came to, for the window to present in
+// this order: the port closed unless KEEPPORT (when the import opened it or
+// closing after each import is on), BATCH listed, FAILURE or MESSAGE shown,
+// then the warnings about the stored barcodes.
+struct ScannerImportResult
+{
+    ImportOutcome outcome;           // what was stored, or where it was stored before
+    std::optional<Failure> failure;  // the positions could not be stored; then no MESSAGE
+    ImportMessage message;
+    qint64 batch = 0;                // the batch to list and choose; 0 = none
+    bool keepPort = false;           // the port stays as it is (binary mode)
+    bool warnAboutStored = false;    // foreign barcodes and changed article numbers follow the message
+};
+
+// The import from the scanner without any window: reading through the
+// driver, storing through ImportStep, the erase and the event log entries.
+// Protocol lines are told through LINE as they happen, so the window shows
+// "Lese … Barcodes" while a long upload is still arriving.
+class ScannerImport
+{
+public:
+    using Line = std::function<void(const QString &text)>;
+
+    ScannerImport(AppContext &context, Line line);
+
+    // Step 1: everything from the scanner before anything is stored. The
+    // device id first: the upload is remembered by it, and a scanner
+    // unplugged right after the upload could not tell it any more. A scanner
+    // that cannot say who it is is not read. PROGRESS hears how many barcodes
+    // of a long upload have arrived so far.
+    ScannerReading read(const std::function<void(int barcodes)> &progress = {});
+    // Step 2: the new batch number and READING's positions in one
+    // transaction (every import uses a number up, also one that stores
+    // nothing, but an upload stored before is not stored again); then, when
+    // ERASEAFTER, the scanner is erased, but only once its barcodes are stored.
+    ScannerImportResult store(const ScannerReading &reading, bool eraseAfter);
+
+    // Protocol line, erase, protocol line on failure; true when erased.
+    bool erase();
+    // Uploads without time stamps read from DEVICEID (hex) before this erase
+    // are not the memory any more; a protocol line when that cannot be noted.
+    void rememberErased(const QString &deviceId);
+
+private:
+    ScannerImportResult storedBefore(ScannerImportResult result, const ScannerUpload &upload, bool eraseAfter);
+    void log(const QString &remark);
+
+    AppContext &m_context;
+    Line m_line;
+};

@@ -52,6 +52,9 @@ void chooseEntry(QComboBox *box, const QString &value, int fallback)
     box->setCurrentIndex(number && index >= 0 && index < box->count() ? index : fallback);
 }
 
+// How a file export treats a file that exists already.
+QStringList writeModes() { return {QStringLiteral("Anhängen"), QStringLiteral("Überschreiben")}; }
+
 QPushButton *browseButton(QWidget *parent, const char *name)
 {
     auto *button = named(new QPushButton(QStringLiteral("..."), parent), name);
@@ -121,138 +124,170 @@ void SetExportWindow::buildUi()
     FunctionsTab->tabBar()->setUsesScrollButtons(false);
     FunctionsTab->tabBar()->setElideMode(Qt::ElideNone);
     root->addWidget(FunctionsTab, 1);
-
-    // one tab: a frame with the rows of a form and the reset button below
-    const auto addTab = [this](const QString &caption, const char *frameName) {
-        auto *page = new QWidget(FunctionsTab);
-        auto *pageLayout = new QVBoxLayout(page);
-        auto *frame = named(new QGroupBox(page), frameName);
-        pageLayout->addWidget(frame, 1);
-        FunctionsTab->addTab(page, caption);
-        return frame;
-    };
-    const auto resetButton = [this](QGroupBox *frame, const char *name, const QString &target) {
-        auto *button = named(new QPushButton(QStringLiteral("zurücksetzen"), frame), name);
-        connect(button, &QPushButton::clicked, this, [this, target] { ResetExportSettings(target); });
-        auto *row = new QHBoxLayout;
-        row->addWidget(button);
-        row->addStretch(1);
-        return row;
-    };
-    const auto modes = QStringList{QStringLiteral("Anhängen"), QStringLiteral("Überschreiben")};
-
-    // text file
-    {
-        QGroupBox *frame = addTab(QStringLiteral("  Datei (.txt .csv)  "), "FrameTXT");
-        auto *form = new QFormLayout;
-        chkTXT = named(new QCheckBox(QStringLiteral("Export in Datei aktiv"), frame), "chkTXT");
-        txtTXT_Verzeichnis = named(new QLineEdit(frame), "txtTXT_Verzeichnis");
-        cmdSuche1 = browseButton(frame, "cmdSuche1");
-        txtTXT_Datei = named(new QLineEdit(frame), "txtTXT_Datei");
-        txtTXT_Trennzeichen = named(new QLineEdit(frame), "txtTXT_Trennzeichen");
-        txtTXT_Trennzeichen->setMaxLength(10);
-        cmbTXT_Modus = listBox(frame, "cmbTXT_Modus", modes);
-        form->addRow(chkTXT);
-        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtTXT_Verzeichnis, cmdSuche1));
-        form->addRow(QStringLiteral("Dateiname:"), txtTXT_Datei);
-        form->addRow(QStringLiteral("Trennzeichen:"), txtTXT_Trennzeichen);
-        form->addRow(QStringLiteral("Schreibmodus:"), cmbTXT_Modus);
-
-        auto *start = named(new QGroupBox(QStringLiteral("öffne Programm nach Speichern  "), frame), "FrameTXTStart");
-        auto *startForm = new QFormLayout(start);
-        chkTXT_Start = named(new QCheckBox(QStringLiteral("aktiv"), start), "chkTXT_Start");
-        txtTXTStart_Verzeichnis = named(new QLineEdit(start), "txtTXTStart_Verzeichnis");
-        cmdSuche2 = browseButton(start, "cmdSuche2");
-        txtTXTStart_Parameter = named(new QLineEdit(start), "txtTXTStart_Parameter");
-        startForm->addRow(chkTXT_Start);
-        startForm->addRow(QStringLiteral("Anwendung:"), withButton(txtTXTStart_Verzeichnis, cmdSuche2));
-        startForm->addRow(QStringLiteral("Parameter:"), txtTXTStart_Parameter);
-
-        auto *layout = new QVBoxLayout(frame);
-        layout->addLayout(form);
-        layout->addWidget(start);
-        layout->addStretch(1);
-        layout->addLayout(resetButton(frame, "cmdSetbackTXT", QStringLiteral("TXT")));
-    }
-    // workbook
-    {
-        QGroupBox *frame = addTab(QStringLiteral("  Excel (.xlsx)  "), "FrameXLS");
-        auto *form = new QFormLayout;
-        chkXLS = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
-        txtXLS_Verzeichnis = named(new QLineEdit(frame), "txtXLS_Verzeichnis");
-        cmdSuche3 = browseButton(frame, "cmdSuche3");
-        txtXLS_Datei = named(new QLineEdit(frame), "txtXLS_Datei");
-        cmbXLS_Start = listBox(frame, "cmbXLS_Start", {QStringLiteral("ja, starten"), QStringLiteral("nein")});
-        cmbXLS_Print = listBox(frame, "cmbXLS_Print", {QStringLiteral("ja, sofort drucken"), QStringLiteral("nein")});
-        cmbXLS_Modus = listBox(frame, "cmbXLS_Modus", modes);
-        form->addRow(chkXLS);
-        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtXLS_Verzeichnis, cmdSuche3));
-        form->addRow(QStringLiteral("Dateiname:"), txtXLS_Datei);
-        form->addRow(QStringLiteral("Excel starten:"), cmbXLS_Start);
-        form->addRow(QStringLiteral("Drucken:"), cmbXLS_Print);
-        form->addRow(QStringLiteral("Schreibmodus:"), cmbXLS_Modus);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addLayout(form);
-        layout->addStretch(1);
-        layout->addLayout(resetButton(frame, "cmdSetbackXLS", QStringLiteral("XLS")));
-    }
-    // Access file
-    {
-        QGroupBox *frame = addTab(QStringLiteral("  Access (.mdb)  "), "FrameMDB");
-        auto *form = new QFormLayout;
-        chkMDB = named(new QCheckBox(QStringLiteral("Export nach Access aktiv"), frame), "chkMDB");
-        txtMDB_Verzeichnis = named(new QLineEdit(frame), "txtMDB_Verzeichnis");
-        cmdSuche4 = browseButton(frame, "cmdSuche4");
-        txtMDB_Datei = named(new QLineEdit(frame), "txtMDB_Datei");
-        cmbMDB_Modus = listBox(frame, "cmbMDB_Modus", modes);
-        form->addRow(chkMDB);
-        form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtMDB_Verzeichnis, cmdSuche4));
-        form->addRow(QStringLiteral("Dateiname:"), txtMDB_Datei);
-        form->addRow(QStringLiteral("Schreibmodus:"), cmbMDB_Modus);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addLayout(form);
-        layout->addStretch(1);
-        layout->addLayout(resetButton(frame, "cmdSetbackMDB", QStringLiteral("MDB")));
-    }
-    // web shop
-    {
-        QGroupBox *frame = addTab(QStringLiteral(" Webshop - ") + m_shopDomain + QStringLiteral("  "), "FrameXML");
-        auto *form = new QFormLayout;
-        chkXML = named(new QCheckBox(QStringLiteral("Export in den Shop aktiv"), frame), "chkXML");
-        txtXML_URL = named(new QLineEdit(frame), "txtXML_URL");
-        txtXML_Parameter = named(new QPlainTextEdit(frame), "txtXML_Parameter");
-        txtXML_Parameter->setTabChangesFocus(true);
-        txtXML_Parameter->setFixedHeight(txtXML_URL->sizeHint().height() * 3);
-        cmbXML_Browser = listBox(frame, "cmbXML_Browser", {QStringLiteral("starten"), QStringLiteral("nicht starten")});
-        form->addRow(chkXML);
-        form->addRow(QStringLiteral("WWW-Adresse:"), txtXML_URL);
-        form->addRow(QStringLiteral("Parameter:"), txtXML_Parameter);
-        form->addRow(QStringLiteral("Browser starten:"), cmbXML_Browser);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addLayout(form);
-        layout->addStretch(1);
-        layout->addLayout(resetButton(frame, "cmdSetbackXML", QStringLiteral("XML")));
-    }
-    // printer
-    {
-        QGroupBox *frame = addTab(QStringLiteral("  Drucker  "), "FramePRN");
-        auto *form = new QFormLayout;
-        chkPRN = named(new QCheckBox(QStringLiteral("Drucken aktiv"), frame), "chkPRN");
-        cmbPRN_Drucker = named(new QComboBox(frame), "cmbPRN_Drucker");
-        cmbPRN_Drucker->addItems(m_context.printers().names);
-        cmbPRN_Vorschau = listBox(frame, "cmbPRN_Vorschau",
-                                  {QStringLiteral("mit Druckvorschau"), QStringLiteral("ohne Druckvorschau")});
-        form->addRow(chkPRN);
-        form->addRow(QStringLiteral("Drucker:"), cmbPRN_Drucker);
-        form->addRow(QStringLiteral("Druckvorschau:"), cmbPRN_Vorschau);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addLayout(form);
-        layout->addStretch(1);
-        layout->addLayout(resetButton(frame, "cmdSetbackPRN", QStringLiteral("PRN")));
-    }
+    buildTextTab();
+    buildWorkbookTab();
+    buildAccessTab();
+    buildShopTab();
+    buildPrinterTab();
     FunctionsTab->setCurrentIndex(4);
 
-    // help box and buttons
+    root->addLayout(buildHelpAndButtons());
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        SaveExportSettings(LocalComputerName(), false);
+        close();
+    });
+    connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSetback, &QPushButton::clicked, this, [this] {
+        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
+        ResetExportSettings();
+    });
+    connect(cmdSuche1, &QPushButton::clicked, this, [this] { pickFolderInto(txtTXT_Verzeichnis); });
+    connect(cmdSuche3, &QPushButton::clicked, this, [this] { pickFolderInto(txtXLS_Verzeichnis); });
+    connect(cmdSuche4, &QPushButton::clicked, this, [this] { pickFolderInto(txtMDB_Verzeichnis); });
+    connect(cmdSuche2, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
+
+    resize(700, 560);
+}
+
+QGroupBox *SetExportWindow::addExportTab(const QString &caption, const char *frameName)
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *frame = named(new QGroupBox(page), frameName);
+    pageLayout->addWidget(frame, 1);
+    FunctionsTab->addTab(page, caption);
+    return frame;
+}
+
+QLayout *SetExportWindow::resetRow(QGroupBox *frame, const char *name, const QString &target)
+{
+    auto *button = named(new QPushButton(QStringLiteral("zurücksetzen"), frame), name);
+    connect(button, &QPushButton::clicked, this, [this, target] { ResetExportSettings(target); });
+    auto *row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    return row;
+}
+
+void SetExportWindow::buildTextTab()
+{
+    QGroupBox *frame = addExportTab(QStringLiteral("  Datei (.txt .csv)  "), "FrameTXT");
+    auto *form = new QFormLayout;
+    chkTXT = named(new QCheckBox(QStringLiteral("Export in Datei aktiv"), frame), "chkTXT");
+    txtTXT_Verzeichnis = named(new QLineEdit(frame), "txtTXT_Verzeichnis");
+    cmdSuche1 = browseButton(frame, "cmdSuche1");
+    txtTXT_Datei = named(new QLineEdit(frame), "txtTXT_Datei");
+    txtTXT_Trennzeichen = named(new QLineEdit(frame), "txtTXT_Trennzeichen");
+    txtTXT_Trennzeichen->setMaxLength(10);
+    cmbTXT_Modus = listBox(frame, "cmbTXT_Modus", writeModes());
+    form->addRow(chkTXT);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtTXT_Verzeichnis, cmdSuche1));
+    form->addRow(QStringLiteral("Dateiname:"), txtTXT_Datei);
+    form->addRow(QStringLiteral("Trennzeichen:"), txtTXT_Trennzeichen);
+    form->addRow(QStringLiteral("Schreibmodus:"), cmbTXT_Modus);
+
+    auto *start = named(new QGroupBox(QStringLiteral("öffne Programm nach Speichern  "), frame), "FrameTXTStart");
+    auto *startForm = new QFormLayout(start);
+    chkTXT_Start = named(new QCheckBox(QStringLiteral("aktiv"), start), "chkTXT_Start");
+    txtTXTStart_Verzeichnis = named(new QLineEdit(start), "txtTXTStart_Verzeichnis");
+    cmdSuche2 = browseButton(start, "cmdSuche2");
+    txtTXTStart_Parameter = named(new QLineEdit(start), "txtTXTStart_Parameter");
+    startForm->addRow(chkTXT_Start);
+    startForm->addRow(QStringLiteral("Anwendung:"), withButton(txtTXTStart_Verzeichnis, cmdSuche2));
+    startForm->addRow(QStringLiteral("Parameter:"), txtTXTStart_Parameter);
+
+    auto *layout = new QVBoxLayout(frame);
+    layout->addLayout(form);
+    layout->addWidget(start);
+    layout->addStretch(1);
+    layout->addLayout(resetRow(frame, "cmdSetbackTXT", QStringLiteral("TXT")));
+}
+
+void SetExportWindow::buildWorkbookTab()
+{
+    QGroupBox *frame = addExportTab(QStringLiteral("  Excel (.xlsx)  "), "FrameXLS");
+    auto *form = new QFormLayout;
+    chkXLS = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
+    txtXLS_Verzeichnis = named(new QLineEdit(frame), "txtXLS_Verzeichnis");
+    cmdSuche3 = browseButton(frame, "cmdSuche3");
+    txtXLS_Datei = named(new QLineEdit(frame), "txtXLS_Datei");
+    cmbXLS_Start = listBox(frame, "cmbXLS_Start", {QStringLiteral("ja, starten"), QStringLiteral("nein")});
+    cmbXLS_Print = listBox(frame, "cmbXLS_Print", {QStringLiteral("ja, sofort drucken"), QStringLiteral("nein")});
+    cmbXLS_Modus = listBox(frame, "cmbXLS_Modus", writeModes());
+    form->addRow(chkXLS);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtXLS_Verzeichnis, cmdSuche3));
+    form->addRow(QStringLiteral("Dateiname:"), txtXLS_Datei);
+    form->addRow(QStringLiteral("Excel starten:"), cmbXLS_Start);
+    form->addRow(QStringLiteral("Drucken:"), cmbXLS_Print);
+    form->addRow(QStringLiteral("Schreibmodus:"), cmbXLS_Modus);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(resetRow(frame, "cmdSetbackXLS", QStringLiteral("XLS")));
+}
+
+void SetExportWindow::buildAccessTab()
+{
+    QGroupBox *frame = addExportTab(QStringLiteral("  Access (.mdb)  "), "FrameMDB");
+    auto *form = new QFormLayout;
+    chkMDB = named(new QCheckBox(QStringLiteral("Export nach Access aktiv"), frame), "chkMDB");
+    txtMDB_Verzeichnis = named(new QLineEdit(frame), "txtMDB_Verzeichnis");
+    cmdSuche4 = browseButton(frame, "cmdSuche4");
+    txtMDB_Datei = named(new QLineEdit(frame), "txtMDB_Datei");
+    cmbMDB_Modus = listBox(frame, "cmbMDB_Modus", writeModes());
+    form->addRow(chkMDB);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtMDB_Verzeichnis, cmdSuche4));
+    form->addRow(QStringLiteral("Dateiname:"), txtMDB_Datei);
+    form->addRow(QStringLiteral("Schreibmodus:"), cmbMDB_Modus);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(resetRow(frame, "cmdSetbackMDB", QStringLiteral("MDB")));
+}
+
+void SetExportWindow::buildShopTab()
+{
+    QGroupBox *frame = addExportTab(QStringLiteral(" Webshop - ") + m_shopDomain + QStringLiteral("  "), "FrameXML");
+    auto *form = new QFormLayout;
+    chkXML = named(new QCheckBox(QStringLiteral("Export in den Shop aktiv"), frame), "chkXML");
+    txtXML_URL = named(new QLineEdit(frame), "txtXML_URL");
+    txtXML_Parameter = named(new QPlainTextEdit(frame), "txtXML_Parameter");
+    txtXML_Parameter->setTabChangesFocus(true);
+    txtXML_Parameter->setFixedHeight(txtXML_URL->sizeHint().height() * 3);
+    cmbXML_Browser = listBox(frame, "cmbXML_Browser", {QStringLiteral("starten"), QStringLiteral("nicht starten")});
+    form->addRow(chkXML);
+    form->addRow(QStringLiteral("WWW-Adresse:"), txtXML_URL);
+    form->addRow(QStringLiteral("Parameter:"), txtXML_Parameter);
+    form->addRow(QStringLiteral("Browser starten:"), cmbXML_Browser);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(resetRow(frame, "cmdSetbackXML", QStringLiteral("XML")));
+}
+
+void SetExportWindow::buildPrinterTab()
+{
+    QGroupBox *frame = addExportTab(QStringLiteral("  Drucker  "), "FramePRN");
+    auto *form = new QFormLayout;
+    chkPRN = named(new QCheckBox(QStringLiteral("Drucken aktiv"), frame), "chkPRN");
+    cmbPRN_Drucker = named(new QComboBox(frame), "cmbPRN_Drucker");
+    cmbPRN_Drucker->addItems(m_context.printers().names);
+    cmbPRN_Vorschau = listBox(frame, "cmbPRN_Vorschau",
+                              {QStringLiteral("mit Druckvorschau"), QStringLiteral("ohne Druckvorschau")});
+    form->addRow(chkPRN);
+    form->addRow(QStringLiteral("Drucker:"), cmbPRN_Drucker);
+    form->addRow(QStringLiteral("Druckvorschau:"), cmbPRN_Vorschau);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(resetRow(frame, "cmdSetbackPRN", QStringLiteral("PRN")));
+}
+
+// The placeholders the file names and parameters may hold; "Speichern",
+// "Abbrechen" and "Alles zurücksetzen" beside them.
+QLayout *SetExportWindow::buildHelpAndButtons()
+{
     auto *bottom = new QHBoxLayout;
     txtHilfe = named(new QPlainTextEdit(this), "txtHilfe");
     txtHilfe->setReadOnly(true);
@@ -281,23 +316,7 @@ void SetExportWindow::buildUi()
     buttons->addWidget(cmdSetback);
     buttons->addStretch(1);
     bottom->addLayout(buttons);
-    root->addLayout(bottom);
-
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        SaveExportSettings(LocalComputerName(), false);
-        close();
-    });
-    connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdSetback, &QPushButton::clicked, this, [this] {
-        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
-        ResetExportSettings();
-    });
-    connect(cmdSuche1, &QPushButton::clicked, this, [this] { pickFolderInto(txtTXT_Verzeichnis); });
-    connect(cmdSuche3, &QPushButton::clicked, this, [this] { pickFolderInto(txtXLS_Verzeichnis); });
-    connect(cmdSuche4, &QPushButton::clicked, this, [this] { pickFolderInto(txtMDB_Verzeichnis); });
-    connect(cmdSuche2, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
-
-    resize(700, 560);
+    return bottom;
 }
 
 QList<QPair<QString, QWidget *>> SetExportWindow::columnControls() const

@@ -10,7 +10,9 @@
 class AppContext;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -95,6 +97,16 @@ protected:
 
 private:
     void buildUi();
+    // One tab: a frame for the rows of a form and the reset button below.
+    QGroupBox *addExportTab(const QString &caption, const char *frameName);
+    // "zurücksetzen" of TARGET's tab, on the left of its row.
+    QLayout *resetRow(QGroupBox *frame, const char *name, const QString &target);
+    void buildTextTab();
+    void buildWorkbookTab();
+    void buildAccessTab();
+    void buildShopTab();
+    void buildPrinterTab();
+    QLayout *buildHelpAndButtons();
     void loadSettings();
     // Each export column with the control that edits it.
     QList<QPair<QString, QWidget *>> columnControls() const;

@@ -154,10 +154,35 @@ void SetScanWindow::buildUi()
 
     auto *body = new QHBoxLayout;
     root->addLayout(body, 1);
+    body->addLayout(buildConnectionArea(), 2);
 
-    // left: communication, states and the protocol box
+    // right: the tabs
+    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
+    body->addWidget(FunctionsTab, 3);
+    FunctionsTab->addTab(buildBasicTab(), QStringLiteral("Basis"));
+    FunctionsTab->addTab(buildExpertTab(), QStringLiteral("Experte"));
+    FunctionsTab->addTab(buildDllTab(), QStringLiteral("DLL Einstellungen"));
+    FunctionsTab->addTab(buildBarcodeTab(), QStringLiteral("Barcodes lesen"));
+    FunctionsTab->addTab(buildDeviceInfoTab(), QStringLiteral("Geräte-Info"));
+
+    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    cmdOK->setDefault(true);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(cmdOK);
+    root->addLayout(bottom);
+
+    CTSStateTimer = named(new QTimer(this), "CTSStateTimer");
+    CTSStateTimer->setInterval(1000);
+
+    connectControls();
+    resize(860, 560);
+}
+
+// Left: communication, states and the protocol box.
+QLayout *SetScanWindow::buildConnectionArea()
+{
     auto *left = new QVBoxLayout;
-    body->addLayout(left, 2);
     auto *frameCom = named(new QGroupBox(QStringLiteral("Kommunikation"), this), "frameKommunikation");
     auto *com = new QGridLayout(frameCom);
     SelectedComPort = named(new QLabel(QStringLiteral("Communications"), frameCom), "SelectedComPort");
@@ -190,151 +215,151 @@ void SetScanWindow::buildUi()
     left->addWidget(buddyLabel(QStringLiteral("Logdatei"), Text1, this));
     left->addWidget(Text1, 1);
 
-    // right: the tabs
-    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
-    body->addWidget(FunctionsTab, 3);
+    return left;
+}
 
-    // 0 "Basis"
-    {
-        auto *page = new QWidget(FunctionsTab);
-        auto *layout = new QVBoxLayout(page);
-        auto *warning = new QLabel(
-            QStringLiteral("Ändern Sie diese Einstellungen nur auf Anweisung eines Mitarbeiters von Symbol Inc. "
-                           "oder eines fachkundigen Anwenders. Für falsche Einstellungen kann keine Garantie "
-                           "gewährt werden. Im schlimmsten Fall wird Ihr Symbol Scanner irreparabel beschädigt."),
-            page);
-        warning->setWordWrap(true);
-        layout->addWidget(warning);
-        SetTime = named(new QPushButton(QStringLiteral("Zeit einstellen"), page), "SetTime");
-        GetTime = named(new QPushButton(QStringLiteral("Zeit auslesen"), page), "GetTime");
-        PowerDown = named(new QPushButton(QStringLiteral("Ausschalten"), page), "PowerDown");
-        WakeUp = named(new QPushButton(QStringLiteral("Aufwachen"), page), "WakeUp");
-        SetDefaults = named(new QPushButton(QStringLiteral("Werks-Reset"), page), "SetDefaults");
-        for (QPushButton *button : {SetTime, GetTime, PowerDown, WakeUp, SetDefaults})
-            layout->addWidget(button);
-        layout->addStretch(1);
-        FunctionsTab->addTab(page, QStringLiteral("Basis"));
-    }
-    // 1 "Experte"
-    {
-        auto *page = new QWidget(FunctionsTab);
-        auto *layout = new QVBoxLayout(page);
-        AdvancedText = named(new QPlainTextEdit(page), "AdvancedText");
-        AdvancedText->setAccessibleName(QStringLiteral("Experten-Protokoll"));
-        layout->addWidget(AdvancedText, 1);
-        auto *frame = named(new QGroupBox(QStringLiteral("Get/Set Parameter"), page), "frameParameter");
-        auto *grid = new QGridLayout(frame);
-        GetParamNum = named(new QLineEdit(frame), "GetParamNum");
-        GetParam = named(new QPushButton(QStringLiteral("Lesen"), frame), "GetParam");
-        ParamValue = named(new QLineEdit(frame), "ParamValue");
-        SetParam = named(new QPushButton(QStringLiteral("Speichern"), frame), "SetParam");
-        grid->addWidget(buddyLabel(QStringLiteral("Parameter Nummer"), GetParamNum, frame), 0, 0);
-        grid->addWidget(GetParamNum, 0, 1);
-        grid->addWidget(GetParam, 0, 2);
-        grid->addWidget(buddyLabel(QStringLiteral("Parameter Wert"), ParamValue, frame), 1, 0);
-        grid->addWidget(ParamValue, 1, 1);
-        grid->addWidget(SetParam, 1, 2);
-        layout->addWidget(frame);
-        FunctionsTab->addTab(page, QStringLiteral("Experte"));
-    }
-    // 2 "DLL Einstellungen"
-    {
-        auto *page = new QWidget(FunctionsTab);
-        auto *layout = new QVBoxLayout(page);
-        auto *row = new QHBoxLayout;
-        DLLRetryCountText = readOnlyBox(page, "DLLRetryCountText");
-        DLLRetryCountText->setText(QStringLiteral("0"));
-        DLLRetryCountText->setMaximumWidth(60);
-        RetryCount = named(new QSpinBox(page), "RetryCount");
-        // the driver repeats a failed exchange at most this often
-        RetryCount->setRange(0, Cs1504Driver::MaxRetryCount);
-        RetryCount->setValue(0);
-        RetryCount->setAccessibleName(QStringLiteral("Wiederholungs-Zähler"));
-        connect(RetryCount, &QSpinBox::valueChanged, this,
-                [this](int value) { DLLRetryCountText->setText(QString::number(value)); });
-        row->addWidget(buddyLabel(QStringLiteral("Wiederholungs-Zähler"), DLLRetryCountText, page));
-        row->addWidget(DLLRetryCountText);
-        row->addWidget(RetryCount);
-        row->addStretch(1);
-        layout->addLayout(row);
-        auto *buttons = new QHBoxLayout;
-        DLLSettingsDefault = named(new QPushButton(QStringLiteral("Standard"), page), "DLLSettingsDefault");
-        DLLSettingsApply = named(new QPushButton(QStringLiteral("Speichern"), page), "DLLSettingsApply");
-        DLLSettingsRefresh = named(new QPushButton(QStringLiteral("Lesen"), page), "DLLSettingsRefresh");
-        buttons->addWidget(DLLSettingsDefault);
-        buttons->addWidget(DLLSettingsApply);
-        buttons->addWidget(DLLSettingsRefresh);
-        buttons->addStretch(1);
-        layout->addLayout(buttons);
-        layout->addStretch(1);
-        FunctionsTab->addTab(page, QStringLiteral("DLL Einstellungen"));
-    }
-    // 3 "Barcodes lesen"
-    {
-        auto *page = new QWidget(FunctionsTab);
-        auto *layout = new QHBoxLayout(page);
-        BarCodeData = named(new QPlainTextEdit(page), "BarCodeData");
-        BarCodeData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        BarCodeData->setAccessibleName(QStringLiteral("Barcodes"));
-        layout->addWidget(BarCodeData, 1);
-        auto *side = new QVBoxLayout;
-        layout->addLayout(side);
-        auto *codes = named(new QGroupBox(QStringLiteral("Barcodes"), page), "frameBarcodes");
-        auto *codesLayout = new QVBoxLayout(codes);
-        ReadBarCode = named(new QPushButton(QStringLiteral("Lese Speicher"), codes), "ReadBarCode");
-        ClearBarcodes = named(new QPushButton(QStringLiteral("Lösche Speicher"), codes), "ClearBarcodes");
-        codesLayout->addWidget(ReadBarCode);
-        codesLayout->addWidget(ClearBarcodes);
-        auto *display = named(new QGroupBox(QStringLiteral("Anzeige"), page), "frameAnzeige");
-        auto *displayLayout = new QVBoxLayout(display);
-        ClearDisplay = named(new QPushButton(QStringLiteral("Lösche Anzeige"), display), "ClearDisplay");
-        displayLayout->addWidget(ClearDisplay);
-        auto *automatic = named(new QGroupBox(QStringLiteral("Auto Barcode Download"), page), "frameAutoDownload");
-        auto *autoLayout = new QVBoxLayout(automatic);
-        AutoDownloadEnabled = named(new QCheckBox(QStringLiteral("Aktiv"), automatic), "AutoDownloadEnabled");
-        autoLayout->addWidget(AutoDownloadEnabled);
-        AutoDownloadApply = named(new QPushButton(QStringLiteral("Anwenden"), page), "AutoDownloadApply");
-        side->addWidget(codes);
-        side->addWidget(display);
-        side->addWidget(automatic);
-        side->addWidget(AutoDownloadApply);
-        side->addStretch(1);
-        FunctionsTab->addTab(page, QStringLiteral("Barcodes lesen"));
-    }
-    // 4 "Geräte-Info"
-    {
-        auto *page = new QWidget(FunctionsTab);
-        auto *layout = new QVBoxLayout(page);
-        auto *form = new QFormLayout;
-        DeviceIDText = readOnlyBox(page, "DeviceIDText");
-        Protocoltext = readOnlyBox(page, "Protocoltext");
-        SystemStatusText = readOnlyBox(page, "SystemStatusText");
-        SWVersionText = readOnlyBox(page, "SWVersionText");
-        AsciiModeText = readOnlyBox(page, "AsciiModeText");
-        RTCModeText = readOnlyBox(page, "RTCModeText");
-        form->addRow(buddyLabel(QStringLiteral("Geräte ID (Hex)"), DeviceIDText, page), DeviceIDText);
-        form->addRow(buddyLabel(QStringLiteral("Protokoll Version"), Protocoltext, page), Protocoltext);
-        form->addRow(buddyLabel(QStringLiteral("System Status"), SystemStatusText, page), SystemStatusText);
-        form->addRow(buddyLabel(QStringLiteral("Firmware Version"), SWVersionText, page), SWVersionText);
-        form->addRow(buddyLabel(QStringLiteral("ASCII Mode"), AsciiModeText, page), AsciiModeText);
-        form->addRow(buddyLabel(QStringLiteral("RTC Mode"), RTCModeText, page), RTCModeText);
-        layout->addLayout(form);
-        CS1504InfoRefresh = named(new QPushButton(QStringLiteral("Neu laden"), page), "CS1504InfoRefresh");
-        layout->addWidget(CS1504InfoRefresh, 0, Qt::AlignLeft);
-        layout->addStretch(1);
-        FunctionsTab->addTab(page, QStringLiteral("Geräte-Info"));
-    }
+// Clock, power and factory reset.
+QWidget *SetScanWindow::buildBasicTab()
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *layout = new QVBoxLayout(page);
+    auto *warning = new QLabel(
+        QStringLiteral("Ändern Sie diese Einstellungen nur auf Anweisung eines Mitarbeiters von Symbol Inc. "
+                       "oder eines fachkundigen Anwenders. Für falsche Einstellungen kann keine Garantie "
+                       "gewährt werden. Im schlimmsten Fall wird Ihr Symbol Scanner irreparabel beschädigt."),
+        page);
+    warning->setWordWrap(true);
+    layout->addWidget(warning);
+    SetTime = named(new QPushButton(QStringLiteral("Zeit einstellen"), page), "SetTime");
+    GetTime = named(new QPushButton(QStringLiteral("Zeit auslesen"), page), "GetTime");
+    PowerDown = named(new QPushButton(QStringLiteral("Ausschalten"), page), "PowerDown");
+    WakeUp = named(new QPushButton(QStringLiteral("Aufwachen"), page), "WakeUp");
+    SetDefaults = named(new QPushButton(QStringLiteral("Werks-Reset"), page), "SetDefaults");
+    for (QPushButton *button : {SetTime, GetTime, PowerDown, WakeUp, SetDefaults})
+        layout->addWidget(button);
+    layout->addStretch(1);
+    return page;
+}
 
-    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
-    cmdOK->setDefault(true);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(cmdOK);
-    root->addLayout(bottom);
+// The expert protocol and reading and writing one parameter.
+QWidget *SetScanWindow::buildExpertTab()
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *layout = new QVBoxLayout(page);
+    AdvancedText = named(new QPlainTextEdit(page), "AdvancedText");
+    AdvancedText->setAccessibleName(QStringLiteral("Experten-Protokoll"));
+    layout->addWidget(AdvancedText, 1);
+    auto *frame = named(new QGroupBox(QStringLiteral("Get/Set Parameter"), page), "frameParameter");
+    auto *grid = new QGridLayout(frame);
+    GetParamNum = named(new QLineEdit(frame), "GetParamNum");
+    GetParam = named(new QPushButton(QStringLiteral("Lesen"), frame), "GetParam");
+    ParamValue = named(new QLineEdit(frame), "ParamValue");
+    SetParam = named(new QPushButton(QStringLiteral("Speichern"), frame), "SetParam");
+    grid->addWidget(buddyLabel(QStringLiteral("Parameter Nummer"), GetParamNum, frame), 0, 0);
+    grid->addWidget(GetParamNum, 0, 1);
+    grid->addWidget(GetParam, 0, 2);
+    grid->addWidget(buddyLabel(QStringLiteral("Parameter Wert"), ParamValue, frame), 1, 0);
+    grid->addWidget(ParamValue, 1, 1);
+    grid->addWidget(SetParam, 1, 2);
+    layout->addWidget(frame);
+    return page;
+}
 
-    CTSStateTimer = named(new QTimer(this), "CTSStateTimer");
-    CTSStateTimer->setInterval(1000);
+// How often the driver repeats a failed exchange.
+QWidget *SetScanWindow::buildDllTab()
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    DLLRetryCountText = readOnlyBox(page, "DLLRetryCountText");
+    DLLRetryCountText->setText(QStringLiteral("0"));
+    DLLRetryCountText->setMaximumWidth(60);
+    RetryCount = named(new QSpinBox(page), "RetryCount");
+    // the driver repeats a failed exchange at most this often
+    RetryCount->setRange(0, Cs1504Driver::MaxRetryCount);
+    RetryCount->setValue(0);
+    RetryCount->setAccessibleName(QStringLiteral("Wiederholungs-Zähler"));
+    connect(RetryCount, &QSpinBox::valueChanged, this,
+            [this](int value) { DLLRetryCountText->setText(QString::number(value)); });
+    row->addWidget(buddyLabel(QStringLiteral("Wiederholungs-Zähler"), DLLRetryCountText, page));
+    row->addWidget(DLLRetryCountText);
+    row->addWidget(RetryCount);
+    row->addStretch(1);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    DLLSettingsDefault = named(new QPushButton(QStringLiteral("Standard"), page), "DLLSettingsDefault");
+    DLLSettingsApply = named(new QPushButton(QStringLiteral("Speichern"), page), "DLLSettingsApply");
+    DLLSettingsRefresh = named(new QPushButton(QStringLiteral("Lesen"), page), "DLLSettingsRefresh");
+    buttons->addWidget(DLLSettingsDefault);
+    buttons->addWidget(DLLSettingsApply);
+    buttons->addWidget(DLLSettingsRefresh);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    return page;
+}
 
+// Reading and erasing the memory, and the automatic download.
+QWidget *SetScanWindow::buildBarcodeTab()
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *layout = new QHBoxLayout(page);
+    BarCodeData = named(new QPlainTextEdit(page), "BarCodeData");
+    BarCodeData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    BarCodeData->setAccessibleName(QStringLiteral("Barcodes"));
+    layout->addWidget(BarCodeData, 1);
+    auto *side = new QVBoxLayout;
+    layout->addLayout(side);
+    auto *codes = named(new QGroupBox(QStringLiteral("Barcodes"), page), "frameBarcodes");
+    auto *codesLayout = new QVBoxLayout(codes);
+    ReadBarCode = named(new QPushButton(QStringLiteral("Lese Speicher"), codes), "ReadBarCode");
+    ClearBarcodes = named(new QPushButton(QStringLiteral("Lösche Speicher"), codes), "ClearBarcodes");
+    codesLayout->addWidget(ReadBarCode);
+    codesLayout->addWidget(ClearBarcodes);
+    auto *display = named(new QGroupBox(QStringLiteral("Anzeige"), page), "frameAnzeige");
+    auto *displayLayout = new QVBoxLayout(display);
+    ClearDisplay = named(new QPushButton(QStringLiteral("Lösche Anzeige"), display), "ClearDisplay");
+    displayLayout->addWidget(ClearDisplay);
+    auto *automatic = named(new QGroupBox(QStringLiteral("Auto Barcode Download"), page), "frameAutoDownload");
+    auto *autoLayout = new QVBoxLayout(automatic);
+    AutoDownloadEnabled = named(new QCheckBox(QStringLiteral("Aktiv"), automatic), "AutoDownloadEnabled");
+    autoLayout->addWidget(AutoDownloadEnabled);
+    AutoDownloadApply = named(new QPushButton(QStringLiteral("Anwenden"), page), "AutoDownloadApply");
+    side->addWidget(codes);
+    side->addWidget(display);
+    side->addWidget(automatic);
+    side->addWidget(AutoDownloadApply);
+    side->addStretch(1);
+    return page;
+}
+
+// What the scanner tells about itself.
+QWidget *SetScanWindow::buildDeviceInfoTab()
+{
+    auto *page = new QWidget(FunctionsTab);
+    auto *layout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    DeviceIDText = readOnlyBox(page, "DeviceIDText");
+    Protocoltext = readOnlyBox(page, "Protocoltext");
+    SystemStatusText = readOnlyBox(page, "SystemStatusText");
+    SWVersionText = readOnlyBox(page, "SWVersionText");
+    AsciiModeText = readOnlyBox(page, "AsciiModeText");
+    RTCModeText = readOnlyBox(page, "RTCModeText");
+    form->addRow(buddyLabel(QStringLiteral("Geräte ID (Hex)"), DeviceIDText, page), DeviceIDText);
+    form->addRow(buddyLabel(QStringLiteral("Protokoll Version"), Protocoltext, page), Protocoltext);
+    form->addRow(buddyLabel(QStringLiteral("System Status"), SystemStatusText, page), SystemStatusText);
+    form->addRow(buddyLabel(QStringLiteral("Firmware Version"), SWVersionText, page), SWVersionText);
+    form->addRow(buddyLabel(QStringLiteral("ASCII Mode"), AsciiModeText, page), AsciiModeText);
+    form->addRow(buddyLabel(QStringLiteral("RTC Mode"), RTCModeText, page), RTCModeText);
+    layout->addLayout(form);
+    CS1504InfoRefresh = named(new QPushButton(QStringLiteral("Neu laden"), page), "CS1504InfoRefresh");
+    layout->addWidget(CS1504InfoRefresh, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    return page;
+}
+
+void SetScanWindow::connectControls()
+{
     connect(OpenCom, &QPushButton::clicked, this, &SetScanWindow::OpenComPort);
     connect(CloseCom, &QPushButton::clicked, this, &SetScanWindow::CloseComPort);
     connect(CTSStateTimer, &QTimer::timeout, this, &SetScanWindow::CtsTimerTick);
@@ -363,8 +388,6 @@ void SetScanWindow::buildUi()
     connect(DLLSettingsApply, &QPushButton::clicked, this, &SetScanWindow::WriteRetryCount);
     connect(DLLSettingsDefault, &QPushButton::clicked, this, [this] { RetryCount->setValue(5); });
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
-
-    resize(860, 560);
 }
 
 void SetScanWindow::WriteToLog(const QString &text) { AppendLine(Text1, text); }

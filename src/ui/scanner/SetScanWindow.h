@@ -9,6 +9,7 @@ class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -109,6 +110,13 @@ protected:
 
 private:
     void buildUi();
+    QLayout *buildConnectionArea();
+    QWidget *buildBasicTab();
+    QWidget *buildExpertTab();
+    QWidget *buildDllTab();
+    QWidget *buildBarcodeTab();
+    QWidget *buildDeviceInfoTab();
+    void connectControls();
     void applyAutoDownloadRule();
     void applyAutoDownload();
     void logEvent(const QString &remark);

@@ -107,8 +107,26 @@ SetSetupWindow::~SetSetupWindow() = default;
 void SetSetupWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
+    root->addLayout(buildHeader());
 
-    // header: program symbol, greeting, help picture
+    auto *frames = new QGridLayout;
+    root->addLayout(frames, 1);
+    frames->addWidget(buildPrinterFrame(), 0, 0);
+    frames->addWidget(buildShopFrame(), 1, 0);
+    frames->addWidget(buildScannerFrame(), 0, 1);
+    frames->addWidget(buildOtherFrame(), 1, 1);
+
+    labHelp = label(QString(), "labHelp", this);
+    labHelp->setWordWrap(true);
+    labHelp->setMinimumHeight(labHelp->fontMetrics().lineSpacing() * 4);
+    labHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    root->addWidget(labHelp);
+    root->addLayout(buildButtons());
+}
+
+// Program symbol, greeting, help picture.
+QLayout *SetSetupWindow::buildHeader()
+{
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(ProgramIcons::program());
@@ -133,12 +151,12 @@ void SetSetupWindow::buildUi()
     header->addWidget(icon, 0, Qt::AlignTop);
     header->addLayout(greeting, 1);
     header->addWidget(imgHelp, 0, Qt::AlignTop);
-    root->addLayout(header);
+    return header;
+}
 
-    auto *frames = new QGridLayout;
-    root->addLayout(frames, 1);
-
-    // (1) printer
+// (1) the printer of the order form
+QGroupBox *SetSetupWindow::buildPrinterFrame()
+{
     auto *printerFrame = new QGroupBox(QStringLiteral(" (1)  Drucker einstellen  "), this);
     auto *printer = new QGridLayout(printerFrame);
     cmboPrinter = named(new QComboBox(printerFrame), "cmboPrinter");
@@ -150,9 +168,12 @@ void SetSetupWindow::buildUi()
     printer->addWidget(cmboPrinter, 0, 1);
     printer->addWidget(chkDruckvorschau, 1, 1);
     printer->setColumnStretch(1, 1);
-    frames->addWidget(printerFrame, 0, 0);
+    return printerFrame;
+}
 
-    // (2) web shop access
+// (2) web shop access
+QGroupBox *SetSetupWindow::buildShopFrame()
+{
     auto *shopFrame = new QGroupBox(QStringLiteral(" (2)  Shop-Kundennummer  "), this);
     auto *shop = new QGridLayout(shopFrame);
     Label7 = label(FlowingText(QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden "
@@ -185,9 +206,12 @@ void SetSetupWindow::buildUi()
     shop->addWidget(Label3, 4, 0);
     shop->addWidget(txtKName, 4, 1, 1, 3);
     shop->setColumnStretch(1, 1);
-    frames->addWidget(shopFrame, 1, 0);
+    return shopFrame;
+}
 
-    // (3) scanner
+// (3) the scanner's port
+QGroupBox *SetSetupWindow::buildScannerFrame()
+{
     auto *scannerFrame = new QGroupBox(QStringLiteral(" (3)  Scanner einstellen  "), this);
     auto *scanner = new QGridLayout(scannerFrame);
     optScanner = named(new QRadioButton(QStringLiteral("angeschlossen"), scannerFrame), "optScanner");
@@ -204,9 +228,12 @@ void SetSetupWindow::buildUi()
     scanner->addWidget(cmdAutosetup, 1, 0, 1, 3);
     scanner->addWidget(labCOM, 2, 0);
     scanner->addWidget(SelectCOMcb, 2, 1, 1, 2);
-    frames->addWidget(scannerFrame, 0, 1);
+    return scannerFrame;
+}
 
-    // (4) other settings
+// (4) update check and internet connection
+QGroupBox *SetSetupWindow::buildOtherFrame()
+{
     auto *otherFrame = new QGroupBox(QStringLiteral(" (4)  Sonstiges  "), this);
     auto *other = new QVBoxLayout(otherFrame);
     chkUpdates = named(new QCheckBox(QStringLiteral("auf Updates der Software prüfen"), otherFrame), "chkUpdates");
@@ -224,14 +251,12 @@ void SetSetupWindow::buildUi()
     other->addWidget(chkInternetFix);
     other->addWidget(Label5);
     other->addStretch(1);
-    frames->addWidget(otherFrame, 1, 1);
+    return otherFrame;
+}
 
-    labHelp = label(QString(), "labHelp", this);
-    labHelp->setWordWrap(true);
-    labHelp->setMinimumHeight(labHelp->fontMetrics().lineSpacing() * 4);
-    labHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    root->addWidget(labHelp);
-
+// "Erweitert" on the left, "Abbruch" and "Speichern" on the right.
+QLayout *SetSetupWindow::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     cmdLog = named(new QPushButton(QStringLiteral("Erweitert"), this), "cmdLog");
     cmdAbbruch = named(new QPushButton(QStringLiteral("Abbruch"), this), "cmdAbbruch");
@@ -240,7 +265,7 @@ void SetSetupWindow::buildUi()
     buttons->addStretch(1);
     buttons->addWidget(cmdAbbruch);
     buttons->addWidget(cmdOK);
-    root->addLayout(buttons);
+    return buttons;
 }
 
 void SetSetupWindow::FillComPortList()

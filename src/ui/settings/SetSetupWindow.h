@@ -6,7 +6,9 @@ class AppContext;
 class HelpPicture;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -81,6 +83,12 @@ protected:
 
 private:
     void buildUi();
+    QLayout *buildHeader();
+    QGroupBox *buildPrinterFrame();
+    QGroupBox *buildShopFrame();
+    QGroupBox *buildScannerFrame();
+    QGroupBox *buildOtherFrame();
+    QLayout *buildButtons();
     void loadSettings();
     void FillComPortList();
     void setShopLabels(int index);

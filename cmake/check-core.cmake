@@ -2,6 +2,9 @@
 # QtWidgets or QtPrintSupport, or one of the window library (src/ui).
 # Run by the build before the core library compiles:
 #   cmake -DSOURCE_DIR=<repo> -DQT_INCLUDE_DIR=<qt6 include folder> -P check-core.cmake
+if(NOT EXISTS ${QT_INCLUDE_DIR}/QtWidgets)
+  message(FATAL_ERROR "check-core: no QtWidgets headers below QT_INCLUDE_DIR \"${QT_INCLUDE_DIR}\"")
+endif()
 file(GLOB_RECURSE _core_files ${SOURCE_DIR}/src/core/*.cpp ${SOURCE_DIR}/src/core/*.h)
 set(_faults "")
 foreach(_file ${_core_files})

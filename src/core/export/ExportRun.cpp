@@ -4,7 +4,6 @@
 #include "settings/SettingsStore.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
-#include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "app/LocalNames.h"
 

@@ -29,12 +29,3 @@ public:
     QStringList logEntries() const;
 };
 
-// The test programs of this folder; main() runs them one after the other.
-// runTestObject skips an object that has none of the test functions named on
-// the command line, so "tst_export selection" runs just that function.
-int runTestObject(QObject *test, int argc, char **argv);
-int runExportRunTests(int argc, char **argv);
-int runSetExportWindowTests(int argc, char **argv);
-int runWebShopTargetTests(int argc, char **argv);
-int runPrintedOrderTests(int argc, char **argv);
-int runFileFaultTests(int argc, char **argv);

@@ -1,5 +1,6 @@
 #include "ExportFixture.h"
 #include "MainControls.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -796,10 +797,6 @@ void ExportRunTest::mainWindowBoxesStoreThemselves()
     QVERIFY(fixture.dialogs().shown.isEmpty());
 }
 
-int runExportRunTests(int argc, char **argv)
-{
-    ExportRunTest test;
-    return runTestObject(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(ExportRunTest, GermanFormats)
 
 #include "ExportRunTest.moc"

@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "RealFaults.h"
+#include "TestMain.h"
 
 #include "export/ExportRun.h"
 
@@ -126,10 +127,6 @@ private Q_SLOTS:
     }
 };
 
-int runFileFaultTests(int argc, char **argv)
-{
-    FileFaultTest test;
-    return runTestObject(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(FileFaultTest, GermanFormats)
 
 #include "FileFaultTest.moc"

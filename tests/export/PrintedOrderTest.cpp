@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "export/ExportRun.h"
@@ -448,10 +449,6 @@ void PrintedOrderTest::previewDialogShowsTheForm()
     QVERIFY(!QFile::exists(printer.printer().outputFileName()));
 }
 
-int runPrintedOrderTests(int argc, char **argv)
-{
-    PrintedOrderTest test;
-    return runTestObject(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(PrintedOrderTest, GermanFormats)
 
 #include "PrintedOrderTest.moc"

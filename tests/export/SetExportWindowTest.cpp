@@ -1,5 +1,6 @@
 #include "ExportFixture.h"
 #include "MainControls.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -427,10 +428,6 @@ void SetExportWindowTest::helpKeyAndPicture()
     help()->close();
 }
 
-int runSetExportWindowTests(int argc, char **argv)
-{
-    SetExportWindowTest test;
-    return runTestObject(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(SetExportWindowTest, GermanFormats)
 
 #include "SetExportWindowTest.moc"

@@ -3,8 +3,9 @@
 // exchanges, none of which may look like a sent order.
 
 #include "ExportFixture.h"
-#include "ShopSim.h"
 #include "MainControls.h"
+#include "ShopSim.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -417,10 +418,6 @@ void WebShopTargetTest::waitWindow()
     help->close();
 }
 
-int runWebShopTargetTests(int argc, char **argv)
-{
-    WebShopTargetTest test;
-    return runTestObject(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(WebShopTargetTest, GermanFormats)
 
 #include "WebShopTargetTest.moc"

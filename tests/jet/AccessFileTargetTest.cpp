@@ -4,6 +4,7 @@
 #include "AccessReaders.h"
 #include "RealFaults.h"
 #include "TestInstall.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -428,10 +429,14 @@ int runAccessExport(const QString &folder)
     return 0;
 }
 
-int runAccessFileTargetTest(int argc, char **argv)
+// With "--export-access FOLDER" the program is that child.
+int main(int argc, char **argv)
 {
-    AccessFileTargetTest test;
-    return QTest::qExec(&test, argc, argv);
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--export-access")
+        return runAccessExport(QString::fromLocal8Bit(argv[2]));
+    QTEST_SET_MAIN_SOURCE_PATH
+    return runTest<AccessFileTargetTest>(argc, argv, PlainApplication);
 }
 
 #include "AccessFileTargetTest.moc"

@@ -5,6 +5,7 @@
 
 #include "export/AccessTable.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -56,14 +57,17 @@ inline bool haveMdbReader()
 }
 
 // Rows as mdb-reader reads them; the script must sit where Node finds the
-// package, so it is copied next to node_modules.
+// package, so it is copied next to node_modules, under a name of this
+// process's own: the Access test programs run side by side.
 inline QJsonObject mdbReader(const QString &file, const QString &table)
 {
-    const QString script = QStringLiteral(TARVOLO_BUILD_DIR "/node/read-mdb.mjs");
+    const QString script =
+        QStringLiteral(TARVOLO_BUILD_DIR "/node/read-mdb-%1.mjs").arg(QCoreApplication::applicationPid());
     QFile::remove(script);
     QFile::copy(QStringLiteral(TARVOLO_TEST_DATA "/read-mdb.mjs"), script);
     int code = -1;
     const QString out = run(QStringLiteral("node"), {script, file, table}, &code);
+    QFile::remove(script);
     if (code != 0)
         return {};
     return QJsonDocument::fromJson(out.toUtf8()).object();

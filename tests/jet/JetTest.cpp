@@ -3,6 +3,7 @@
 // could install it, the mdb-reader package.
 
 #include "AccessReaders.h"
+#include "TestMain.h"
 
 #include "export/AccessTable.h"
 #include "export/jet/JetDatabase.h"
@@ -270,10 +271,6 @@ private Q_SLOTS:
     }
 };
 
-int runJetTest(int argc, char **argv)
-{
-    JetTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARVOLO_TEST_MAIN(JetTest, PlainApplication)
 
 #include "JetTest.moc"

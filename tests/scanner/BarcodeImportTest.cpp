@@ -1,9 +1,10 @@
 // The other ways to a scan batch: a barcode file (the preview window and the
 // file reader) and the scanning window for scanners that type like a keyboard.
 
+#include "MainControls.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
-#include "MainControls.h"
+#include "TestMain.h"
 
 #include "scanner/BarcodeFile.h"
 #include "scanner/FileImportWindow.h"
@@ -747,9 +748,6 @@ void TestBarcodeImport::wedgeDatabaseLocked()
     QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("2 Barcodes gespeichert.")});
 }
 
-int runBarcodeImportTests(int argc, char **argv)
-{
-    return runTestClass<TestBarcodeImport>(argc, argv);
-}
+TARVOLO_TEST_MAIN(TestBarcodeImport, PlainApplication)
 
 #include "BarcodeImportTest.moc"

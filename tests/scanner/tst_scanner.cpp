@@ -2,9 +2,9 @@
 // pseudo-terminal, and the connection, import and erase of the main window.
 
 #include "Cs1504Emulator.h"
-#include "TestClasses.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "TestInstall.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "browser/ScanBrowser.h"
@@ -1194,19 +1194,14 @@ static int importWorker(const QString &folder, int port, int imports, bool erase
     return dialogs.shown.size() == imports ? 0 : 4;
 }
 
-int runBarcodeImportTests(int argc, char **argv);
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc == 6 && qstrcmp(argv[1], "--import-worker") == 0)
         return importWorker(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
                             QByteArray(argv[5]).toInt() != 0);
-    TestScanner test;
     QTEST_SET_MAIN_SOURCE_PATH
-    int failed = namesFunctionsOf(*test.metaObject(), argc, argv) ? QTest::qExec(&test, argc, argv) : 0;
-    failed += runBarcodeImportTests(argc, argv);
-    return failed;
+    return runTest<TestScanner>(argc, argv, PlainApplication);
 }
 
 #include "tst_scanner.moc"

@@ -4,7 +4,7 @@
 #include "Cs1504Emulator.h"
 #include "ObservedDriver.h"
 #include "SettingsFixture.h"
-#include "SettingsTests.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "scanner/Cs1504Driver.h"
@@ -176,6 +176,6 @@ void AutoSetupTest::detection()
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QString::number(chosen + 1));
 }
 
-static RegisterSettingsTest<AutoSetupTest> registerAutoSetupTest;
+TARVOLO_TEST_MAIN(AutoSetupTest, GermanFormats | StaysWithoutWindows)
 
 #include "AutoSetupTest.moc"

@@ -1,9 +1,9 @@
 // The advanced settings window: event log listing and clearing, the
 // reference number and the support codes.
 
-#include "SettingsTests.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "TestInstall.h"
+#include "TestMain.h"
 
 #include "db/Schema.h"
 #include "settings/SetLogfilesWindow.h"
@@ -224,6 +224,6 @@ void LogfilesTest::closingReturnsToBasicSettings()
     QTRY_VERIFY(window.isNull());
 }
 
-static RegisterSettingsTest<LogfilesTest> registerLogfilesTest;
+TARVOLO_TEST_MAIN(LogfilesTest, GermanFormats | StaysWithoutWindows)
 
 #include "LogfilesTest.moc"

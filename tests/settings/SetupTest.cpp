@@ -1,8 +1,8 @@
 // The basic settings window and the first-run assistant on the real windows.
 
-#include "SettingsFixture.h"
-#include "SettingsTests.h"
 #include "MainControls.h"
+#include "SettingsFixture.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetLogfilesWindow.h"
@@ -421,6 +421,6 @@ void SetupTest::helpKeyAndPicture()
     help->close();
 }
 
-static RegisterSettingsTest<SetupTest> registerSetupTest;
+TARVOLO_TEST_MAIN(SetupTest, GermanFormats | StaysWithoutWindows)
 
 #include "SetupTest.moc"

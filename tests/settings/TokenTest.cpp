@@ -2,10 +2,10 @@
 // the login traded for a token, stored at once or by the first save, and
 // every message of a check that fails.
 
-#include "SettingsFixture.h"
-#include "SettingsTests.h"
-#include "ShopSim.h"
 #include "MainControls.h"
+#include "SettingsFixture.h"
+#include "ShopSim.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetSetupWindow.h"
@@ -274,6 +274,6 @@ void TokenTest::enterAndLowerCaseLStartTheCheck()
     QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
 }
 
-static RegisterSettingsTest<TokenTest> registerTokenTest;
+TARVOLO_TEST_MAIN(TokenTest, GermanFormats | StaysWithoutWindows)
 
 #include "TokenTest.moc"

@@ -4,6 +4,7 @@
 
 #include "TestClasses.h"
 #include "TestInstall.h"
+#include "TestMain.h"
 
 #include "db/Schema.h"
 #include "export/DialogXmlWindow.h"
@@ -456,9 +457,6 @@ private Q_SLOTS:
     }
 };
 
-int runWindowsTests(int argc, char **argv)
-{
-    return runTestClass<WindowsTest>(argc, argv);
-}
+TARVOLO_TEST_MAIN(WindowsTest, StaysWithoutWindows)
 
 #include "WindowsTest.moc"

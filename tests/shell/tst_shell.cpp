@@ -1,11 +1,11 @@
 // Start-up, main window and common services on a temporary installation.
 
 #include "Cs1504Emulator.h"
+#include "MainControls.h"
 #include "RealFaults.h"
 #include "ShopSim.h"
-#include "TestClasses.h"
 #include "TestInstall.h"
-#include "MainControls.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Schema.h"
@@ -604,14 +604,5 @@ private Q_SLOTS:
     }
 };
 
-int runWindowsTests(int argc, char **argv);
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    int status = runTestClass<ShellTest>(argc, argv);
-    status |= runWindowsTests(argc, argv);
-    return status;
-}
+TARVOLO_TEST_MAIN(ShellTest, StaysWithoutWindows)
 #include "tst_shell.moc"

@@ -2,10 +2,10 @@
 // to the local shop server: what arrives, what the user is told, and when
 // the window stays or closes.
 
-#include "ShopSim.h"
-#include "TestClasses.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "ShopSim.h"
+#include "TestInstall.h"
+#include "TestMain.h"
 
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
@@ -191,6 +191,6 @@ void TestSuggestion::windowAndHelp()
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
-int runSuggestionTests(int argc, char **argv) { return runTestClass<TestSuggestion>(argc, argv); }
+TARVOLO_TEST_MAIN(TestSuggestion, StaysWithoutWindows)
 
 #include "SuggestionTest.moc"

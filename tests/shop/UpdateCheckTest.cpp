@@ -2,10 +2,10 @@
 // window's menu and its start-up: what is asked, what is logged, when the
 // next automatic check falls due and how the updater is started.
 
-#include "ShopSim.h"
-#include "TestClasses.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "ShopSim.h"
+#include "TestInstall.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -310,6 +310,6 @@ void TestUpdateCheck::weeklyCheckAtStart()
     QCOMPARE(sim.requests().size(), 2);
 }
 
-int runUpdateCheckTests(int argc, char **argv) { return runTestClass<TestUpdateCheck>(argc, argv); }
+TARVOLO_TEST_MAIN(TestUpdateCheck, StaysWithoutWindows)
 
 #include "UpdateCheckTest.moc"

@@ -3,10 +3,10 @@
 // reading of every answer, the internet error throttle, and the article
 // panel on the real main window.
 
-#include "ShopSim.h"
-#include "TestClasses.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "ShopSim.h"
+#include "TestInstall.h"
+#include "TestMain.h"
 
 #include "app/LocalNames.h"
 #include "browser/ArticlePanel.h"
@@ -1004,6 +1004,6 @@ void TestShop::articlePanelInternetOff()
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
-int runShopClientTests(int argc, char **argv) { return runTestClass<TestShop>(argc, argv); }
+TARVOLO_TEST_MAIN(TestShop, StaysWithoutWindows)
 
 #include "tst_shop.moc"

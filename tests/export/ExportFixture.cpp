@@ -3,8 +3,6 @@
 #include "db/Database.h"
 #include "shell/CommonServices.h"
 
-#include <QApplication>
-#include <QLocale>
 #include <QtTest>
 
 ExportFixture::ExportFixture()
@@ -84,31 +82,4 @@ QStringList ExportFixture::logEntries() const
                        .join(QLatin1Char('|'));
     }
     return entries;
-}
-
-int runTestObject(QObject *test, int argc, char **argv)
-{
-    bool named = false;
-    bool mine = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            break; // options follow the function names
-        named = true;
-        const QByteArray function = QByteArray(argv[i]).split(':').first() + "()";
-        mine = mine || test->metaObject()->indexOfSlot(function.constData()) >= 0;
-    }
-    return named && !mine ? 0 : QTest::qExec(test, argc, argv);
-}
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    int failed = 0;
-    failed += runExportRunTests(argc, argv);
-    failed += runSetExportWindowTests(argc, argv);
-    failed += runWebShopTargetTests(argc, argv);
-    failed += runPrintedOrderTests(argc, argv);
-    failed += runFileFaultTests(argc, argv);
-    return failed;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <QtTest>
+
+// Every test program runs one test class with Qt Test's own command line:
+// "tst_x someFunction" runs that function, "-o file,format" writes its result.
+
+// What a test class needs of the application besides its being there.
+enum TestSetup {
+    PlainApplication = 0,
+    GermanFormats = 1,       // numbers and dates as the program shows them in Germany
+    StaysWithoutWindows = 2, // closing the last window quits nothing; the tests close many
+};
+
+void prepareTestApplication(int setup);
+
+// Runs TEST in the application made by main().
+template <typename Test>
+int runTest(int argc, char **argv, int setup)
+{
+    prepareTestApplication(setup);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The main() of a test program whose one class is TEST.
+#define TARVOLO_TEST_MAIN(Test, setup)                                                                                 \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return runTest<Test>(argc, argv, setup);                                                                       \
+    }

@@ -1,7 +1,0 @@
-#include "SettingsTests.h"
-
-QList<TestRunner> &settingsTestRunners()
-{
-    static QList<TestRunner> runners;
-    return runners;
-}

@@ -71,14 +71,14 @@ QString describe(const ShopResult &result)
 
 QString token255(QChar fill = QLatin1Char('k')) { return QString(254, fill) + QLatin1Char('Z'); }
 
-struct LogEntry
+struct ShopLogEntry
 {
     QString operation, reference, remark, user, success;
 };
 
-QList<LogEntry> logEntries(TestInstall &install)
+QList<ShopLogEntry> logEntries(TestInstall &install)
 {
-    QList<LogEntry> entries;
+    QList<ShopLogEntry> entries;
     const auto db = install.db();
     DbRows rows = db->query(QStringLiteral(
         "SELECT Vorgang, VorgangID, Bemerkung, Benutzer, Erfolg FROM db15_LogfileNubrel ORDER BY ID"));
@@ -623,7 +623,7 @@ void TestShop::answers()
         if (messageText != QLatin1String("*"))
             QCOMPARE(install.dialogs.shown[0].text, messageText);
     }
-    const QList<LogEntry> entries = logEntries(install);
+    const QList<ShopLogEntry> entries = logEntries(install);
     if (remark.isEmpty()) {
         QVERIFY(entries.isEmpty());
     } else {
@@ -732,7 +732,7 @@ void TestShop::failedExchanges()
     QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
     QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Fehler"));
     QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("Internet-Fehler: ") + description);
-    const QList<LogEntry> entries = logEntries(install);
+    const QList<ShopLogEntry> entries = logEntries(install);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].remark, (QStringLiteral("Fehler bei XML[err-K002]: ") + description).left(299));
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT InetErr FROM db20_System WHERE ID = '1'")),
@@ -788,7 +788,7 @@ void TestShop::answersAreBounded()
     QVERIFY2(shown.text.startsWith(message), qPrintable(shown.text.left(300)));
     QVERIFY2(shown.text.size() <= 700, qPrintable(QString::number(shown.text.size())));
     QVERIFY(shown.text.count(QLatin1Char('\n')) <= 12);
-    const QList<LogEntry> entries = logEntries(install);
+    const QList<ShopLogEntry> entries = logEntries(install);
     QCOMPARE(entries.size(), 1);
     QVERIFY(entries[0].remark.size() <= 299);
 }

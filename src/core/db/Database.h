@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -8,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <stdexcept>
 
 // The one way the program reaches its database. Every operation opens its own
 // DbConnection, runs its statements with bound values and lets it go; nothing
@@ -22,18 +22,15 @@
 // another computer, the catalogue of tables and indexes) is decided here and
 // in Schema; callers write the same statements for both.
 
-class DbError : public std::runtime_error
+class DbError : public CoreError
 {
 public:
     // CODE: the engine's own error number where it gave one (SQLite's
     // result code, such as 5 for a database locked by another program).
-    explicit DbError(const QString &message, int code = 0)
-        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
-    QString message() const { return m_message; }
+    explicit DbError(const QString &message, int code = 0) : CoreError(message), m_code(code) {}
     int code() const { return m_code; }
 
 private:
-    QString m_message;
     int m_code = 0;
 };
 

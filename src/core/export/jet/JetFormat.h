@@ -5,13 +5,13 @@
 // rows, text values, usage maps and index keys. Shared by the file writer
 // (JetDatabase) and the template maker (JetTemplate). No widgets in here.
 
+#include "app/Failure.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
-
-#include <stdexcept>
 
 namespace jet {
 
@@ -61,18 +61,15 @@ inline constexpr quint16 RowDeleted = 0x8000;
 inline constexpr quint16 RowLookup = 0x4000;
 inline constexpr quint16 RowOffsetMask = 0x1FFF;
 
-class JetError : public std::runtime_error
+class JetError : public CoreError
 {
 public:
     enum Kind { NotJet4, NoTable, Unsupported, Io, Corrupt };
-    JetError(Kind kind, const QString &message)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
+    JetError(Kind kind, const QString &message) : CoreError(message), m_kind(kind) {}
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
 };
 
 inline quint16 u16(const QByteArray &b, int at)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,14 +17,10 @@
 // string table of the file never needs rewriting.
 namespace xlsx {
 
-class XlsxError
+class XlsxError : public CoreError
 {
 public:
-    explicit XlsxError(QString message) : m_message(std::move(message)) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit XlsxError(const QString &message) : CoreError(message) {}
 };
 
 // One file inside the workbook's zip archive.

@@ -15,7 +15,8 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "scanner/Cs1504Driver.h"
-#include "shell/CommonServices.h"
+#include "app/LocalNames.h"
+#include "settings/SettingsStore.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -47,10 +48,11 @@ QString makeInstall(PgCluster &cluster, const QString &root, const QString &name
         qFatal("Datenbank.ini: %s", qPrintable(cause));
     DbConnection db(uri);
     Schema::setUpServer(db);
-    db.insert(QStringLiteral("db07_Einstellungen"),
-              {{QStringLiteral("Computername"), LocalComputerName()}, {QStringLiteral("SetupStatus"), QStringLiteral("1")},
-               {QStringLiteral("CheckUpdates"), QStringLiteral("0")}, {QStringLiteral("InternetFix"), QStringLiteral("0")},
-               {QStringLiteral("COMport"), QStringLiteral("1")}});
+    SettingsStore::AddRow(db, SettingsRecord({{QStringLiteral("Computername"), LocalComputerName()},
+                                              {QStringLiteral("SetupStatus"), QStringLiteral("1")},
+                                              {QStringLiteral("CheckUpdates"), QStringLiteral("0")},
+                                              {QStringLiteral("InternetFix"), QStringLiteral("0")},
+                                              {QStringLiteral("COMport"), QStringLiteral("1")}}));
     if (positions > 0) {
         db.exec(QStringLiteral(
                     "INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "

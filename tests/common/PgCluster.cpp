@@ -117,10 +117,12 @@ bool PgCluster::init(QString *why)
     return true;
 }
 
+// Fast, but every commit reaches the log before it returns: tests stop the
+// server at once and must find after the restart all that was committed.
 bool PgCluster::start()
 {
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off "
+                                           "-c full_page_writes=off "
                                            "-c max_connections=200")
                                 .arg(m_port)
                                 .arg(m_data);

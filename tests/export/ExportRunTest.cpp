@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "PgCluster.h"
 #include "MainControls.h"
 #include "TestMain.h"
 
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void unwritableTargetIsNoSuccess();
     void failedTargetsLetTheRunGoOn_data();
     void failedTargetsLetTheRunGoOn();
+    void databaseErrorTellsWhatIsDone_data();
     void databaseErrorTellsWhatIsDone();
     void mainWindowRunsWithItsFilter();
     void listAndExportSelectTheSamePositions_data();
@@ -661,19 +663,40 @@ void ExportRunTest::failedTargetsLetTheRunGoOn()
 
 // The database breaks in the middle of a run: the message names the file
 // written before and says that no order went out.
+void ExportRunTest::databaseErrorTellsWhatIsDone_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite, positions table gone") << false;
+    QTest::newRow("PostgreSQL, server lost") << true;
+}
+
 void ExportRunTest::databaseErrorTellsWhatIsDone()
 {
+    QFETCH(bool, server);
     ExportFixture fixture;
+    PgCluster *cluster = nullptr;
+    if (server) {
+        QString why;
+        if (!fixture.install.useServer(&why))
+            QSKIP(qPrintable(why));
+        cluster = PgCluster::shared();
+    }
     fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")}});
     fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
 
     ExportRun run(fixture.context());
-    run.createTarget = [&fixture](const QString &key) -> std::unique_ptr<ExportTarget> {
-        if (key == QLatin1String("XML")) // after the text file, the positions table goes away
+    run.createTarget = [&fixture, cluster](const QString &key) -> std::unique_ptr<ExportTarget> {
+        // after the text file, the positions table or the whole server goes away
+        if (key == QLatin1String("XML") && cluster)
+            cluster->stop();
+        else if (key == QLatin1String("XML"))
             fixture.install.db()->exec(QStringLiteral("DROP TABLE db03_ArtikelScan"));
         return CreateExportTarget(key);
     };
     const Outcome done = run.run(ticked(QStringLiteral("TXT XML")));
+    // the server is back in time for the report's log entry
+    if (cluster)
+        QVERIFY(cluster->start());
     QVERIFY(!done);
     ReportFailure(fixture.context(), nullptr, done.failure());
 

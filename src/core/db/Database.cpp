@@ -197,16 +197,18 @@ DbConnection::DbConnection(const QString &file)
 
 void DbConnection::openServer(const QString &uri)
 {
-    m_engine = Engine::PostgreSQL;
     const QString server = DbLocation::describeServer(uri);
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.host().contains(QLatin1Char(',')))
         throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext: %1")
                           .arg(uri));
+    const auto passwordGiven = [&server] {
+        return DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
+                                      "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
+                           .arg(server));
+    };
     if (!url.password().isEmpty())
-        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
-                                     "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
-                          .arg(server));
+        throw passwordGiven();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw DbError(QStringLiteral("Der PostgreSQL-Treiber von Qt (libqt6sql6-psql) ist nicht installiert."));
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -228,9 +230,7 @@ void DbConnection::openServer(const QString &uri)
             throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält einen ungültigen Parameter: %2")
                               .arg(server, key));
         if (key == QLatin1String("password"))
-            throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
-                                         "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
-                              .arg(server));
+            throw passwordGiven();
         timeout = timeout || key == QLatin1String("connect_timeout");
         options << key + QLatin1Char('=') + value;
     }

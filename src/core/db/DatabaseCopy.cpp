@@ -3,7 +3,6 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QStringList>
 

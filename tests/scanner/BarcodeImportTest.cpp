@@ -32,8 +32,12 @@ const QString Files = QStringLiteral(TARVOLO_TEST_DATA "/files/");
 // A main window on a temporary installation with a fixed clock.
 struct Window
 {
-    explicit Window(const std::function<void(DbConnection &)> &beforeStart = {})
+    // SERVER: the installation's database is a new one on the tests'
+    // PostgreSQL server; onServer tells whether that could be made.
+    explicit Window(const std::function<void(DbConnection &)> &beforeStart = {}, bool server = false)
     {
+        if (server)
+            onServer = install.useServer(&noServer);
         install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("1")}});
         install.context().clock = [] { return FixedNow; };
         if (beforeStart)
@@ -108,9 +112,51 @@ struct Window
         return scanning;
     }
 
+    // ACT runs the next time the program reads the clock, as the first
+    // thing after the step under way: a user or scanner acting while the
+    // window waits for the database.
+    void duringNextStep(const std::function<void()> &act)
+    {
+        auto armed = std::make_shared<bool>(true);
+        install.context().clock = [armed, act] {
+            if (*armed) {
+                *armed = false;
+                QTimer::singleShot(0, act);
+            }
+            return FixedNow;
+        };
+    }
+    QString events(const QString &like) const
+    {
+        return install.db()->scalar(
+            QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel WHERE Bemerkung LIKE ?"), {like});
+    }
+
     TestInstall install;
+    bool onServer = false;
+    QString noServer;
     std::unique_ptr<MainWindow> window;
 };
+
+// Every row of a test that stores runs on the local file and on the server.
+// Its table starts with the column "server".
+void eachEngine(const std::function<void(const char *engine, bool server)> &rows)
+{
+    rows("SQLite", false);
+    rows("PostgreSQL", true);
+}
+
+void engineRows()
+{
+    QTest::addColumn<bool>("server");
+    eachEngine([](const char *engine, bool server) { QTest::newRow(engine) << server; });
+}
+
+#define ENGINE_WINDOW(w)                                                                                          \
+    QFETCH(bool, server);                                                                                         \
+    Window w({}, server);                                                                                         \
+    if (server && !w.onServer)                                                                                    \
+        QSKIP(qPrintable(w.noServer));
 
 QStringList column(QTreeWidget *tree, int column)
 {
@@ -125,6 +171,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A scanner that types like a keyboard: the characters, then Enter.
+void scan(ScanInputWindow *scanning, const QString &barcode)
+{
+    QTest::keyClicks(scanning->txtBarcode, barcode);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
 }
 
 bool waitDeleted(QPointer<QWidget> window)
@@ -156,6 +209,8 @@ private Q_SLOTS:
     void largeFile();
     void importFailsMidway();
     void renameFails();
+    void fileChangesAfterPreview_data();
+    void fileChangesAfterPreview();
     void olderDatabaseGetsTheTable();
 
     // --- the scanning window ----------------------------------------------
@@ -163,7 +218,10 @@ private Q_SLOTS:
     void wedgeLongAndForeignCharacters();
     void wedgeCancel_data();
     void wedgeCancel();
+    void wedgeDatabaseLocked_data() { engineRows(); }
     void wedgeDatabaseLocked();
+    void wedgeScanningWhileStoring_data() { engineRows(); }
+    void wedgeScanningWhileStoring();
 };
 
 // --- the file reader -----------------------------------------------------
@@ -580,6 +638,60 @@ void TestBarcodeImport::renameFails()
     QVERIFY(!QFile::exists(path + QStringLiteral(".importiert")));
 }
 
+// A scanner tool still writes the file: lines come after the preview, or
+// while the rename is asked. The batch holds what the preview showed, and
+// the file keeps its name with the new lines, and the user is told.
+void TestBarcodeImport::fileChangesAfterPreview_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("whileAsked"); // the lines come while the rename question is open
+    eachEngine([](const char *engine, bool server) {
+        QTest::addRow("before the import, %s", engine) << server << false;
+        QTest::addRow("while the rename is asked, %s", engine) << server << true;
+    });
+}
+
+void TestBarcodeImport::fileChangesAfterPreview()
+{
+    QFETCH(bool, whileAsked);
+    ENGINE_WINDOW(w)
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    const auto append = [&path] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("NEU-1\nNEU-2\n"), 12);
+    };
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    w.install.dialogs.answers << true; // "Ja" to a rename, if it were asked
+    if (whileAsked) {
+        w.install.dialogs.whileShown = [&] {
+            if (w.install.dialogs.shown.last().question)
+                append();
+        };
+    } else {
+        append();
+    }
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    w.install.dialogs.whileShown = nullptr;
+
+    QCOMPARE(w.positions(), (QStringList{"4711-0815", "AB-12345", "X-1"}));
+    const auto &shown = w.install.dialogs.shown;
+    QCOMPARE(shown.first().text, QStringLiteral("3 Barcodes gespeichert."));
+    QCOMPARE(shown.count(), whileAsked ? 3 : 2); // no question when the file changed before it
+    QCOMPARE(shown.last().icon, Dialogs::Icon::Warning);
+    QCOMPARE(shown.last().title, QStringLiteral("Datei geändert"));
+    QVERIFY2(shown.last().text.startsWith(QStringLiteral("Die Datei \"%1\" hat sich seit der Vorschau geändert")
+                                              .arg(QDir::toNativeSeparators(path))),
+             qPrintable(shown.last().text));
+    QVERIFY(shown.last().text.contains(QStringLiteral("die Datei behält ihren Namen")));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".importiert")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith("X-1\nNEU-1\nNEU-2\n"));
+    QCOMPARE(w.events(QStringLiteral("Datei nach der Vorschau geändert, Name bleibt:%")), QStringLiteral("1"));
+}
+
 // A database made before the tables of imported files and uploads gets them at start-up;
 // the other tables keep their columns and rows.
 void TestBarcodeImport::olderDatabaseGetsTheTable()
@@ -637,16 +749,30 @@ void TestBarcodeImport::wedgeScanning()
     QVERIFY(w.positions().isEmpty());
     QCOMPARE(w.counter(), QStringLiteral("41"));
 
-    // "Fertig" takes what stands in the line unfinished
+    // "Fertig" takes whole barcodes only: "Z-9" may be a barcode the scanner
+    // is still sending. The window stays for it, and no box takes the keyboard.
     QTest::keyClicks(scanning->txtBarcode, QStringLiteral("Z-9"));
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QCOMPARE(w.positions(42), (QStringList{"4711-0815", "AB-12345", "x-1"}));
+    w.checkBatchRows(42);
+    w.checkListed(42, 3);
+    QVERIFY(w.protocol().contains(QStringLiteral("Lese 3 Barcodes um 14:03:27")));
+    QVERIFY(w.install.dialogs.shown.isEmpty());
+    QVERIFY(scanning->isVisible());
+    QCOMPARE(scanning->txtBarcode->text(), QStringLiteral("Z-9"));
+    QCOMPARE(scanning->lstBarcodes->count(), 0);
+    QCOMPARE(scanning->labStatus->text(), QStringLiteral("3 Barcodes gespeichert (Import-Nr. 42). Der Text in der "
+                                                         "Eingabezeile ist noch nicht mit Enter übernommen."));
+    keepScreenshot(scanning, QStringLiteral("scanning-window-after-fertig"));
+
+    // its Enter comes, then "Fertig" again
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
     QPointer<QWidget> gone(scanning);
     QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
-    QCOMPARE(w.positions(42), (QStringList{"4711-0815", "AB-12345", "x-1", "Z-9"}));
-    w.checkBatchRows(42);
-    w.checkListed(42, 4);
-    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("4 Barcodes gespeichert.")});
-    QVERIFY(w.protocol().contains(QStringLiteral("Lese 4 Barcodes um 14:03:27")));
+    QCOMPARE(w.positions(43), QStringList{"Z-9"});
+    w.checkListed(43, 1);
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("1 Barcode gespeichert.")});
 }
 
 void TestBarcodeImport::wedgeLongAndForeignCharacters()
@@ -716,20 +842,27 @@ void TestBarcodeImport::wedgeCancel()
     QCOMPARE(w.counter(), QStringLiteral("0"));
 }
 
-// Another program holds the database while "Fertig" is clicked: the list
-// stays in the window, the user is told, and the next "Fertig" stores it.
+// Another program holds the database while "Fertig" is clicked, and the
+// scanner goes on meanwhile: the list stays in the window with the barcodes
+// scanned during the wait, the user is told, and the next "Fertig" stores
+// them all.
 void TestBarcodeImport::wedgeDatabaseLocked()
 {
-    Window w;
+    ENGINE_WINDOW(w)
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
-    for (const char *code : {"4711-0815", "AB-12345"}) {
-        QTest::keyClicks(scanning->txtBarcode, QString::fromLatin1(code));
-        QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
-    }
+    scan(scanning, QStringLiteral("4711-0815"));
+    scan(scanning, QStringLiteral("AB-12345"));
+    w.duringNextStep([scanning] {
+        scan(scanning, QStringLiteral("NEU-1"));
+        QTest::mouseClick(scanning->cmdCancel, Qt::LeftButton); // a click meanwhile is dropped
+        QTest::keyClick(scanning->txtBarcode, Qt::Key_Escape);  // and so is the scanner's Escape
+    });
     {
         auto other = w.install.db();
         DbTransaction holding(*other);
+        other->queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
+                              {QStringLiteral("1")});
         QTest::mouseClick(scanning->cmdDone, Qt::LeftButton); // waits for the lock, then gives up
     }
     QCOMPARE(w.install.dialogs.shown.size(), 1);
@@ -738,14 +871,54 @@ void TestBarcodeImport::wedgeDatabaseLocked()
                  QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem Fenster")),
              qPrintable(w.install.dialogs.shown[0].text));
     QVERIFY(scanning->isVisible());
-    QCOMPARE(scanning->lstBarcodes->count(), 2);
+    QCOMPARE(scanning->lstBarcodes->count(), 3);
+    QCOMPARE(scanning->lstBarcodes->item(2)->text(), QStringLiteral("3.  NEU-1"));
     QVERIFY(w.positions().isEmpty());
     QCOMPARE(w.counter(), QStringLiteral("0"));
 
     w.install.dialogs.clear();
+    QPointer<QWidget> gone(scanning);
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QVERIFY(waitDeleted(gone));
+    QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "NEU-1"}));
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert.")});
+}
+
+// Barcodes scanned while "Fertig" stores the list go into the list, with
+// the text of one still arriving; they stay in the window, numbered from 1,
+// for the next "Fertig".
+void TestBarcodeImport::wedgeScanningWhileStoring()
+{
+    ENGINE_WINDOW(w)
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    scan(scanning, QStringLiteral("4711-0815"));
+    scan(scanning, QStringLiteral("AB-12345"));
+    w.duringNextStep([scanning] {
+        scan(scanning, QStringLiteral("NEU-1"));
+        scan(scanning, QStringLiteral("NEU-2"));
+        QTest::keyClicks(scanning->txtBarcode, QStringLiteral("NEU-"));
+    });
     QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345"}));
-    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("2 Barcodes gespeichert.")});
+    w.checkListed(1, 2);
+    QVERIFY(w.install.dialogs.shown.isEmpty());
+    QVERIFY(scanning->isVisible());
+    QCOMPARE(scanning->lstBarcodes->count(), 2);
+    QCOMPARE(scanning->lstBarcodes->item(0)->text(), QStringLiteral("1.  NEU-1"));
+    QCOMPARE(scanning->txtBarcode->text(), QStringLiteral("NEU-"));
+    QCOMPARE(scanning->labCount->text(), QStringLiteral("2 Barcodes erfasst"));
+    QCOMPARE(scanning->labStatus->text(),
+             QStringLiteral("2 Barcodes gespeichert (Import-Nr. 1). 2 Barcodes kamen während des Speicherns dazu und "
+                            "stehen noch in der Liste. Der Text in der Eingabezeile ist noch nicht mit Enter "
+                            "übernommen."));
+
+    scan(scanning, QStringLiteral("3"));
+    QPointer<QWidget> gone(scanning);
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QVERIFY(waitDeleted(gone));
+    QCOMPARE(w.positions(2), (QStringList{"NEU-1", "NEU-2", "NEU-3"}));
+    QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert.")});
 }
 
 TARVOLO_TEST_MAIN(TestBarcodeImport, PlainApplication)

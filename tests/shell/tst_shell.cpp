@@ -455,6 +455,38 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
     }
 
+    // A scanner's Enter right after a box appears does not answer it: keys
+    // in the first second are dropped, later ones work. The clock is the
+    // test's, so nothing depends on how fast the machine is.
+    void messageBoxesIgnoreEarlyKeys()
+    {
+        WidgetDialogs dialogs;
+        qint64 now = 5000;
+        dialogs.clock = [&now] { return now; };
+        QStringList seen;
+        const auto pressKeys = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClicks(keys, QStringLiteral("4711"));
+            QTest::keyClick(keys, Qt::Key_Return);
+            QTest::keyClick(keys, Qt::Key_Space);
+            now += WidgetDialogs::KeyPause - 1;
+            QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+            seen << (box->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+            now += 1;
+            QTest::keyClick(keys, Qt::Key_Return);
+            seen << (box->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        };
+        QTimer::singleShot(0, pressKeys);
+        dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+                        QStringLiteral("3 Barcodes gespeichert."), nullptr);
+        QTimer::singleShot(0, pressKeys);
+        // the Enter after the pause answers the question with its default
+        dialogs.question(Dialogs::Icon::Question, QStringLiteral("Frage"), QStringLiteral("Weiter?"), nullptr);
+        QCOMPARE(seen, (QStringList{"open", "closed", "open", "closed"}));
+    }
+
     // The real message boxes and questions show a shop answer or a scanned
     // text as it is: markup in it stays visible.
     void messageBoxesShowPlainText()

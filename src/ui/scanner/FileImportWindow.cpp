@@ -327,8 +327,32 @@ void FileImportWindow::Import()
     close(); // last: the window goes away with it
 }
 
+namespace {
+
+// Whether the file at PATH still holds the content with HASH; false also
+// when it cannot be read. A missing file is NOTFOUND.
+bool stillTheSame(const QString &path, const QString &hash, bool *notFound = nullptr)
+{
+    QFile file(path);
+    if (notFound)
+        *notFound = !file.exists();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > BarcodeFile::MaxSize)
+        return false;
+    const QByteArray bytes = file.readAll();
+    return file.error() == QFileDevice::NoError && ImportStep::FileHash(bytes) == hash;
+}
+
+} // namespace
+
 void FileImportWindow::offerRename()
 {
+    // Only the content that was stored may get the name that says so: a
+    // file that a scanner tool still writes keeps its name with the new lines.
+    bool notFound = false;
+    if (!stillTheSame(m_path, m_hash, &notFound) && !notFound) {
+        tellChanged();
+        return;
+    }
     const QString target = renamedPath(m_path);
     const bool rename = m_context.dialogs.question(
         Dialogs::Icon::Question, Title,
@@ -346,5 +370,30 @@ void FileImportWindow::offerRename()
                                   &m_window);
         return;
     }
+    // written to while the question was open: the name goes back
+    if (!stillTheSame(target, m_hash)) {
+        if (!QFileInfo::exists(m_path) && QFile::rename(target, m_path)) {
+            tellChanged();
+            return;
+        }
+        m_frame.WriteToLog(QStringLiteral("Datei umbenannt in %1").arg(shownName(target)));
+        tellChanged(target);
+        return;
+    }
     m_frame.WriteToLog(QStringLiteral("Datei umbenannt in %1").arg(shownName(target)));
+}
+
+void FileImportWindow::tellChanged(const QString &renamed)
+{
+    const QString where = renamed.isEmpty() ? m_path : renamed;
+    m_frame.LogImportEvent(FileOperation, QStringLiteral("Datei nach der Vorschau geändert, Name bleibt: %1")
+                                              .arg(shownName(where)));
+    m_context.dialogs.message(
+        Dialogs::Icon::Warning, QStringLiteral("Datei geändert"),
+        QStringLiteral("Die Datei \"%1\" hat sich seit der Vorschau geändert (schreibt ein Programm noch hinein?). "
+                       "Gespeichert sind die Barcodes der Vorschau; die Datei behält %2.\r\n\r\n"
+                       "Wird sie noch einmal eingelesen, kommen auch die schon gespeicherten Barcodes noch einmal "
+                       "in die Liste.")
+            .arg(shownName(where), renamed.isEmpty() ? QStringLiteral("ihren Namen") : QStringLiteral("diesen Namen")),
+        &m_window);
 }

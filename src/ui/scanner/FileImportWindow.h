@@ -46,6 +46,8 @@ private:
     void fill();
     // After a stored import: offers to rename the file to "….importiert".
     void offerRename();
+    // The file no longer holds what was stored (RENAMED: under that name).
+    void tellChanged(const QString &renamed = QString());
 
     ScannerFrame &m_frame;
     QWidget &m_window;

@@ -80,6 +80,12 @@ void ScanInputWindow::buildUi()
     root->addWidget(prompt);
     root->addWidget(txtBarcode);
 
+    labStatus = named(new QLabel(this), "labStatus");
+    labStatus->setTextFormat(Qt::PlainText);
+    labStatus->setWordWrap(true);
+    labStatus->hide();
+    root->addWidget(labStatus);
+
     labCount = named(new QLabel(this), "labCount");
     QFont big = labCount->font();
     big.setPointSize(12);
@@ -145,7 +151,20 @@ void ScanInputWindow::TakeBarcode()
     const ScanRecord record{typed, QString(), DbText::fromDateTime(m_context.now())};
     m_records.append(record);
     const QString stored = ImportStep::ArticleNumber(typed);
-    QString entry = QStringLiteral("%1.  %2").arg(m_records.size()).arg(stored);
+    const QList<ChangedBarcode> change = ImportStep::Changes({record});
+    auto *item = new QListWidgetItem(entryText(int(m_records.size()) - 1), lstBarcodes);
+    if (!change.isEmpty())
+        item->setToolTip(QStringLiteral("Gescannt: %1").arg(change.first().barcode));
+    lstBarcodes->scrollToItem(item);
+    showCount();
+    flash();
+    Q_EMIT barcodeTaken(stored);
+}
+
+QString ScanInputWindow::entryText(int index) const
+{
+    const ScanRecord &record = m_records.at(index);
+    QString entry = QStringLiteral("%1.  %2").arg(index + 1).arg(ImportStep::ArticleNumber(record.barcode));
     const QList<ChangedBarcode> change = ImportStep::Changes({record});
     if (!change.isEmpty()) {
         QStringList what;
@@ -155,13 +174,7 @@ void ScanInputWindow::TakeBarcode()
             what << QStringLiteral("Zeichen ersetzt");
         entry += QStringLiteral("   (%1)").arg(what.join(QStringLiteral(", ")));
     }
-    auto *item = new QListWidgetItem(entry, lstBarcodes);
-    if (!change.isEmpty())
-        item->setToolTip(QStringLiteral("Gescannt: %1").arg(change.first().barcode));
-    lstBarcodes->scrollToItem(item);
-    showCount();
-    flash();
-    Q_EMIT barcodeTaken(stored);
+    return entry;
 }
 
 void ScanInputWindow::flash()
@@ -192,24 +205,29 @@ void ScanInputWindow::Finish()
 {
     if (BusyGuard::holds(cmdDone))
         return;
-    // what stands in the line unfinished belongs to the list
-    if (!txtBarcode->text().trimmed().isEmpty())
-        TakeBarcode();
+    // Only whole barcodes: what was typed since the last Enter may be a
+    // barcode the scanner is still sending, and stays in the line.
     if (m_records.isEmpty()) {
         m_context.dialogs.message(Dialogs::Icon::Information, Title,
-                                  QStringLiteral("Es wurde noch kein Barcode erfasst."), this);
+                                  txtBarcode->text().trimmed().isEmpty()
+                                      ? QStringLiteral("Es wurde noch kein Barcode erfasst.")
+                                      : QStringLiteral("Es wurde noch kein Barcode erfasst. Ein Barcode kommt mit "
+                                                       "Enter in die Liste."),
+                                  this);
         txtBarcode->setFocus();
         return;
     }
+    const QList<ScanRecord> taken = m_records;
     ScannerFrame *frame = &m_frame;
     ImportOutcome outcome;
     std::optional<QString> failure;
     {
-        // one click, one batch: keys and clicks made meanwhile are dropped
-        const BusyGuard busy{cmdDone, cmdCancel, cmdRemoveLast};
-        frame->LogReading(int(m_records.size()));
+        // One click, one batch: clicks made meanwhile are dropped. What the
+        // scanner types meanwhile still goes into the line and the list.
+        const BusyGuard busy({cmdDone, cmdCancel, cmdRemoveLast}, txtBarcode);
+        frame->LogReading(int(taken.size()));
         try {
-            outcome = ImportStep::Store(m_context, m_records);
+            outcome = ImportStep::Store(m_context, taken);
         } catch (const DbError &e) {
             failure = e.message();
         }
@@ -223,16 +241,53 @@ void ScanInputWindow::Finish()
         txtBarcode->setFocus();
         return;
     }
+    // the stored ones leave the list; what came in meanwhile stays
+    m_records.remove(0, taken.size());
+    for (qsizetype i = 0; i < taken.size(); ++i)
+        delete lstBarcodes->takeItem(0);
+    renumber();
+    showCount();
+    frame->ListStoredBatch(outcome.scanId);
+    const QString stored = ImportStep::StoredText(outcome.stored) +
+                           QStringLiteral(" (Import-Nr. %1).").arg(outcome.scanId);
+    if (!m_records.isEmpty() || !txtBarcode->text().trimmed().isEmpty()) {
+        // Scanning goes on: no box takes the keyboard from the input line.
+        QStringList left;
+        if (m_records.size() == 1)
+            left << QStringLiteral("1 Barcode kam während des Speicherns dazu und steht noch in der Liste.");
+        else if (!m_records.isEmpty())
+            left << QStringLiteral("%1 Barcodes kamen während des Speicherns dazu und stehen noch in der Liste.")
+                        .arg(m_records.size());
+        if (!txtBarcode->text().trimmed().isEmpty())
+            left << QStringLiteral("Der Text in der Eingabezeile ist noch nicht mit Enter übernommen.");
+        labStatus->setText(stored + QLatin1Char(' ') + left.join(QLatin1Char(' ')));
+        labStatus->show();
+        m_frame.WriteToLog(stored);
+        frame->WarnAboutStored(outcome, this);
+        txtBarcode->setFocus();
+        return;
+    }
     m_closeAsked = true;
     hide();
-    frame->ListStoredBatch(outcome.scanId);
     m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
                               ImportStep::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
     frame->WarnAboutStored(outcome, &m_window);
     close(); // last: the window goes away with it
 }
 
-void ScanInputWindow::Cancel() { close(); }
+void ScanInputWindow::renumber()
+{
+    for (int row = 0; row < lstBarcodes->count(); ++row)
+        lstBarcodes->item(row)->setText(entryText(row));
+}
+
+void ScanInputWindow::Cancel()
+{
+    // Escape from the scanner while "Fertig" stores the list waits its turn
+    if (BusyGuard::holds(cmdDone))
+        return;
+    close();
+}
 
 void ScanInputWindow::closeEvent(QCloseEvent *event)
 {

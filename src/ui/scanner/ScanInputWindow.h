@@ -37,6 +37,7 @@ public:
     QLineEdit *txtBarcode;
     QListWidget *lstBarcodes;
     QLabel *labCount;
+    QLabel *labStatus; // what "Fertig" stored while scanning goes on
     QPushButton *cmdRemoveLast;
     QPushButton *cmdDone;
     QPushButton *cmdCancel;
@@ -53,6 +54,9 @@ protected:
 private:
     void buildUi();
     void showCount();
+    // "3.  AB-12" for the entry at INDEX of the list
+    QString entryText(int index) const;
+    void renumber();
     void flash();
 
     ScannerFrame &m_frame;

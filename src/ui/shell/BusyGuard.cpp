@@ -1,10 +1,12 @@
 #include "shell/BusyGuard.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -41,19 +43,40 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+bool isKey(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
 // Swallows the user's input while it is installed; what the program sends
-// itself (not spontaneous) still arrives.
+// itself (not spontaneous) still arrives, and so do the keys for KEEPKEYS
+// while it has the keyboard.
 class InputDrop : public QObject
 {
 public:
-    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit InputDrop(QWidget *keepKeys) : m_keepKeys(keepKeys)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        return event->spontaneous() && isUserInput(event->type());
+        if (!event->spontaneous() || !isUserInput(event->type()))
+            return false;
+        if (m_keepKeys && isKey(event->type()) && QApplication::focusWidget() == m_keepKeys) {
+            // first to the window, which hands it on to the widget with the keyboard
+            const auto *widget = qobject_cast<const QWidget *>(watched);
+            if (watched == m_keepKeys || watched == m_keepKeys->window()->windowHandle() ||
+                (widget && widget == m_keepKeys->window()))
+                return false;
+        }
+        return true;
     }
+
+private:
+    QPointer<QWidget> m_keepKeys;
 };
 
 bool isEnabled(const QObject *control)
@@ -75,6 +98,11 @@ void setEnabled(QObject *control, bool enabled)
 
 } // namespace
 
+BusyGuard::BusyGuard(std::initializer_list<QObject *> controls, QWidget *keepKeys) : BusyGuard(controls)
+{
+    m_keepKeys = keepKeys;
+}
+
 BusyGuard::BusyGuard(std::initializer_list<QObject *> controls)
 {
     for (QObject *control : controls) {
@@ -91,7 +119,7 @@ BusyGuard::~BusyGuard()
     // Input held back during the step is delivered now, into the filter,
     // while the controls are still disabled.
     if (QCoreApplication::instance()) {
-        const InputDrop drop;
+        const InputDrop drop(m_keepKeys);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     for (const Held &held : std::as_const(m_held)) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 class QObject;
+class QWidget;
 
 // One click, one action. While a step is under way (an export run, an
 // import, a shop exchange) the controls that start it are disabled, and
@@ -23,6 +24,10 @@ public:
     // CONTROLS are widgets or actions; each gets its own enabled state back
     // when the guard ends.
     explicit BusyGuard(std::initializer_list<QObject *> controls);
+    // As above, but the keys typed meanwhile into KEEPKEYS (when it has the
+    // keyboard) still reach it: a scanner that types like a keyboard goes on
+    // scanning while the step waits.
+    BusyGuard(std::initializer_list<QObject *> controls, QWidget *keepKeys);
     ~BusyGuard();
     BusyGuard(const BusyGuard &) = delete;
     BusyGuard &operator=(const BusyGuard &) = delete;
@@ -39,4 +44,5 @@ private:
         bool enabled;
     };
     QList<Held> m_held;
+    QPointer<QWidget> m_keepKeys;
 };

@@ -1,8 +1,12 @@
 #include "shell/WidgetDialogs.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 QMessageBox::Icon boxIcon(Dialogs::Icon icon)
@@ -15,6 +19,37 @@ QMessageBox::Icon boxIcon(Dialogs::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// While it lives, keys for BOX (or a button in it) are dropped until
+// WidgetDialogs::KeyPause has passed since it was made.
+class EarlyKeysDrop : public QObject
+{
+public:
+    EarlyKeysDrop(QMessageBox &box, const std::function<qint64()> &clock)
+        : m_box(box), m_clock(clock ? clock : [] { return QDateTime::currentMSecsSinceEpoch(); }), m_from(m_clock())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EarlyKeysDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+            type != QEvent::Shortcut)
+            return false;
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        const bool inBox = watched == m_box.windowHandle() || (widget && widget->window() == &m_box);
+        return inBox && m_clock() - m_from < WidgetDialogs::KeyPause;
+    }
+
+private:
+    QMessageBox &m_box;
+    std::function<qint64()> m_clock;
+    qint64 m_from;
+};
+
 } // namespace
 
 void WidgetDialogs::message(Icon icon, const QString &title, const QString &text, QWidget *parent)
@@ -22,6 +57,7 @@ void WidgetDialogs::message(Icon icon, const QString &title, const QString &text
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parent);
     // Messages carry shop answers and scanned texts: never read as markup.
     box.setTextFormat(Qt::PlainText);
+    const EarlyKeysDrop early(box, clock);
     box.exec();
 }
 
@@ -31,6 +67,7 @@ bool WidgetDialogs::question(Icon icon, const QString &title, const QString &tex
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    const EarlyKeysDrop early(box, clock);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -2,6 +2,10 @@
 
 #include "app/Dialogs.h"
 
+#include <QtGlobal>
+
+#include <functional>
+
 // The real thing on the desktop: QMessageBox and QFileDialog.
 class WidgetDialogs : public Dialogs
 {
@@ -11,4 +15,11 @@ public:
     QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
     QString pickFile(const QString &title, const QString &start, const QString &filter,
                      QWidget *parent) override;
+
+    // Keys pressed in the first second of a message box or question are
+    // dropped: a scanner that types like a keyboard ends every barcode with
+    // Enter, and that Enter must not close a box nobody has read.
+    static constexpr qint64 KeyPause = 1000;
+    // Milliseconds of a steady clock; the system's when empty.
+    std::function<qint64()> clock;
 };

@@ -1,12 +1,14 @@
-// Text and Access files written where the system really fails: a full or
-// read-only disk, a folder without write permission, a file the system holds.
-// The earlier file stays byte for byte, and the cause is named in German.
+// Text, workbook and Access files written where the system really fails: a
+// full or read-only disk, a folder without write permission, a file the system
+// holds. The earlier file stays byte for byte, and the cause is named in German.
 
 #include "ExportFixture.h"
 #include "RealFaults.h"
 #include "TestMain.h"
 
 #include "export/ExportRun.h"
+#include "export/WorkbookTarget.h"
+#include "export/xlsx/XlsxWorkbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +32,7 @@ class FileFaultTest : public QObject
 private Q_SLOTS:
     void failedWriteKeepsTheEarlierFile_data()
     {
-        QTest::addColumn<QString>("target"); // TXT or MDB
+        QTest::addColumn<QString>("target"); // TXT, XLS or MDB
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause"); // %1 the file
@@ -42,6 +44,11 @@ private Q_SLOTS:
             << "TXT" << "0" << "no permission" << "Zugriff verweigert: es fehlt die Berechtigung für \"%1\".";
         QTest::newRow("text, file held by the system")
             << "TXT" << "1" << "held" << "Datei ist in Benutzung: \"%1\" wird von einem anderen Programm gehalten.";
+        // a small workbook: the new one fits the buffer of a buffered file
+        QTest::newRow("workbook, Anhängen, disk full") << "XLS" << "0" << "disk full" << "Datenträger voll: ";
+        QTest::newRow("workbook, Überschreiben, disk full") << "XLS" << "1" << "disk full" << "Datenträger voll: ";
+        QTest::newRow("workbook, read-only disk")
+            << "XLS" << "1" << "read-only disk" << "Zugriff verweigert: der Datenträger von \"%1\" ist schreibgeschützt.";
         QTest::newRow("Access, read-only disk")
             << "MDB" << "0" << "read-only disk" << "Zugriff verweigert: der Datenträger von \"%1\" ist schreibgeschützt.";
         QTest::newRow("Access, folder without write permission")
@@ -57,18 +64,29 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, cause);
         ExportFixture fixture;
-        const QString name = target == QLatin1String("TXT") ? QStringLiteral("Liste.txt") : QStringLiteral("Liste.mdb");
+        const QString name = QStringLiteral("Liste.") + target.toLower() + (target == QLatin1String("XLS") ? "x" : "");
         fixture.addExportSettings({{target + QStringLiteral("_Datei"), name}, {target + QStringLiteral("_Modus"), mode}});
         QStringList positions;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < (target == QLatin1String("XLS") ? 200 : 2000); ++i)
             positions << QStringLiteral("N%1|9|lager|16.02.2008 08:00:00").arg(i, 5, 10, QLatin1Char('0'));
         fixture.addScans(positions);
 
-        // the earlier file: 40 KiB of lines, or the empty Access template
+        // the earlier file: 40 KiB of lines, a workbook of three rows, or the
+        // empty Access template
         QByteArray earlier;
         if (target == QLatin1String("TXT")) {
             for (int i = 0; earlier.size() < 40 * 1024; ++i)
                 earlier += "\"" + QByteArray::number(i) + "\";\"ALT\";\"1\";\"büro\";\"01.02.2008\"\r\n";
+        } else if (target == QLatin1String("XLS")) {
+            QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"),
+                                fixture.install.path(QStringLiteral("DATA/Vorlage.xltx"))));
+            const QString made = fixture.install.path(QStringLiteral("alt.xlsx"));
+            xlsx::createTemplate(made, WorkbookTarget::sheetName(), WorkbookTarget::headings());
+            xlsx::Workbook book = xlsx::Workbook::open(made);
+            for (int row = 2; row <= 4; ++row)
+                book.setText(row, 1, QStringLiteral("ALT-%1").arg(row));
+            book.save(made);
+            earlier = bytesOf(made);
         } else {
             QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
                                 fixture.install.path(QStringLiteral("DATA/Vorlage.mdb"))));
@@ -103,6 +121,7 @@ private Q_SLOTS:
 
         ExportRequest request;
         request.TXT = target == QLatin1String("TXT");
+        request.XLS = target == QLatin1String("XLS");
         request.MDB = target == QLatin1String("MDB");
         {
             const PermissionsBindRoot asAnyUser;
@@ -111,9 +130,13 @@ private Q_SLOTS:
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QVERIFY(bytesOf(file) == earlier);
-        QVERIFY(!fixture.dialogs().shown.isEmpty());
-        const ScriptedDialogs::Shown shown = fixture.dialogs().shown.first();
-        QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+        // the workbook's "Anhängen" tells first whether the file was there
+        const auto &messages = fixture.dialogs().shown;
+        const auto failure = std::find_if(messages.begin(), messages.end(), [](const ScriptedDialogs::Shown &m) {
+            return m.icon == Dialogs::Icon::Critical;
+        });
+        QVERIFY2(failure != messages.end(), qPrintable(messages.isEmpty() ? QString() : messages.last().text));
+        const ScriptedDialogs::Shown shown = *failure;
         const QString path = QDir::toNativeSeparators(file);
         QVERIFY2(shown.text.contains(QStringLiteral("konnte nicht geschrieben werden:\r\n") + path),
                  qPrintable(shown.text));
@@ -122,6 +145,8 @@ private Q_SLOTS:
         const QStringList log = fixture.logEntries();
         QVERIFY(!log.isEmpty());
         QVERIFY2(log.first().contains(expected), qPrintable(log.first()));
+        // and the closing message names the failed target, not a success
+        QVERIFY2(messages.last().text != QStringLiteral("Export abgeschlossen!"), qPrintable(messages.last().text));
         // and no half-written copy is left beside it
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }

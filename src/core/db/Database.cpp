@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "app/FileErrors.h"
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -125,9 +128,11 @@ bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QStr
     QDir().mkpath(dataFolder);
     QSaveFile file(QDir(dataFolder).filePath(IniName));
     const QByteArray text = "[Datenbank]\r\nOrt=server\r\nVerbindung=" + uri.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size()
+        || !file.commit()) {
         if (cause)
-            *cause = file.errorString();
+            *cause = FileErrorText(file);
         return false;
     }
     return true;

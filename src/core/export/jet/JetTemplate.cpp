@@ -588,11 +588,14 @@ void createDatabase(const QString &path, const QList<TableSpec> &tables)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw JetError(JetError::Io, QStringLiteral("%1 kann nicht angelegt werden: %2")
                                          .arg(QFileInfo(path).fileName(), file.errorString()));
-    for (const QByteArray &p : pages)
-        file.write(p);
+    for (const QByteArray &p : pages) {
+        if (file.write(p) != p.size())
+            throw JetError(JetError::Io, QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                                             .arg(QFileInfo(path).fileName(), file.errorString()));
+    }
     if (!file.commit())
         throw JetError(JetError::Io, QStringLiteral("%1 kann nicht geschrieben werden: %2")
                                          .arg(QFileInfo(path).fileName(), file.errorString()));

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
@@ -278,8 +279,13 @@ void writeFile(const QString &file, const QByteArray &bytes)
 {
     if (QFileInfo(file).isDir())
         throw XlsxError(QStringLiteral("Die Datei kann nicht geschrieben werden: an ihrer Stelle liegt ein Ordner."));
+    // Unbuffered, so a disk that fills up fails the write itself: a buffered
+    // file would only meet it while closing, and the earlier workbook would
+    // be replaced by the truncated one.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size()
+        || !out.commit()) {
         throw XlsxError(FileErrorText(out));
     }
 }

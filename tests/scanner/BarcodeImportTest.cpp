@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include "scanner/BarcodeFile.h"
+#include "scanner/ImportStep.h"
 #include "scanner/FileImportWindow.h"
 #include "scanner/ScanInputWindow.h"
 #include "shell/MainWindow.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -211,6 +213,12 @@ private Q_SLOTS:
     void renameFails();
     void fileChangesAfterPreview_data();
     void fileChangesAfterPreview();
+    void appFiles_data();
+    void appFiles();
+    void rolesChosenByHand();
+    void quantityOverLimit();
+    void againOnPurpose_data() { engineRows(); }
+    void againOnPurpose();
     void olderDatabaseGetsTheTable();
 
     // --- the scanning window ----------------------------------------------
@@ -230,47 +238,101 @@ void TestBarcodeImport::recognition_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("layout");       // Content::layoutText()
+    QTest::addColumn<bool>("certain");         // the barcode column is sure
     QTest::addColumn<QStringList>("barcodes");
+    QTest::addColumn<QList<int>>("quantities"); // empty: all 1
     QTest::addColumn<QStringList>("stamps");   // empty: not compared
     QTest::addColumn<QList<int>>("unreadable");
-    QTest::newRow("commas inside barcodes stay one barcode a line")
-        << QByteArray("12,5-A\n13,7-B\n") << "ein Barcode je Zeile, Zeichensatz UTF-8"
-        << QStringList{"12,5-A", "13,7-B"} << QStringList() << QList<int>();
+    const QList<int> none;
     QTest::newRow("a lone header over one column")
         << QByteArray("Barcode\r\n4711\r\n4712\r\n")
-        << "ein Barcode je Zeile, erste Zeile mit Spaltennamen, Zeichensatz UTF-8" << QStringList{"4711", "4712"}
-        << QStringList() << QList<int>();
+        << "ein Barcode je Zeile, erste Zeile mit Spaltennamen, Zeichensatz UTF-8" << true
+        << QStringList{"4711", "4712"} << none << QStringList() << none;
     QTest::newRow("separator at the end of every line")
         << QByteArray("4711;05.03.2026;\n4712;06.03.2026;\n")
-        << "Felder getrennt durch Semikolon: Barcode | Datum | (nicht verwendet), Zeichensatz UTF-8"
-        << QStringList{"4711", "4712"} << QStringList{"05.03.2026", "06.03.2026"} << QList<int>();
+        << "Felder getrennt durch Semikolon: Barcode | Datum | (nicht verwendet), Zeichensatz UTF-8" << true
+        << QStringList{"4711", "4712"} << none << QStringList{"05.03.2026", "06.03.2026"} << none;
     QTest::newRow("old Mac line ends, quoted field with the separator")
         << QByteArray("\"A;1\";14:00\r\"B;2\";14:01\r")
-        << "Felder getrennt durch Semikolon: Barcode | Uhrzeit, Zeichensatz UTF-8" << QStringList{"A;1", "B;2"}
-        << QStringList{"14:00:00", "14:01:00"} << QList<int>();
+        << "Felder getrennt durch Semikolon: Barcode | Uhrzeit, Zeichensatz UTF-8" << true
+        << QStringList{"A;1", "B;2"} << none << QStringList{"14:00:00", "14:01:00"} << none;
     QTest::newRow("header in another order, American dates")
         << QByteArray("Scan Time,Code Type,Content\n03/25/2026 2:03 PM,EAN-8,96385074\n")
         << "Felder getrennt durch Komma: Datum und Uhrzeit | Code-Typ | Barcode, erste Zeile mit Spaltennamen, "
            "Zeichensatz UTF-8"
-        << QStringList{"96385074"} << QStringList{"25.03.2026 14:03:00"} << QList<int>();
-    QTest::newRow("two columns that could both be the barcode: one a line")
-        << QByteArray("4711-0815,1\n4712-0001,3\n") << "ein Barcode je Zeile, Zeichensatz UTF-8"
-        << QStringList{"4711-0815,1", "4712-0001,3"} << QStringList() << QList<int>();
+        << true << QStringList{"96385074"} << none << QStringList{"25.03.2026 14:03:00"} << none;
     QTest::newRow("empty barcode field")
         << QByteArray("A-1\t05.03.2026\n\t05.03.2026\nA-2\t05.03.2026\n")
-        << "Felder getrennt durch Tabulator: Barcode | Datum, Zeichensatz UTF-8" << QStringList{"A-1", "A-2"}
-        << QStringList() << QList<int>{2};
+        << "Felder getrennt durch Tabulator: Barcode | Datum, Zeichensatz UTF-8" << true
+        << QStringList{"A-1", "A-2"} << none << QStringList() << QList<int>{2};
+    // one known name makes a header; the others are simply not used
+    QTest::newRow("unknown names beside a known one")
+        << QByteArray("pinned,Lfd,CONTENT,Gerät-Typ\n1,A,4711-0815,x\n0,B,AB-1,y\n")
+        << "Felder getrennt durch Komma: (nicht verwendet) | (nicht verwendet) | Barcode | (nicht verwendet), erste "
+           "Zeile mit Spaltennamen, Zeichensatz UTF-8"
+        << true << QStringList{"4711-0815", "AB-1"} << none << QStringList() << none;
+    QTest::newRow("quantity by its name, blanks after the separator")
+        << QByteArray("Artikel-Nr; Stück; Datum\n4711-0815; 5; 05.03.2026\nAB-1; 12 ; 05.03.2026\n")
+        << "Felder getrennt durch Semikolon: Barcode | Menge | Datum, erste Zeile mit Spaltennamen, Zeichensatz "
+           "UTF-8"
+        << true << QStringList{"4711-0815", "AB-1"} << QList<int>{5, 12} << QStringList() << none;
+    QTest::newRow("quantity 0, negative, text: the lines are unreadable")
+        << QByteArray("sku,qty\nA-1,0\nA-2,-3\nA-3,zwei\nA-4,\nA-5,2.0\n")
+        << "Felder getrennt durch Komma: Barcode | Menge, erste Zeile mit Spaltennamen, Zeichensatz UTF-8" << true
+        << QStringList{"A-5"} << QList<int>{2} << QStringList() << QList<int>{2, 3, 4, 5};
+    // without a header: what the columns hold
+    QTest::newRow("a device name on every line is no barcode")
+        << QByteArray("4711-0815;HANDY-7;1772715662093\nAB-12345;HANDY-7;1772715669930\n")
+        << "Felder getrennt durch Semikolon: Barcode | (nicht verwendet) | Datum und Uhrzeit, Zeichensatz UTF-8"
+        << true << QStringList{"4711-0815", "AB-12345"} << none << QStringList() << none;
+    QTest::newRow("the same text twice is one column")
+        << QByteArray("\"4711-0815\",\"4711-0815\",\"CODE_128\"\n\"AB-1\",\"AB-1\",\"CODE_39\"\n")
+        << "Felder getrennt durch Komma: Barcode | (nicht verwendet) | Code-Typ, Zeichensatz UTF-8" << true
+        << QStringList{"4711-0815", "AB-1"} << none << QStringList() << none;
+    QTest::newRow("a running number is no barcode")
+        << QByteArray("1\t4711\n2\t4712\n3\t4711\n")
+        << "Felder getrennt durch Tabulator: (nicht verwendet) | Barcode, Zeichensatz UTF-8" << true
+        << QStringList{"4711", "4712", "4711"} << none << QStringList() << none;
+    QTest::newRow("small numbers beside: the user decides")
+        << QByteArray("4711-0815,1\n4712-0001,3\n")
+        << "Felder getrennt durch Komma: Barcode | (nicht verwendet), Zeichensatz UTF-8" << false
+        << QStringList{"4711-0815", "4712-0001"} << none << QStringList() << none;
+    QTest::newRow("commas in barcodes: the user decides")
+        << QByteArray("12,5-A\n17,7-B\n")
+        << "Felder getrennt durch Komma: (nicht verwendet) | Barcode, Zeichensatz UTF-8" << false
+        << QStringList{"5-A", "7-B"} << none << QStringList() << none;
+    QTest::newRow("a running number before: not used")
+        << QByteArray("12,5-A\n13,7-B\n14,9-C\n")
+        << "Felder getrennt durch Komma: (nicht verwendet) | Barcode, Zeichensatz UTF-8" << true
+        << QStringList{"5-A", "7-B", "9-C"} << none << QStringList() << none;
+    QTest::newRow("two columns that can be the barcode: the user decides")
+        << QByteArray("05.03.2026;R01;4711\n05.03.2026;R02;4712\n")
+        << "Felder getrennt durch Semikolon: Datum | (nicht verwendet) | (nicht verwendet), Zeichensatz UTF-8"
+        << false << QStringList() << none << QStringList() << none;
+    // UTF-16 without a byte order mark: every other byte of its text is zero
+    QTest::newRow("UTF-16 little-endian without byte order mark")
+        << QByteArray("4\0" "7\0" "1\0" "1\0" "\r\0\n\0" "\xC4\0" "-\0" "1\0" "\r\0\n\0", 22)
+        << "ein Barcode je Zeile, Zeichensatz UTF-16" << true << QStringList{"4711", "Ä-1"} << none
+        << QStringList() << none;
+    QTest::newRow("UTF-16 big-endian without byte order mark")
+        << QByteArray("\0" "A\0" "-\0" "1\0" "\n\0" "B\0" "-\0" "2", 14)
+        << "ein Barcode je Zeile, Zeichensatz UTF-16" << true << QStringList{"A-1", "B-2"} << none
+        << QStringList() << none;
 }
 
 void TestBarcodeImport::recognition()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, layout);
+    QFETCH(bool, certain);
     QFETCH(QStringList, barcodes);
+    QFETCH(QList<int>, quantities);
     QFETCH(QStringList, stamps);
     QFETCH(QList<int>, unreadable);
     const BarcodeFile::Content content = BarcodeFile::Read(bytes);
     QCOMPARE(content.layoutText(), layout);
+    QCOMPARE(content.certain, certain);
+    QCOMPARE(content.importable(), certain && !barcodes.isEmpty());
     QStringList read;
     QStringList readStamps;
     for (const ScanRecord &record : content.records) {
@@ -278,6 +340,7 @@ void TestBarcodeImport::recognition()
         readStamps << record.timeStamp;
     }
     QCOMPARE(read, barcodes);
+    QCOMPARE(content.quantities, quantities.isEmpty() ? QList<int>(barcodes.size(), 1) : quantities);
     if (!stamps.isEmpty())
         QCOMPARE(readStamps, stamps);
     QList<int> bad;
@@ -300,6 +363,17 @@ void TestBarcodeImport::stamps_data()
     QTest::newRow("month first") << "03/05/2026" << day << QTime();
     QTest::newRow("day first when the month cannot be") << "25/03/2026" << QDate(2026, 3, 25) << QTime();
     QTest::newRow("twelve hours") << "12:15 AM" << QDate() << QTime(0, 15);
+    QTest::newRow("milliseconds and colon") << "2026-03-05 14:03:27:250" << day << at;
+    QTest::newRow("German, comma between") << "05.03.2026, 14:03:27" << day << at;
+    QTest::newRow("month name, twelve hours") << "Mar 5, 2026 2:03:27 PM" << day << at;
+    QTest::newRow("month name, newer phones")
+        << QStringLiteral("Mar 5, 2026, 2:03:27\u202FPM") << day << at;
+    QTest::newRow("ISO, fraction and zone") << "2026-03-05T14:03:27.250123Z" << day << at;
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(1772719407250);
+    QTest::newRow("milliseconds since 1970") << "1772719407250" << epoch.date() << epoch.time().addMSecs(-250);
+    QTest::newRow("seconds since 1970") << "1772719407" << epoch.date() << epoch.time().addMSecs(-250);
+    QTest::newRow("no time: an EAN-13") << "4006381333931" << QDate() << QTime();
+    QTest::newRow("no time: ten digits of 1990") << "0631152000" << QDate() << QTime();
     QTest::newRow("no date: digits") << "20260305" << QDate() << QTime();
     QTest::newRow("no date: day 32") << "32.01.2026" << QDate() << QTime();
     QTest::newRow("no time: 25 o'clock") << "25:00" << QDate() << QTime();
@@ -393,7 +467,8 @@ void TestBarcodeImport::fileLayouts()
              qPrintable(preview->labSummary->text()));
     QCOMPARE(column(preview->lvwPreview, 1), stored); // as they will be stored
     const QTreeWidgetItem *first = preview->lvwPreview->topLevelItem(0);
-    QCOMPARE((QStringList{first->text(0), first->text(1), first->text(2), first->text(3)}), firstRow);
+    QCOMPARE((QStringList{first->text(0), first->text(1), first->text(3), first->text(4)}), firstRow);
+    QVERIFY(preview->lvwPreview->isColumnHidden(2)); // no quantities in these files
     const QString notes = preview->txtNotes->toPlainText();
     for (int line : unreadable)
         QVERIFY2(notes.contains(QRegularExpression(QStringLiteral("^Zeile %1: ").arg(line),
@@ -517,13 +592,13 @@ void TestBarcodeImport::fileOfferedTwice()
     QCOMPARE(w.positions().size(), 3);
 
     w.install.dialogs.clear();
-    w.install.dialogs.answers << true; // would rename, if it got that far
     for (const QString &again : {path, copy}) {
-        QVERIFY(!w.offer(again));
+        QVERIFY(!w.offer(again)); // "Nein" to "noch einmal importieren?"
         QCOMPARE(w.install.dialogs.shown.size(), 1);
+        QVERIFY(w.install.dialogs.shown[0].question);
         QCOMPARE(w.install.dialogs.shown[0].title, QStringLiteral("Datei bereits importiert"));
         QVERIFY2(w.install.dialogs.shown[0].text.startsWith(
-                     QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen in Import-Nr. 1 "
+                     QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen schon in Import-Nr. 1 "
                                     "(eingelesen am 05.03.2026 14:03:27 aus \"semikolon-kopfzeile.csv\").")
                          .arg(QDir::toNativeSeparators(again))),
                  qPrintable(w.install.dialogs.shown[0].text));
@@ -690,6 +765,198 @@ void TestBarcodeImport::fileChangesAfterPreview()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().endsWith("X-1\nNEU-1\nNEU-2\n"));
     QCOMPARE(w.events(QStringLiteral("Datei nach der Vorschau geändert, Name bleibt:%")), QStringLiteral("1"));
+}
+
+// Files as real scanner apps write them (see tests/scanner/files/README):
+// each through the preview the window shows, on both engines, stores
+// exactly its barcodes, each as often as its quantity says.
+void TestBarcodeImport::appFiles_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("barcodeColumn"); // chosen by hand (from 1); 0: found by the reader
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("foreign");
+    const QString url = QStringLiteral("https://example.org/bestellen?a=1;b=\"2\"");
+    const QStringList binaryEye{"4711-0815", url, "4006381333931", "AB-12345"};
+    const QStringList binaryEyeOld{url, "4006381333931", "AB-12345", "4711-0815"};
+    QStringList counted;
+    for (const auto &[anr, quantity] : {std::pair{"4711-0815", 5}, {"AB-12345", 12}, {"X-1", 1}, {"4711-0815", 3}})
+        counted += QStringList(quantity, QString::fromLatin1(anr));
+    QStringList summed = QStringList(24, QStringLiteral("4006381333931")) + QStringList{"AB-12345", "AB-12345", "X-1"};
+    eachEngine([&](const char *engine, bool server) {
+        const auto row = [&](const char *file) -> QTestData & {
+            return QTest::addRow("%s, %s", file, engine) << server << QString::fromLatin1(file);
+        };
+        row("binaryeye-komma.csv") << 0 << binaryEye << 2;
+        row("binaryeye-semikolon.csv") << 0 << binaryEye << 2;
+        row("binaryeye-alt-komma.csv") << 0 << binaryEyeOld << 2;
+        row("binaryeye-alt-semikolon.csv") << 0 << binaryEyeOld << 2;
+        row("zxing-verlauf.csv") << 0
+                                 << QStringList{"https://example.org/bestellen?a=1,b=2", "4006381333931", "AB-12345",
+                                                "4711-0815"}
+                                 << 2;
+        row("zaehl-app.csv") << 0 << counted << 0;
+        row("inventur-summe.csv") << 0 << summed << 0;
+        row("handscanner-lagerplatz.txt") << 3
+                                          << QStringList{"4711-0815", "AB-12345", "4711-0815", "X-1", "4006381333931"}
+                                          << 0;
+    });
+}
+
+void TestBarcodeImport::appFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, barcodeColumn);
+    QFETCH(QStringList, stored);
+    QFETCH(int, foreign);
+    ENGINE_WINDOW(w)
+    const QString path = w.copyFixture(file);
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    if (barcodeColumn) {
+        // nothing can be imported before the user says which column is the barcode
+        QVERIFY(!preview->cmdImport->isEnabled());
+        QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Welche Spalte ist der Barcode?")),
+                 qPrintable(preview->labSummary->text()));
+        keepScreenshot(preview, QStringLiteral("barcode-file-roles-asked"));
+        QComboBox *role = preview->cboRoles.at(barcodeColumn - 1);
+        role->setCurrentIndex(role->findText(QStringLiteral("Barcode")));
+        Q_EMIT role->activated(role->currentIndex());
+        keepScreenshot(preview, QStringLiteral("barcode-file-roles-chosen"));
+    }
+    QVERIFY2(preview->cmdImport->isEnabled(), qPrintable(preview->labSummary->text()));
+    const bool quantities = preview->content().layout.columns.contains(BarcodeFile::Column::Quantity);
+    QCOMPARE(!preview->lvwPreview->isColumnHidden(2), quantities);
+    if (quantities) {
+        QVERIFY2(preview->labSummary->text().contains(QStringLiteral("mit zusammen %1 Positionen").arg(stored.size())),
+                 qPrintable(preview->labSummary->text()));
+        keepScreenshot(preview, QStringLiteral("barcode-file-preview-") + QFileInfo(file).completeBaseName());
+    }
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1), stored);
+    QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size()));
+    QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(foreign)), foreign > 0);
+}
+
+// The roles the user chooses change what is stored, at once in the preview.
+void TestBarcodeImport::rolesChosenByHand()
+{
+    Window w;
+    const QString path = w.copyFixture(QStringLiteral("zaehl-app.csv"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QCOMPARE(preview->cboRoles.size(), 4);
+    QCOMPARE(preview->lvwColumns->item(2, 0)->text(), QStringLiteral("Lager"));
+    QCOMPARE(preview->lvwColumns->item(2, 1)->text(), QStringLiteral("Hauptlager"));
+    QCOMPARE(preview->cboRoles.at(1)->currentText(), QStringLiteral("Menge"));
+    QCOMPARE(column(preview->lvwPreview, 2), (QStringList{"5", "12", "1", "3"}));
+    keepScreenshot(preview, QStringLiteral("barcode-file-quantities"));
+
+    // the quantity not used: one position a line
+    preview->ChooseRole(1, BarcodeFile::Column::Unused);
+    QVERIFY(preview->lvwPreview->isColumnHidden(2));
+    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("4 Barcodes aus 5 Zeilen")),
+             qPrintable(preview->labSummary->text()));
+    // the store as the barcode: the article column is no longer used
+    preview->ChooseRole(2, BarcodeFile::Column::Barcode);
+    QCOMPARE(preview->cboRoles.at(0)->currentText(), QStringLiteral("nicht verwendet"));
+    QCOMPARE(column(preview->lvwPreview, 1), (QStringList{"Hauptlager", "Außenlager", "Hauptlager", "Außenlager"}));
+    // no barcode at all: nothing to import, and why
+    preview->ChooseRole(2, BarcodeFile::Column::Unused);
+    QVERIFY(!preview->cmdImport->isEnabled());
+    QVERIFY(preview->labSummary->text().contains(QStringLiteral("Keine Spalte ist als Barcode gewählt.")));
+    preview->Import(); // dropped
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    // back to the article number, the quantity as read
+    preview->ChooseRole(0, BarcodeFile::Column::Barcode);
+    preview->ChooseRole(1, BarcodeFile::Column::Quantity);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1).size(), 21);
+
+    // another separator: the whole line as the barcode
+    const QString second = w.install.path(QStringLiteral("komma.txt"));
+    writeFile(second, "12,5-A\n17,7-B\n");
+    preview = w.offer(second);
+    QVERIFY(preview);
+    QVERIFY(!preview->cmdImport->isEnabled());
+    preview->cboSeparator->setCurrentIndex(3);
+    Q_EMIT preview->cboSeparator->activated(3);
+    QCOMPARE(preview->labLayout->text(), QStringLiteral("Erkannter Aufbau: ein Barcode je Zeile, Zeichensatz UTF-8"));
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(2), (QStringList{"12,5-A", "17,7-B"}));
+}
+
+// A quantity over 999 stops the whole file until the column is not used;
+// a file whose every line is unreadable stores nothing.
+void TestBarcodeImport::quantityOverLimit()
+{
+    Window w;
+    const QString path = w.install.path(QStringLiteral("mengen.csv"));
+    writeFile(path, "Artikel;Menge\r\n4711-0815;2\r\n4006381333931;1200\r\nAB-1;0\r\n");
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QVERIFY(!preview->cmdImport->isEnabled());
+    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Zeile 3: Menge 1200 ist größer als 999. Es wird "
+                                                                   "nichts gespeichert")),
+             qPrintable(preview->labSummary->text()));
+    QVERIFY(preview->txtNotes->toPlainText().contains(QStringLiteral("Zeile 4: Menge \"0\" ist keine Zahl von 1 bis 999")));
+    preview->Import();
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    preview->ChooseRole(1, BarcodeFile::Column::Unused);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{"4711-0815", "4006381333931", "AB-1"}));
+
+    const QString bad = w.install.path(QStringLiteral("nur-schlecht.csv"));
+    writeFile(bad, "sku;qty\r\nA;x\r\nB;-1\r\n");
+    preview = w.offer(bad);
+    QVERIFY(preview);
+    QVERIFY(!preview->cmdImport->isEnabled());
+    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Keine der 3 Zeilen kann als Barcode gelesen")),
+             qPrintable(preview->labSummary->text()));
+    QCOMPARE(w.counter(), QStringLiteral("1"));
+}
+
+// Content stored before is named with its batch; "Nein" (the default)
+// stores nothing, "Ja" stores it once more, and the event log says so.
+void TestBarcodeImport::againOnPurpose()
+{
+    ENGINE_WINDOW(w)
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    FileImportWindow *preview = w.offer(path);
+    QVERIFY(preview);
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    w.install.dialogs.clear();
+
+    QVERIFY(!w.offer(path)); // no answer: "Nein"
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    QVERIFY(w.install.dialogs.shown[0].question);
+    QCOMPARE(w.install.dialogs.shown[0].title, QStringLiteral("Datei bereits importiert"));
+    QVERIFY2(w.install.dialogs.shown[0].text.contains(QStringLiteral("steht schon in Import-Nr. 1")) ||
+                 w.install.dialogs.shown[0].text.contains(QStringLiteral("stehen schon in Import-Nr. 1")),
+             qPrintable(w.install.dialogs.shown[0].text));
+    QVERIFY(w.install.dialogs.shown[0].text.endsWith(QStringLiteral("Trotzdem noch einmal importieren? Dann stehen "
+                                                                    "ihre Barcodes ein zweites Mal in der Liste.")));
+    QCOMPARE(w.counter(), QStringLiteral("1"));
+
+    w.install.dialogs.clear();
+    w.install.dialogs.answers = {true, false}; // again: yes; rename: no
+    preview = w.offer(path);
+    QVERIFY(preview);
+    QVERIFY(preview->labSummary->text().endsWith(QStringLiteral("Die Barcodes stehen schon in Import-Nr. 1 und kommen "
+                                                                "ein zweites Mal in die Liste.")));
+    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(w.positions(2), (QStringList{"4711-0815", "AB-12345", "X-1"}));
+    QCOMPARE(w.events(QStringLiteral("Datei auf Wunsch noch einmal eingelesen als Import-Nr. 2 (stand schon in "
+                                     "Import-Nr. 1):%")),
+             QStringLiteral("1"));
+    // the rename was offered, not done
+    QVERIFY(w.install.dialogs.shown.last().question);
+    QVERIFY(QFile::exists(path));
+    // offered a third time, it names the newest batch
+    w.install.dialogs.clear();
+    QVERIFY(!w.offer(path));
+    QVERIFY(w.install.dialogs.shown[0].text.contains(QStringLiteral("schon in Import-Nr. 2 ")));
 }
 
 // A database made before the tables of imported files and uploads gets them at start-up;

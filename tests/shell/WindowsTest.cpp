@@ -433,9 +433,9 @@ private Q_SLOTS:
         }
         // the barcode file preview, with a line it cannot read and one it changes
         FileImportWindow preview(*main.scannerFrame(), main, install.context(),
-                                 QStringLiteral("/media/usb/SCAN0001.TXT"), QString(),
-                                 BarcodeFile::Read("Barcode;Datum;Typ\r\n4711-0815;05.03.2026;Code 39\r\n"
-                                                   "X-1;05.03.2026\r\n\xC5\x81-2;06.03.2026;EAN-13\r\n"));
+                                 QStringLiteral("/media/usb/SCAN0001.TXT"),
+                                 QByteArray("Barcode;Menge;Datum;Typ\r\n4711-0815;2;05.03.2026;Code 39\r\n"
+                                            "X-1;05.03.2026\r\n\xC5\x81-2;1;06.03.2026;EAN-13\r\n"));
         preview.show();
         QVERIFY(centred(&preview));
         keepScreenshot(&preview, QStringLiteral("barcode-file-preview"));

@@ -57,8 +57,9 @@ qint64 takeScanId(DbConnection &db)
 
 std::optional<EarlierImport> findFile(DbConnection &db, const QString &hash)
 {
+    // the newest, when the user imported it more than once
     DbRows rows = db.query(QStringLiteral("SELECT ScanID, Datei, Datum FROM db10_ImportDateien WHERE Hash = ? "
-                                          "ORDER BY ID"),
+                                          "ORDER BY ID DESC"),
                            {hash});
     if (!rows.next())
         return std::nullopt;
@@ -224,7 +225,7 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
     // several computers, the next import waits here and then sees this one's
     // batch, file and upload.
     db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
-    if (file)
+    if (file && !file->again)
         outcome.earlier = findFile(db, file->hash);
     if (upload && !outcome.earlier)
         outcome.earlier = findUpload(db, *upload);

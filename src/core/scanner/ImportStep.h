@@ -32,6 +32,7 @@ struct ImportedFile
 {
     QString hash;     // ImportStep::FileHash of the bytes
     QString fileName; // shown when the same content is offered again
+    bool again = false; // the user wants it stored although it was before
 };
 
 // What tells one upload of a scanner's memory from another: the device id,
@@ -110,8 +111,8 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
 // One transaction: reads and raises the batch counter, appends one position
 // per record (ANR the article number, Benutzer "default", Datum the time of
 // the import, Status "n") and, for FILE, remembers its content, for UPLOAD
-// its identity. A file imported before, or an upload stored before, stores
-// nothing and uses up no number (outcome.earlier). An upload is stored
+// its identity. A file imported before (unless FILE says again), or an
+// upload stored before, stores nothing and uses up no number (outcome.earlier). An upload is stored
 // before when an upload with the same identity was; one without time stamps
 // only when that is the last upload stored from its device and the device
 // was not erased since (nothing else can have been scanned in between).

@@ -11,7 +11,9 @@
 #include "shell/HelpPicture.h"
 #include "shell/Widgets.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,6 +36,7 @@ namespace {
 const QString FileOperation = QStringLiteral("ImportScan_ReadFile");
 const QString Title = QStringLiteral("Barcodes aus Datei importieren");
 const QString RenamedSuffix = QStringLiteral(".importiert");
+const QString HelpTopic = QStringLiteral("Sourcecode/def/3lokal.htm");
 
 // The folder the last file came from, for the next pick.
 QString &lastFolder()
@@ -42,14 +47,38 @@ QString &lastFolder()
 
 QString shownName(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QString alreadyImportedText(const QString &path, const EarlierImport &earlier)
+QString earlierText(const QString &path, const EarlierImport &earlier)
 {
-    return QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen in Import-Nr. %2 "
-                          "(eingelesen am %3 aus \"%4\").\r\n\r\nSie wird nicht noch einmal gespeichert.")
+    return QStringLiteral("Die Datei \"%1\" wurde bereits eingelesen: ihre Barcodes stehen schon in Import-Nr. %2 "
+                          "(eingelesen am %3 aus \"%4\").")
         .arg(shownName(path))
         .arg(earlier.scanId)
         .arg(earlier.date, earlier.fileName);
 }
+
+QString alreadyImportedText(const QString &path, const EarlierImport &earlier)
+{
+    return earlierText(path, earlier) + QStringLiteral("\r\n\r\nSie wird nicht noch einmal gespeichert.");
+}
+
+QString positionsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 Position") : QStringLiteral("%1 Positionen").arg(count);
+}
+
+struct Separator
+{
+    QChar character;
+    const char *name;
+};
+const Separator Separators[] = {{QChar(u'\t'), "Tabulator"},
+                                {QChar(u';'), "Semikolon"},
+                                {QChar(u','), "Komma"},
+                                {QChar(), "keins (ein Barcode je Zeile)"}};
+
+const BarcodeFile::Column Roles[] = {BarcodeFile::Column::Barcode, BarcodeFile::Column::Quantity,
+                                     BarcodeFile::Column::Stamp, BarcodeFile::Column::CodeType,
+                                     BarcodeFile::Column::Unused};
 
 // The name the file gets after its import: "scans.txt.importiert", or with
 // a number when that name is taken.
@@ -117,15 +146,9 @@ void ImportBarcodeFile(ScannerFrame &scannerFrame, QWidget &window, AppContext &
     }
 
     const QString hash = ImportStep::FileHash(bytes);
+    std::optional<EarlierImport> again;
     try {
-        if (const auto earlier = ImportStep::FindImportedFile(context, hash)) {
-            frame->LogImportEvent(FileOperation, QStringLiteral("Datei bereits als Import-Nr. %1 eingelesen: %2")
-                                                     .arg(earlier->scanId)
-                                                     .arg(shownName(path)));
-            context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datei bereits importiert"),
-                                    alreadyImportedText(path, *earlier), &window);
-            return;
-        }
+        again = ImportStep::FindImportedFile(context, hash);
     } catch (const DbError &e) {
         ShowDatabaseError(context, &window,
                           QStringLiteral("Es ließ sich nicht prüfen, ob die Datei schon eingelesen wurde. Es wurde "
@@ -133,25 +156,36 @@ void ImportBarcodeFile(ScannerFrame &scannerFrame, QWidget &window, AppContext &
                           e.message());
         return;
     }
+    // the same content a second time only when the user says so
+    if (again && !context.dialogs.question(
+                     Dialogs::Icon::Question, QStringLiteral("Datei bereits importiert"),
+                     earlierText(path, *again) +
+                         QStringLiteral("\r\n\r\nTrotzdem noch einmal importieren? Dann stehen ihre Barcodes ein "
+                                        "zweites Mal in der Liste."),
+                     &window)) {
+        frame->LogImportEvent(FileOperation, QStringLiteral("Datei bereits als Import-Nr. %1 eingelesen: %2")
+                                                 .arg(again->scanId)
+                                                 .arg(shownName(path)));
+        return;
+    }
 
-    BarcodeFile::Content content = BarcodeFile::Read(bytes);
-    if (content.lines == 0) {
+    if (BarcodeFile::Read(bytes).lines == 0) {
         context.dialogs.message(Dialogs::Icon::Warning, Title,
                                 QStringLiteral("Die Datei \"%1\" enthält keine Barcodes. Es wurde nichts gespeichert.")
                                     .arg(shownName(path)),
                                 &window);
         return;
     }
-    auto *preview = new FileImportWindow(scannerFrame, window, context, path, hash, std::move(content));
+    auto *preview = new FileImportWindow(scannerFrame, window, context, path, bytes, again);
     open = preview;
     preview->show();
     preview->activateWindow();
 }
 
 FileImportWindow::FileImportWindow(ScannerFrame &frame, QWidget &window, AppContext &context, const QString &path,
-                                   const QString &hash, BarcodeFile::Content content)
-    : QWidget(&window, Qt::Window), m_frame(frame), m_window(window), m_context(context), m_path(path), m_hash(hash),
-      m_content(std::move(content))
+                                   const QByteArray &bytes, const std::optional<EarlierImport> &again)
+    : QWidget(&window, Qt::Window), m_frame(frame), m_window(window), m_context(context), m_path(path), m_bytes(bytes),
+      m_hash(ImportStep::FileHash(bytes)), m_again(again), m_content(BarcodeFile::Read(bytes))
 {
     setObjectName(QStringLiteral("frmImportFile"));
     setWindowTitle(Title);
@@ -159,6 +193,7 @@ FileImportWindow::FileImportWindow(ScannerFrame &frame, QWidget &window, AppCont
     // the main window waits until the file is stored or left
     setWindowModality(Qt::ApplicationModal);
     buildUi();
+    fillColumns();
     fill();
     CenterForm(this);
     connect(cmdImport, &QPushButton::clicked, this, &FileImportWindow::Import);
@@ -168,7 +203,7 @@ FileImportWindow::FileImportWindow(ScannerFrame &frame, QWidget &window, AppCont
 void FileImportWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
-    const WindowHeader header = MakeWindowHeader(m_context, this, Title, QStringLiteral("Sourcecode/def/3lokal.htm"));
+    const WindowHeader header = MakeWindowHeader(m_context, this, Title, HelpTopic);
     root->addLayout(header.layout);
 
     labFile = named(new QLabel(this), "labFile");
@@ -184,15 +219,49 @@ void FileImportWindow::buildUi()
     labLayout->setTextFormat(Qt::PlainText);
     labLayout->setWordWrap(true);
     root->addWidget(labFile);
-    root->addWidget(labSummary);
     root->addWidget(labLayout);
+
+    // how the lines are split and what each column is
+    auto *split = new QHBoxLayout;
+    cboSeparator = named(new QComboBox(this), "cboSeparator");
+    for (const Separator &separator : Separators)
+        cboSeparator->addItem(QString::fromUtf8(separator.name));
+    auto *separatorLabel = new QLabel(QStringLiteral("&Trennzeichen:"), this);
+    separatorLabel->setBuddy(cboSeparator);
+    chkHeader = named(new QCheckBox(QStringLiteral("&Erste Zeile enthält Spaltennamen"), this), "chkHeader");
+    split->addWidget(separatorLabel);
+    split->addWidget(cboSeparator);
+    split->addSpacing(16);
+    split->addWidget(chkHeader);
+    split->addStretch(1);
+    root->addLayout(split);
+    lvwColumns = named(new QTableWidget(this), "lvwColumns");
+    lvwColumns->setColumnCount(3);
+    lvwColumns->setHorizontalHeaderLabels(
+        {QStringLiteral("Spalte in der Datei"), QStringLiteral("Erste Zeile"), QStringLiteral("Verwendung")});
+    lvwColumns->verticalHeader()->hide();
+    lvwColumns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwColumns->setSelectionMode(QAbstractItemView::NoSelection);
+    lvwColumns->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lvwColumns->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lvwColumns->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    auto *columnsLabel = new QLabel(QStringLiteral("&Spalten (die Verwendung lässt sich ändern):"), this);
+    columnsLabel->setBuddy(lvwColumns);
+    lvwColumns->setAccessibleName(QString(columnsLabel->text()).remove(QLatin1Char('&')));
+    root->addWidget(columnsLabel);
+    root->addWidget(lvwColumns, 2);
+    root->addWidget(labSummary);
+    connect(cboSeparator, &QComboBox::activated, this,
+            [this](int index) { ChooseSeparator(Separators[index].character); });
+    connect(chkHeader, &QCheckBox::clicked, this, &FileImportWindow::ChooseHeader);
 
     lvwPreview = named(new QTreeWidget(this), "lvwPreview");
     lvwPreview->setRootIsDecorated(false);
     lvwPreview->setUniformRowHeights(true);
     lvwPreview->setSelectionMode(QAbstractItemView::NoSelection);
     lvwPreview->setHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Artikel-Nr. (wird gespeichert)"),
-                                 QStringLiteral("Code-Typ"), QStringLiteral("Gescannt"), QStringLiteral("Hinweis")});
+                                 QStringLiteral("Menge"), QStringLiteral("Code-Typ"), QStringLiteral("Gescannt"),
+                                 QStringLiteral("Hinweis")});
     lvwPreview->setAccessibleName(QStringLiteral("Vorschau der ersten Barcodes"));
     root->addWidget(lvwPreview, 3);
 
@@ -210,26 +279,126 @@ void FileImportWindow::buildUi()
     buttons->addWidget(cmdImport);
     buttons->addWidget(cmdCancel);
     root->addLayout(buttons);
-    resize(720, 520);
+    resize(760, 640);
+}
+
+void FileImportWindow::reread(const BarcodeFile::Choice &choice)
+{
+    m_content = BarcodeFile::Read(m_bytes, choice);
+    fillColumns();
+    fill();
+}
+
+void FileImportWindow::ChooseSeparator(QChar separator)
+{
+    BarcodeFile::Choice choice;
+    choice.separator = separator;
+    reread(choice);
+}
+
+void FileImportWindow::ChooseHeader(bool header)
+{
+    BarcodeFile::Choice choice;
+    choice.separator = m_content.layout.separator;
+    choice.header = header;
+    reread(choice);
+}
+
+void FileImportWindow::ChooseRole(int column, BarcodeFile::Column role)
+{
+    QList<BarcodeFile::Column> columns = m_content.layout.columns;
+    if (column < 0 || column >= columns.size())
+        return;
+    // one barcode, one quantity and one code type; date and time may be two
+    if (role != BarcodeFile::Column::Stamp && role != BarcodeFile::Column::Unused) {
+        for (BarcodeFile::Column &other : columns) {
+            if (other == role)
+                other = BarcodeFile::Column::Unused;
+        }
+    }
+    columns[column] = role;
+    BarcodeFile::Choice choice;
+    choice.separator = m_content.layout.separator;
+    choice.header = m_content.layout.header;
+    choice.columns = columns;
+    reread(choice);
+}
+
+void FileImportWindow::fillColumns()
+{
+    const BarcodeFile::Content &content = m_content;
+    for (int i = 0; i < int(std::size(Separators)); ++i) {
+        if (Separators[i].character == content.layout.separator)
+            cboSeparator->setCurrentIndex(i);
+    }
+    chkHeader->setChecked(content.layout.header);
+    const int count = int(content.layout.columns.size());
+    if (lvwColumns->rowCount() != count) {
+        lvwColumns->setRowCount(count);
+        cboRoles.clear();
+        for (int c = 0; c < count; ++c) {
+            auto *role = new QComboBox;
+            role->setObjectName(QStringLiteral("cboRole%1").arg(c + 1));
+            for (const BarcodeFile::Column kind : Roles)
+                role->addItem(BarcodeFile::RoleName(kind), int(kind));
+            role->setAccessibleName(QStringLiteral("Verwendung von Spalte %1").arg(c + 1));
+            connect(role, &QComboBox::activated, this, [this, c, role](int index) {
+                ChooseRole(c, BarcodeFile::Column(role->itemData(index).toInt()));
+            });
+            lvwColumns->setCellWidget(c, 2, role);
+            cboRoles << role;
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        lvwColumns->setItem(c, 0, new QTableWidgetItem(content.columnNames.value(c)));
+        lvwColumns->setItem(c, 1, new QTableWidgetItem(content.examples.value(c)));
+        const QSignalBlocker quiet(cboRoles.at(c));
+        cboRoles.at(c)->setCurrentIndex(cboRoles.at(c)->findData(int(content.layout.columns.at(c))));
+    }
+    lvwColumns->resizeColumnToContents(0);
 }
 
 void FileImportWindow::fill()
 {
     const BarcodeFile::Content &content = m_content;
     const int records = int(content.records.size());
+    const bool quantities = content.layout.columns.contains(BarcodeFile::Column::Quantity);
     labFile->setText(QStringLiteral("Datei: %1").arg(shownName(m_path)));
-    if (records == 0) {
+    if (!content.certain) {
+        labSummary->setText(QStringLiteral("Welche Spalte ist der Barcode? %1 Wählen Sie oben unter „Verwendung“, "
+                                           "wofür die Spalten stehen; vorher wird nichts importiert.")
+                                .arg(content.whyUncertain));
+    } else if (!content.overLimit.isEmpty()) {
+        const BarcodeFile::BadLine &first = content.overLimit.first();
+        labSummary->setText(QStringLiteral("Zeile %1: %2. Es wird nichts gespeichert: prüfen Sie die Datei, oder "
+                                           "stellen Sie die Spalte „Menge“ auf „nicht verwendet“.")
+                                .arg(first.line)
+                                .arg(first.reason));
+    } else if (records == 0) {
         labSummary->setText(QStringLiteral("Keine der %1 kann als Barcode gelesen werden; es gibt nichts zu "
                                            "importieren.")
                                 .arg(linesText(content.lines)));
+    } else if (quantities) {
+        labSummary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert. "
+                                           "Die ersten %4 so, wie sie gespeichert werden:")
+                                .arg(barcodesText(records), linesText(content.lines),
+                                     positionsText(content.positionCount()))
+                                .arg(std::min(records, PreviewRows)));
     } else {
         labSummary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert. Die ersten "
                                            "%3 so, wie sie gespeichert werden:")
                                 .arg(barcodesText(records), linesText(content.lines))
                                 .arg(std::min(records, PreviewRows)));
     }
+    if (m_again)
+        labSummary->setText(labSummary->text() +
+                            QStringLiteral(" Die Barcodes stehen schon in Import-Nr. %1 und kommen ein zweites Mal "
+                                           "in die Liste.")
+                                .arg(m_again->scanId));
     labLayout->setText(QStringLiteral("Erkannter Aufbau: %1").arg(content.layoutText()));
 
+    lvwPreview->clear();
+    lvwPreview->setColumnHidden(2, !quantities);
     const QList<ChangedBarcode> changed = ImportStep::Changes(content.records);
     QHash<int, const ChangedBarcode *> changeOf;
     for (const ChangedBarcode &change : changed)
@@ -246,26 +415,39 @@ void FileImportWindow::fill()
         if (ImportStep::IsForeignCodeType(record.codeType))
             notes << QStringLiteral("kein Quarnholt-Barcode");
         auto *item = new QTreeWidgetItem(lvwPreview, {QString::number(content.recordLines.at(i)),
-                                                      ImportStep::ArticleNumber(record.barcode), record.codeType,
+                                                      ImportStep::ArticleNumber(record.barcode),
+                                                      QString::number(content.quantities.at(i)), record.codeType,
                                                       record.timeStamp, notes.join(QStringLiteral(", "))});
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
     lvwPreview->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     QStringList notes;
+    const auto listLines = [&notes](const QList<BarcodeFile::BadLine> &lines) {
+        const qsizetype shown = std::min<qsizetype>(lines.size(), 200);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const BarcodeFile::BadLine &bad = lines.at(i);
+            notes << QStringLiteral("Zeile %1: %2 – \"%3\"").arg(bad.line).arg(bad.reason, bad.text);
+        }
+        if (lines.size() > shown)
+            notes << QStringLiteral("… und %1 weitere").arg(lines.size() - shown);
+    };
+    if (!content.overLimit.isEmpty()) {
+        notes << QStringLiteral("Mengen über %1 (so viele Etiketten scannt niemand; eher ein Preis oder eine "
+                                "Nummer):")
+                     .arg(BarcodeFile::MaxQuantity);
+        listLines(content.overLimit);
+    }
     if (!content.unreadable.isEmpty()) {
+        if (!notes.isEmpty())
+            notes << QString();
         notes << (content.unreadable.size() == 1
                       ? QStringLiteral("1 Zeile kann nicht gelesen werden und wird nicht übernommen:")
                       : QStringLiteral("%1 Zeilen können nicht gelesen werden und werden nicht übernommen:")
                             .arg(content.unreadable.size()));
-        const qsizetype shown = std::min<qsizetype>(content.unreadable.size(), 200);
-        for (qsizetype i = 0; i < shown; ++i) {
-            const BarcodeFile::BadLine &bad = content.unreadable.at(i);
-            notes << QStringLiteral("Zeile %1: %2 – \"%3\"").arg(bad.line).arg(bad.reason, bad.text);
-        }
-        if (content.unreadable.size() > shown)
-            notes << QStringLiteral("… und %1 weitere").arg(content.unreadable.size() - shown);
-        if (records > 0)
+        listLines(content.unreadable);
+        if (content.importable())
             notes << QStringLiteral("Mit \"Importieren\" werden die übrigen %1 gespeichert.").arg(barcodesText(records));
     }
     if (!changed.isEmpty()) {
@@ -274,15 +456,18 @@ void FileImportWindow::fill()
         notes << ImportStep::ChangesText(changed, content.recordLines);
     }
     if (notes.isEmpty())
-        notes << QStringLiteral("Alle Zeilen wurden gelesen.");
+        notes << (content.hasBarcodeColumn() ? QStringLiteral("Alle Zeilen wurden gelesen.")
+                                             : QStringLiteral("Noch ist keine Spalte als Barcode gewählt."));
     txtNotes->setPlainText(notes.join(QLatin1Char('\n')));
-    cmdImport->setEnabled(records > 0);
+    cmdImport->setEnabled(content.importable());
 }
 
 void FileImportWindow::Import()
 {
-    if (BusyGuard::holds(cmdImport) || m_content.records.isEmpty())
+    if (BusyGuard::holds(cmdImport) || !m_content.importable())
         return;
+    QList<int> lines;
+    const QList<ScanRecord> positions = m_content.positions(&lines);
     ScannerFrame *frame = &m_frame;
     ImportOutcome outcome;
     std::optional<QString> failure;
@@ -290,10 +475,10 @@ void FileImportWindow::Import()
         // one click, one import: clicks and keys made meanwhile are dropped
         const BusyGuard busy{cmdImport, cmdCancel};
         m_frame.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
-        frame->LogReading(int(m_content.records.size()));
+        frame->LogReading(int(positions.size()));
         try {
-            outcome = ImportStep::Store(m_context, m_content.records,
-                                        ImportedFile{m_hash, QFileInfo(m_path).fileName()});
+            outcome = ImportStep::Store(m_context, positions,
+                                        ImportedFile{m_hash, QFileInfo(m_path).fileName(), m_again.has_value()});
         } catch (const DbError &e) {
             failure = e.message();
         }
@@ -318,11 +503,18 @@ void FileImportWindow::Import()
         return;
     }
 
+    if (m_again)
+        frame->LogImportEvent(FileOperation,
+                              QStringLiteral("Datei auf Wunsch noch einmal eingelesen als Import-Nr. %1 (stand schon "
+                                             "in Import-Nr. %2): %3")
+                                  .arg(outcome.scanId)
+                                  .arg(m_again->scanId)
+                                  .arg(shownName(m_path)));
     hide();
     frame->ListStoredBatch(outcome.scanId);
     m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
                               ImportStep::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
-    frame->WarnAboutStored(outcome, &m_window, m_content.recordLines);
+    frame->WarnAboutStored(outcome, &m_window, lines);
     offerRename();
     close(); // last: the window goes away with it
 }

@@ -4,20 +4,28 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppContext;
 class ScannerFrame;
+class QCheckBox;
+class QComboBox;
 class QLabel;
+class QTableWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
 // "Datei > Barcodes aus Datei importieren …": picks a barcode file and, when
-// it can be read and was not imported before, shows the preview window. The
-// preview is open when this returns (or nothing when the file was refused).
+// it can be read (and was not imported before, or the user wants it again),
+// shows the preview window. The preview is open when this returns (or
+// nothing when the file was refused).
 void ImportBarcodeFile(ScannerFrame &frame, QWidget &window, AppContext &context);
 
-// frmImportFile: what a barcode file holds, before anything is stored. The
-// first barcodes as they will be stored, how many there are, the lines that
+// frmImportFile: what a barcode file holds, before anything is stored. How
+// its lines are split and what each column is used for (the user may change
+// both, the rows follow at once), the first barcodes as they will be stored
+// with their quantities, how many positions that makes, the lines that
 // cannot be read and the barcodes that are changed; "Importieren" stores the
 // readable ones as one batch, "Abbrechen" stores nothing.
 class FileImportWindow : public QWidget
@@ -27,14 +35,28 @@ public:
     // How many barcodes the preview lists.
     static constexpr int PreviewRows = 20;
 
-    FileImportWindow(ScannerFrame &frame, QWidget &window, AppContext &context, const QString &path, const QString &hash,
-                     BarcodeFile::Content content);
+    // BYTES as read once from PATH; AGAIN names the import that holds them
+    // already when the user wants them a second time.
+    FileImportWindow(ScannerFrame &frame, QWidget &window, AppContext &context, const QString &path,
+                     const QByteArray &bytes, const std::optional<EarlierImport> &again = std::nullopt);
 
     void Import();
+    // What the user chooses above the preview: the role of COLUMN (from 0),
+    // the separator (a null character: one barcode a line), whether the
+    // first line names the columns.
+    void ChooseRole(int column, BarcodeFile::Column role);
+    void ChooseSeparator(QChar separator);
+    void ChooseHeader(bool header);
+
+    const BarcodeFile::Content &content() const { return m_content; }
 
     QLabel *labFile;
     QLabel *labSummary;
     QLabel *labLayout;
+    QComboBox *cboSeparator;
+    QCheckBox *chkHeader;
+    QTableWidget *lvwColumns; // one row per column of the file: name, example, role
+    QList<QComboBox *> cboRoles;
     QTreeWidget *lvwPreview;
     QLabel *labNotes;
     QPlainTextEdit *txtNotes;
@@ -43,6 +65,8 @@ public:
 
 private:
     void buildUi();
+    void reread(const BarcodeFile::Choice &choice);
+    void fillColumns();
     void fill();
     // After a stored import: offers to rename the file to "….importiert".
     void offerRename();
@@ -53,6 +77,8 @@ private:
     QWidget &m_window;
     AppContext &m_context;
     QString m_path;
+    QByteArray m_bytes;
     QString m_hash;
+    std::optional<EarlierImport> m_again;
     BarcodeFile::Content m_content;
 };

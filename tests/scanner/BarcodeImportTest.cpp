@@ -10,6 +10,7 @@
 #include "scanner/ImportStep.h"
 #include "scanner/FileImportWindow.h"
 #include "scanner/ScanInputWindow.h"
+#include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -219,6 +220,8 @@ private Q_SLOTS:
     void quantityOverLimit();
     void againOnPurpose_data() { engineRows(); }
     void againOnPurpose();
+    void foreignByContent_data();
+    void foreignByContent();
     void olderDatabaseGetsTheTable();
 
     // --- the scanning window ----------------------------------------------
@@ -230,6 +233,10 @@ private Q_SLOTS:
     void wedgeDatabaseLocked();
     void wedgeScanningWhileStoring_data() { engineRows(); }
     void wedgeScanningWhileStoring();
+    void wedgeRemoveAndAltKeys();
+
+    // --- help -----------------------------------------------------------
+    void helpPages();
 };
 
 // --- the file reader -----------------------------------------------------
@@ -797,10 +804,10 @@ void TestBarcodeImport::appFiles_data()
                                                 "4711-0815"}
                                  << 2;
         row("zaehl-app.csv") << 0 << counted << 0;
-        row("inventur-summe.csv") << 0 << summed << 0;
+        row("inventur-summe.csv") << 0 << summed << 24;
         row("handscanner-lagerplatz.txt") << 3
                                           << QStringList{"4711-0815", "AB-12345", "4711-0815", "X-1", "4006381333931"}
-                                          << 0;
+                                          << 1;
     });
 }
 
@@ -957,6 +964,40 @@ void TestBarcodeImport::againOnPurpose()
     w.install.dialogs.clear();
     QVERIFY(!w.offer(path));
     QVERIFY(w.install.dialogs.shown[0].text.contains(QStringLiteral("schon in Import-Nr. 2 ")));
+}
+
+// Without a code type (plain files, the scanning window) an EAN, UPC or GTIN
+// is known by its check digit, with the same warning as from the scanner.
+void TestBarcodeImport::foreignByContent_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("codeType");
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("EAN-13") << "4006381333931" << "" << true;
+    QTest::newRow("EAN-13, wrong check digit") << "4006381333932" << "" << false;
+    QTest::newRow("EAN-8") << "96385074" << "" << true;
+    QTest::newRow("UPC-A") << "036000291452" << "" << true;
+    QTest::newRow("GTIN-14") << "10012345000017" << "" << true;
+    QTest::newRow("eleven digits") << "12345678905" << "" << false;
+    QTest::newRow("our label") << "4711-0815" << "" << false;
+    QTest::newRow("digits, but the scanner says Code 128") << "4006381333931" << "Code 128" << false;
+}
+
+void TestBarcodeImport::foreignByContent()
+{
+    QFETCH(QString, barcode);
+    QFETCH(QString, codeType);
+    QFETCH(bool, foreign);
+    QCOMPARE(ImportStep::IsForeign({barcode, codeType, QString()}), foreign);
+    if (!codeType.isEmpty())
+        return;
+    Window w;
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    scan(scanning, barcode);
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QCOMPARE(w.positions(1), QStringList{barcode});
+    QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(1)), foreign);
 }
 
 // A database made before the tables of imported files and uploads gets them at start-up;
@@ -1186,6 +1227,86 @@ void TestBarcodeImport::wedgeScanningWhileStoring()
     QVERIFY(waitDeleted(gone));
     QCOMPARE(w.positions(2), (QStringList{"NEU-1", "NEU-2", "NEU-3"}));
     QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert.")});
+}
+
+// Any entry can be chosen with the mouse and removed with Entf; Alt with a
+// letter never types into the list.
+void TestBarcodeImport::wedgeRemoveAndAltKeys()
+{
+    Window w;
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    for (const char *code : {"A-1", "A-2", "A-3", "A-4"})
+        scan(scanning, QString::fromLatin1(code));
+    QListWidget *list = scanning->lstBarcodes;
+    QVERIFY(!scanning->cmdRemoveSelected->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(3)).center());
+    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode); // the keyboard stays with the line
+    QVERIFY(scanning->cmdRemoveSelected->isEnabled());
+    keepScreenshot(scanning, QStringLiteral("scanning-window-chosen"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Delete);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("2.  A-3"));
+    QCOMPARE(scanning->labCount->text(), QStringLiteral("2 Barcodes erfasst"));
+    QVERIFY(!scanning->cmdRemoveSelected->isEnabled());
+
+    // Alt with a letter is no text; Entf with nothing chosen deletes in the line
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Q, Qt::AltModifier);
+    scan(scanning, QStringLiteral("B-1"));
+    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("C-12"));
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Left);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Delete);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QCOMPARE(list->item(2)->text(), QStringLiteral("3.  B-1"));
+    QCOMPARE(list->item(3)->text(), QStringLiteral("4.  C-1"));
+
+    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QCOMPARE(w.positions(1), (QStringList{"A-1", "A-3", "B-1", "C-1"}));
+}
+
+// F1 in the preview and in the scanning window opens their help page over
+// the window (a window beside one that waits for an answer takes no input);
+// the scanner's line stays empty.
+void TestBarcodeImport::helpPages()
+{
+    const auto help = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<HelpWindow *>(w); found && found->isVisible())
+                return found;
+        }
+        return static_cast<HelpWindow *>(nullptr);
+    };
+    Window w;
+    FileImportWindow *preview = w.offer(w.copyFixture(QStringLiteral("zaehl-app.csv")));
+    QVERIFY(preview);
+    QApplication::setActiveWindow(preview);
+    QTest::keyClick(preview->lvwPreview, Qt::Key_F1);
+    QVERIFY(help());
+    QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3datei.htm"));
+    QCOMPARE(help()->parentWidget(), preview);
+    help()->close();
+    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+
+    ScanInputWindow *scanning = w.openScanning();
+    QVERIFY(scanning);
+    QTest::keyClick(scanning->txtBarcode, Qt::Key_F1);
+    QVERIFY(help());
+    QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3scannen.htm"));
+    QCOMPARE(help()->parentWidget(), scanning);
+    QVERIFY(scanning->txtBarcode->text().isEmpty());
+    QCOMPARE(scanning->lstBarcodes->count(), 0);
+    help()->close();
+
+    // the pages answer what a user asks: which files, which columns, what
+    // happens to the file; what Fertig keeps
+    QFile file(w.install.path(QStringLiteral("help/Sourcecode/def/3datei.htm")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const char *topic : {"Binary Eye", "ZXing", "Menge", "nicht verwendet", "….importiert", "Import-Nr. 5"})
+        QVERIFY2(page.contains(QString::fromUtf8(topic)), topic);
 }
 
 TARVOLO_TEST_MAIN(TestBarcodeImport, PlainApplication)

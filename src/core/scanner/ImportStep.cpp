@@ -155,6 +155,30 @@ bool IsForeignCodeType(const QString &codeType)
     return !name.startsWith(QLatin1String("CODE128")) && !name.startsWith(QLatin1String("CODE39"));
 }
 
+bool IsGs1Number(const QString &text)
+{
+    static const QList<int> lengths{8, 12, 13, 14};
+    if (!lengths.contains(int(text.size())))
+        return false;
+    int sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(text.size() - 1 - i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        // from the right: the check digit, then weights 3, 1, 3, …
+        const int digit = c.unicode() - '0';
+        sum += i == 0 ? digit : digit * (i % 2 == 1 ? 3 : 1);
+    }
+    return sum % 10 == 0;
+}
+
+bool IsForeign(const ScanRecord &record)
+{
+    if (!record.codeType.trimmed().isEmpty())
+        return IsForeignCodeType(record.codeType);
+    return IsGs1Number(ArticleNumber(record.barcode));
+}
+
 QString ForeignWarning(int foreign)
 {
     const QString first = foreign == 1
@@ -239,7 +263,7 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
                    {QStringLiteral("Benutzer"), QStringLiteral("default")},
                    {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
                    {QStringLiteral("Status"), QStringLiteral("n")}});
-        if (IsForeignCodeType(record.codeType))
+        if (IsForeign(record))
             ++outcome.foreign;
     }
     if (file) {

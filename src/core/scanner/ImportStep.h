@@ -96,6 +96,11 @@ QString StoredText(int count);
 // "CODE_128" of a file is "Code 128" of the scanner. An empty name (the
 // source does not tell) is not counted.
 bool IsForeignCodeType(const QString &codeType);
+// A barcode that is no label of the supplier: by its code type, or, where
+// the source tells none (plain files, the scanning window), by its content:
+// 8, 12, 13 or 14 digits with a valid GS1 check digit (EAN, UPC, GTIN).
+bool IsForeign(const ScanRecord &record);
+bool IsGs1Number(const QString &text);
 // The warning shown when FOREIGN barcodes were stored.
 QString ForeignWarning(int foreign);
 

@@ -36,7 +36,7 @@ namespace {
 const QString FileOperation = QStringLiteral("ImportScan_ReadFile");
 const QString Title = QStringLiteral("Barcodes aus Datei importieren");
 const QString RenamedSuffix = QStringLiteral(".importiert");
-const QString HelpTopic = QStringLiteral("Sourcecode/def/3lokal.htm");
+const QString HelpTopic = QStringLiteral("Sourcecode/def/3datei.htm");
 
 // The folder the last file came from, for the next pick.
 QString &lastFolder()
@@ -204,6 +204,7 @@ void FileImportWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
     const WindowHeader header = MakeWindowHeader(m_context, this, Title, HelpTopic);
+    InstallHelpKey(m_context, this, HelpTopic);
     root->addLayout(header.layout);
 
     labFile = named(new QLabel(this), "labFile");
@@ -412,7 +413,7 @@ void FileImportWindow::fill()
             if (change->replaced)
                 notes << QStringLiteral("Zeichen ersetzt");
         }
-        if (ImportStep::IsForeignCodeType(record.codeType))
+        if (ImportStep::IsForeign(record))
             notes << QStringLiteral("kein Quarnholt-Barcode");
         auto *item = new QTreeWidgetItem(lvwPreview, {QString::number(content.recordLines.at(i)),
                                                       ImportStep::ArticleNumber(record.barcode),

@@ -21,11 +21,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
 
 const QString Title = QStringLiteral("Scannen");
+const QString HelpTopic = QStringLiteral("Sourcecode/def/3scannen.htm");
 const QString InputStyle = QStringLiteral("QLineEdit { font-size: 16pt; padding: 4px; }");
 const QString TakenStyle = QStringLiteral("QLineEdit { font-size: 16pt; padding: 4px; background: #7CDB7C; }");
 
@@ -60,6 +63,8 @@ ScanInputWindow::ScanInputWindow(ScannerFrame &frame, QWidget &window, AppContex
     m_flashEnd->setInterval(350);
     connect(m_flashEnd, &QTimer::timeout, this, [this] { txtBarcode->setStyleSheet(InputStyle); });
     connect(cmdRemoveLast, &QPushButton::clicked, this, &ScanInputWindow::RemoveLast);
+    connect(cmdRemoveSelected, &QPushButton::clicked, this, &ScanInputWindow::RemoveSelected);
+    connect(lstBarcodes, &QListWidget::itemSelectionChanged, this, &ScanInputWindow::showCount);
     connect(cmdDone, &QPushButton::clicked, this, &ScanInputWindow::Finish);
     connect(cmdCancel, &QPushButton::clicked, this, &ScanInputWindow::Cancel);
     txtBarcode->installEventFilter(this);
@@ -69,8 +74,8 @@ ScanInputWindow::ScanInputWindow(ScannerFrame &frame, QWidget &window, AppContex
 void ScanInputWindow::buildUi()
 {
     auto *root = new QVBoxLayout(this);
-    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Barcodes scannen"),
-                                                 QStringLiteral("Sourcecode/def/3lokal.htm"));
+    const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Barcodes scannen"), HelpTopic);
+    InstallHelpKey(m_context, this, HelpTopic);
     root->addLayout(header.layout);
 
     txtBarcode = named(new QLineEdit(this), "txtBarcode");
@@ -95,14 +100,18 @@ void ScanInputWindow::buildUi()
 
     lstBarcodes = named(new QListWidget(this), "lstBarcodes");
     lstBarcodes->setAccessibleName(QStringLiteral("erfasste Barcodes"));
-    lstBarcodes->setSelectionMode(QAbstractItemView::NoSelection);
+    // chosen with the mouse; the keyboard stays with the input line
+    lstBarcodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     root->addWidget(lstBarcodes, 1);
 
     auto *buttons = new QHBoxLayout;
-    cmdRemoveLast = named(new QPushButton(QStringLiteral("Letzten entfernen"), this), "cmdRemoveLast");
-    cmdDone = named(new QPushButton(QStringLiteral("Fertig"), this), "cmdDone");
-    cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    cmdRemoveLast = named(new QPushButton(QStringLiteral("&Letzten entfernen"), this), "cmdRemoveLast");
+    cmdRemoveSelected = named(new QPushButton(QStringLiteral("Markierte e&ntfernen"), this), "cmdRemoveSelected");
+    cmdRemoveSelected->setToolTip(QStringLiteral("Die in der Liste gewählten Barcodes entfernen (Entf)"));
+    cmdDone = named(new QPushButton(QStringLiteral("&Fertig"), this), "cmdDone");
+    cmdCancel = named(new QPushButton(QStringLiteral("&Abbrechen"), this), "cmdCancel");
     buttons->addWidget(cmdRemoveLast);
+    buttons->addWidget(cmdRemoveSelected);
     buttons->addStretch(1);
     buttons->addWidget(cmdDone);
     buttons->addWidget(cmdCancel);
@@ -110,7 +119,8 @@ void ScanInputWindow::buildUi()
 
     // Only the input line takes the keyboard, so the scanner's keys always
     // land there, whatever was clicked.
-    for (QWidget *other : std::initializer_list<QWidget *>{lstBarcodes, cmdRemoveLast, cmdDone, cmdCancel})
+    for (QWidget *other :
+         std::initializer_list<QWidget *>{lstBarcodes, cmdRemoveLast, cmdRemoveSelected, cmdDone, cmdCancel})
         other->setFocusPolicy(Qt::NoFocus);
     resize(460, 480);
 }
@@ -124,7 +134,12 @@ void ScanInputWindow::showEvent(QShowEvent *event)
 bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtBarcode && event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent *>(event)->key()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Alt with a letter is an access key or nothing, never text (Alt Gr,
+        // which is Ctrl+Alt on Windows, still types "@" and "€")
+        if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier))
+            return true;
+        switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:     // scanners set to end a barcode with a tab
@@ -133,6 +148,11 @@ bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Escape:
             Cancel();
+            return true;
+        case Qt::Key_Delete:
+            if (lstBarcodes->selectedItems().isEmpty())
+                break; // deletes in the line
+            RemoveSelected();
             return true;
         default:
             break;
@@ -194,11 +214,29 @@ void ScanInputWindow::RemoveLast()
     txtBarcode->setFocus();
 }
 
+void ScanInputWindow::RemoveSelected()
+{
+    if (BusyGuard::holds(cmdDone))
+        return;
+    QList<int> rows;
+    for (const QListWidgetItem *item : lstBarcodes->selectedItems())
+        rows << lstBarcodes->row(item);
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        m_records.removeAt(row);
+        delete lstBarcodes->takeItem(row);
+    }
+    renumber();
+    showCount();
+    txtBarcode->setFocus();
+}
+
 void ScanInputWindow::showCount()
 {
     labCount->setText(m_records.size() == 1 ? QStringLiteral("1 Barcode erfasst")
                                             : QStringLiteral("%1 Barcodes erfasst").arg(m_records.size()));
     cmdRemoveLast->setEnabled(!m_records.isEmpty());
+    cmdRemoveSelected->setEnabled(!lstBarcodes->selectedItems().isEmpty());
 }
 
 void ScanInputWindow::Finish()
@@ -224,7 +262,7 @@ void ScanInputWindow::Finish()
     {
         // One click, one batch: clicks made meanwhile are dropped. What the
         // scanner types meanwhile still goes into the line and the list.
-        const BusyGuard busy({cmdDone, cmdCancel, cmdRemoveLast}, txtBarcode);
+        const BusyGuard busy({cmdDone, cmdCancel, cmdRemoveLast, cmdRemoveSelected}, txtBarcode);
         frame->LogReading(int(taken.size()));
         try {
             outcome = ImportStep::Store(m_context, taken);

@@ -15,8 +15,9 @@ class QTimer;
 // frmScanInput, opened by "Scannen": for scanners that type each barcode
 // like a keyboard followed by Enter (or Tab), and for typing by hand. The
 // input line keeps the focus; every Enter takes its text into the list with
-// a sound and a green flash. "Fertig" stores the list as one batch,
-// "Abbrechen" (or closing the window) asks before the list is dropped.
+// a sound and a green flash. Entries can be chosen with the mouse and
+// removed (Entf). "Fertig" stores the list as one batch, "Abbrechen" (or
+// closing the window) asks before the list is dropped.
 class ScanInputWindow : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
 
     void TakeBarcode();
     void RemoveLast();
+    // Removes the entries chosen in the list.
+    void RemoveSelected();
     void Finish();
     void Cancel();
 
@@ -39,6 +42,7 @@ public:
     QLabel *labCount;
     QLabel *labStatus; // what "Fertig" stored while scanning goes on
     QPushButton *cmdRemoveLast;
+    QPushButton *cmdRemoveSelected;
     QPushButton *cmdDone;
     QPushButton *cmdCancel;
 

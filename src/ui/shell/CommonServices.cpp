@@ -79,7 +79,16 @@ void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length());
 
 void ShowHelpTopic(AppContext &context, const QString &topic)
 {
-    HelpWindow::showTopic(context, topic);
+    HelpWindow *help = HelpWindow::showTopic(context, topic);
+    // A window that waits for an answer (a preview, the scanning window)
+    // takes the input of every other one: the help goes over it, so it can be
+    // read and closed meanwhile.
+    QWidget *waiting = QApplication::activeModalWidget();
+    if (help && waiting && waiting != help && help->parentWidget() != waiting) {
+        help->setParent(waiting, help->windowFlags() | Qt::Window);
+        help->show();
+        help->raise();
+    }
 }
 
 void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)

@@ -278,6 +278,10 @@ void TestBarcodeImport::recognition_data()
         << "Felder getrennt durch Komma: (nicht verwendet) | (nicht verwendet) | Barcode | (nicht verwendet), erste "
            "Zeile mit Spaltennamen, Zeichensatz UTF-8"
         << true << QStringList{"4711-0815", "AB-1"} << none << QStringList() << none;
+    QTest::newRow("a first line with a date is data, whatever names it holds")
+        << QByteArray("4006381333931;EAN;05.03.2026\n96385074;EAN;05.03.2026\n")
+        << "Felder getrennt durch Semikolon: Barcode | (nicht verwendet) | Datum, Zeichensatz UTF-8" << true
+        << QStringList{"4006381333931", "96385074"} << none << QStringList() << none;
     QTest::newRow("quantity by its name, blanks after the separator")
         << QByteArray("Artikel-Nr; Stück; Datum\n4711-0815; 5; 05.03.2026\nAB-1; 12 ; 05.03.2026\n")
         << "Felder getrennt durch Semikolon: Barcode | Menge | Datum, erste Zeile mit Spaltennamen, Zeichensatz "

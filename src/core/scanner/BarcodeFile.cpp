@@ -159,7 +159,14 @@ std::optional<Found> headerColumns(const QStringList &fields)
     Found found;
     int known = 0;
     QList<int> barcodes;
+    static const QRegularExpression number(QStringLiteral("^\\d{4,}$"));
     for (qsizetype i = 0; i < fields.size(); ++i) {
+        // names are neither times nor long numbers: such a line is data
+        // ("4006381333931;EAN;05.03.2026")
+        QDate date;
+        QTime time;
+        if (ReadStamp(fields.at(i), &date, &time) || number.match(fields.at(i).trimmed()).hasMatch())
+            return std::nullopt;
         bool isKnown = false;
         Column column = headerColumn(fields.at(i), &isKnown);
         known += isKnown;

@@ -1,5 +1,8 @@
 #include "RealFaults.h"
 
+#include "PgCluster.h"
+#include "TestInstall.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -88,4 +91,40 @@ bool RunKilledAtFileSize(const QStringList &arguments, qint64 limit, QString *ou
     if (output)
         *output = QString::fromLocal8Bit(child.readAll());
     return finished && child.exitStatus() == QProcess::CrashExit;
+}
+
+DatabaseAway::DatabaseAway(const TestInstall &install)
+{
+    if (DbLocation::isServerTarget(install.databaseTarget())) {
+        m_server = true;
+        PgCluster *cluster = PgCluster::shared(&m_why);
+        m_held = cluster && cluster->stop();
+        if (cluster && !m_held)
+            m_why = QStringLiteral("the server does not stop");
+        return;
+    }
+    // another program in the middle of writing the file
+    m_holder.start(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sqlite3, sys\n"
+                                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                   "c.execute('BEGIN IMMEDIATE')\n"
+                                   "print('gesperrt', flush=True)\n"
+                                   "sys.stdin.read()\n"),
+                    install.databaseFile()});
+    m_held = m_holder.waitForReadyRead(20000) && m_holder.readAllStandardOutput().trimmed() == "gesperrt";
+    if (!m_held)
+        m_why = QStringLiteral("python3 cannot lock the database file");
+}
+
+DatabaseAway::~DatabaseAway()
+{
+    if (m_server) {
+        if (m_held)
+            PgCluster::shared()->start();
+        return;
+    }
+    m_holder.closeWriteChannel();
+    if (!m_holder.waitForFinished(20000))
+        m_holder.kill();
 }

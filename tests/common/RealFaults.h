@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 
 #include <functional>
@@ -7,7 +8,8 @@
 
 // Faults injected for real, for the tests of every write path: a small RAM
 // disk that fills up, a read-only disk, a file held by the system, a process
-// killed at the file size limit, and file permissions that bind root too.
+// killed at the file size limit, file permissions that bind root too, and a
+// database out of reach.
 
 // A file system mounted for one test and unmounted again. Only root may
 // mount: mount() gives nothing (and the test skips) for other users.
@@ -51,3 +53,27 @@ private:
 // to LIMIT bytes: the system kills it (SIGXFSZ) at the first write beyond.
 // True when it was killed so; OUTPUT gets what it wrote to its channels.
 bool RunKilledAtFileSize(const QStringList &arguments, qint64 limit, QString *output = nullptr);
+
+class TestInstall;
+
+// While it lives, the installation's database cannot be written: another
+// program holds the SQLite file in the middle of a write transaction, or the
+// tests' PostgreSQL server is stopped (and started again at the end).
+// held() is false (and WHY says why) when that could not be brought about.
+class DatabaseAway
+{
+public:
+    explicit DatabaseAway(const TestInstall &install);
+    ~DatabaseAway();
+    DatabaseAway(const DatabaseAway &) = delete;
+    DatabaseAway &operator=(const DatabaseAway &) = delete;
+
+    bool held() const { return m_held; }
+    QString why() const { return m_why; }
+
+private:
+    QProcess m_holder;
+    bool m_server = false;
+    bool m_held = false;
+    QString m_why;
+};

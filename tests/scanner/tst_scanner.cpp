@@ -1027,12 +1027,17 @@ void TestScanner::readAgainBeforeTheErase_data()
 
 // The batch is stored but the scanner is not erased: the program is killed
 // while the erase waits for the scanner, or the scanner is unplugged as the
-// erase goes out. Reading the same memory again stores nothing new.
+// erase goes out. Reading the same memory again stores nothing new, when the
+// time stamps show it is the same memory. Without them the same labels
+// scanned again after an erase would look the same; and whether the erase
+// happened is not known: the reading is stored anew, and the user is told it
+// may repeat the batch.
 void TestScanner::readAgainBeforeTheErase()
 {
     QFETCH(bool, killed);
     QFETCH(bool, clockOff);
     QFETCH(bool, erase);
+    const bool repeats = clockOff;
     Window w({{QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")}});
     { // an earlier batch of another scanner
         auto db = w.install.db();
@@ -1085,12 +1090,25 @@ void TestScanner::readAgainBeforeTheErase()
     START(emu);
     ui(*w.window).chkReadDel->setChecked(erase);
     w.click(ui(*w.window).ReadBarCode);
-    QCOMPARE(w.counter(), QStringLiteral("7")); // no number used up
-    QCOMPARE(w.positions(), 4);
     QCOMPARE(emu.state(QStringLiteral("clears")), erase ? 1 : 0);
     QCOMPARE(emu.state(QStringLiteral("barcodes")), erase ? 0 : 4);
     QCOMPARE(w.install.dialogs.shown.size(), 1);
     const auto &shown = w.install.dialogs.shown[0];
+    if (repeats) {
+        QCOMPARE(w.counter(), QStringLiteral("8"));
+        QCOMPARE(w.positions(), 8);
+        QCOMPARE(shown.icon, Dialogs::Icon::Warning);
+        QVERIFY2(shown.text.startsWith(erase ? QStringLiteral("4 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.")
+                                             : QStringLiteral("4 Barcodes gespeichert.")),
+                 qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(QStringLiteral("möglicherweise dieselben wie in Import-Nr. 7")),
+                 qPrintable(shown.text));
+        QVERIFY2(ui(*w.window).cboScanID->currentText().startsWith(QLatin1String("8  |")),
+                 qPrintable(ui(*w.window).cboScanID->currentText()));
+        return;
+    }
+    QCOMPARE(w.counter(), QStringLiteral("7")); // no number used up
+    QCOMPARE(w.positions(), 4);
     QCOMPARE(shown.icon, Dialogs::Icon::Information);
     QCOMPARE(shown.text.split(QStringLiteral("\r\n")).first(), AlreadyStored.arg(7));
     QCOMPARE(shown.text.contains(QStringLiteral("Scanner-Speicher wurde gelöscht.")), erase);

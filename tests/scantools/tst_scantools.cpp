@@ -2,8 +2,9 @@
 // against the emulator over a pseudo-terminal.
 
 #include "Cs1504Emulator.h"
-#include "TestInstall.h"
 #include "MainControls.h"
+#include "RealFaults.h"
+#include "TestInstall.h"
 
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerFrame.h"
@@ -39,13 +40,16 @@ QStringList lines(const QPlainTextEdit *box)
 }
 
 // A tools window on a temporary installation whose settings name COM3, with
-// the real driver reading CTS from the emulator.
+// the real driver reading CTS from the emulator. SERVER: the database is a
+// new one on the tests' PostgreSQL server; onServer tells whether it could be made.
 struct Tools
 {
-    Tools()
+    explicit Tools(bool server = false)
         : driver(install.folder(), std::make_unique<EmulatorSerialLine>()),
           context(install.folder(), install.dialogs, driver)
     {
+        if (server)
+            onServer = install.useServer(&noServer);
         install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("3")}});
         context.clock = [] { return FixedNow; };
         driver.csp2SetRetryCount(1);
@@ -83,6 +87,8 @@ struct Tools
     }
 
     TestInstall install;
+    bool onServer = false;
+    QString noServer;
     Cs1504Driver driver;
     AppContext context;
     QPointer<SetScanWindow> window;
@@ -562,6 +568,114 @@ private Q_SLOTS:
         QVERIFY2(ui(main).Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcodes")),
                  qPrintable(ui(main).Text1->toPlainText()));
         QVERIFY(!ui(main).Text1->toPlainText().contains(QStringLiteral("Kein COM-Port")));
+    }
+
+    // Whoever erases the scanner, the exactly-once import hears of it: with
+    // its clock off the scanner's memory read after the labels were scanned
+    // again looks exactly like the memory read before. After an erase the
+    // import stores it; after an erase that may or may not have happened it
+    // stores it and says it may repeat the earlier batch; after one the
+    // scanner refused, or one that could not be recorded and so was not
+    // sent, it is the stored batch.
+    void eraseElsewhereIsKnown_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("how");          // "tools", "reset", "main": which erase
+        QTest::addColumn<QStringList>("faults");   // the scanner's
+        QTest::addColumn<bool>("databaseAway");    // while the erase runs
+        QTest::addColumn<QString>("reading");      // the second reading: "new", "maybe" or "stored"
+        for (const bool server : {false, true}) {
+            const char *engine = server ? "PostgreSQL" : "SQLite";
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", name, engine) << server;
+            };
+            row("tools window erase") << "tools" << QStringList() << false << "new";
+            row("factory reset") << "reset" << QStringList() << false << "new";
+            row("main window erase") << "main" << QStringList() << false << "new";
+            row("erase unanswered") << "tools" << QStringList{"--hang-on", "2"} << false << "maybe";
+            row("factory reset unanswered") << "reset" << QStringList{"--hang-on", "4"} << false << "maybe";
+            row("erase refused") << "tools" << QStringList{"--refuse", "2"} << false << "stored";
+            row("database away during the erase") << "tools" << QStringList() << true << "stored";
+        }
+    }
+    void eraseElsewhereIsKnown()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, how);
+        QFETCH(QStringList, faults);
+        QFETCH(bool, databaseAway);
+        QFETCH(QString, reading);
+        Tools t(server);
+        if (server && !t.onServer)
+            QSKIP(qPrintable(t.noServer));
+        Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(4, 6),
+                           QStringList{"--param", "35=0", "--refill-on-clear"} + faults);
+        START(emu);
+        MainWindow main(t.context);
+        t.startMain(main, 2);
+        ui(main).chkReadDel->setChecked(false);
+        QTest::mouseClick(ui(main).ReadBarCode, Qt::LeftButton);
+        QCOMPARE(t.install.dialogs.texts(), QStringList{"4 Barcodes gespeichert."});
+        t.install.dialogs.clear();
+
+        {
+            std::unique_ptr<DatabaseAway> away;
+            if (databaseAway) {
+                away = std::make_unique<DatabaseAway>(t.install);
+                if (!away->held())
+                    QSKIP(qPrintable(away->why()));
+            }
+            if (how == QLatin1String("main")) {
+                QTest::mouseClick(ui(main).ClearBarcodes, Qt::LeftButton);
+                t.install.dialogs.clear();
+            } else {
+                t.click(t.window->OpenCom);
+                if (how == QLatin1String("reset")) {
+                    t.install.dialogs.answers = {true};
+                    t.click(t.window->SetDefaults);
+                    t.install.dialogs.clear();
+                } else {
+                    t.window->FunctionsTab->setCurrentIndex(3);
+                    t.click(t.window->ClearBarcodes);
+                }
+            }
+        }
+        QCOMPARE(emu.state(QStringLiteral("clears")), reading == QLatin1String("new") ? 1 : 0);
+        if (databaseAway)
+            QVERIFY2(t.window->Text1->toPlainText().contains(
+                         QStringLiteral("Lösche Barcodes im Scanner\nNicht gelöscht: Das Löschen kann nicht in der "
+                                        "Datenbank vermerkt werden: ")),
+                     qPrintable(t.protocol().join(QLatin1Char('|'))));
+
+        // the same labels once more (scanned again, or never erased)
+        QCOMPARE(emu.state(QStringLiteral("barcodes")), 4);
+        QTest::mouseClick(ui(main).ReadBarCode, Qt::LeftButton);
+        QCOMPARE(t.install.dialogs.shown.size(), 1);
+        const ScriptedDialogs::Shown shown = t.install.dialogs.shown.first();
+        auto db = t.install.db();
+        const QString positions = db->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan"));
+        if (reading == QLatin1String("stored")) {
+            QCOMPARE(shown.text, QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. 1 gespeichert."));
+            QCOMPARE(positions, QStringLiteral("4"));
+            return;
+        }
+        QCOMPARE(positions, QStringLiteral("8"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ScanID = 2")),
+                 QStringLiteral("4"));
+        if (reading == QLatin1String("new")) {
+            QCOMPARE(shown.icon, Dialogs::Icon::Information);
+            QCOMPARE(shown.text, QStringLiteral("4 Barcodes gespeichert."));
+            return;
+        }
+        QCOMPARE(shown.icon, Dialogs::Icon::Warning);
+        QVERIFY2(shown.text.startsWith(QStringLiteral("4 Barcodes gespeichert.\r\n\r\nAchtung: Diese Barcodes sind "
+                                                      "möglicherweise dieselben wie in Import-Nr. 1.")),
+                 qPrintable(shown.text));
+        QVERIFY(lines(ui(main).Text1)
+                    .contains(QStringLiteral("Möglicherweise dieselben Barcodes wie Import-Nr. 1 (als Import-Nr. 2 "
+                                             "gespeichert)")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Bemerkung FROM db15_LogfileNubrel ORDER BY ID DESC")),
+                 QStringLiteral("Möglicherweise dieselben Barcodes wie Import-Nr. 1 (als Import-Nr. 2 gespeichert)"));
     }
 
     // The tools window opening the port shows in the main window too.

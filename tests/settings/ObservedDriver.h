@@ -63,4 +63,5 @@ public:
     int csp2SetDefaults() override { return inner->csp2SetDefaults(); }
     void csp2SetDebugMode(int on) override { inner->csp2SetDebugMode(on); }
     QString lastError() const override { return inner->lastError(); }
+    bool mayHaveActed() const override { return inner->mayHaveActed(); }
 };

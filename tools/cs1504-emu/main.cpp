@@ -385,6 +385,7 @@ QByteArray Emulator::answer(quint8 command, const QList<QByteArray> &strings)
         parameters = defaultParameters(false);
         barcodes.clear();
         ++clears;
+        refillAfterClear();
         return okResponse({}, {QByteArray("\x01\x01", 2)});
     case PowerDown:
         // answers first, then sleeps until the next Interrogate
@@ -527,7 +528,7 @@ int main(int argc, char **argv)
     const QCommandLineOption faultCountOpt(QStringLiteral("fault-count"), QStringLiteral("Nur die ersten N Antworten fehlerhaft senden (Standard: alle)."), QStringLiteral("N"));
     const QCommandLineOption refuseOpt(QStringLiteral("refuse"), QStringLiteral("Fehler: den Befehl CMD nicht ausführen und mit Status 9 (allgemeiner Fehler) beantworten, z.B. 2 = Barcodes löschen."), QStringLiteral("CMD"));
     const QCommandLineOption hangOpt(QStringLiteral("hang-on"), QStringLiteral("Fehler: den Befehl CMD weder ausführen noch beantworten (der Scanner hängt), z.B. 2 = Barcodes löschen."), QStringLiteral("CMD"));
-    const QCommandLineOption refillOpt(QStringLiteral("refill-on-clear"), QStringLiteral("Nach jedem Löschen dieselben Barcodes wieder im Speicher, je Löschung eine Minute später gescannt (wie neu gescannt)."));
+    const QCommandLineOption refillOpt(QStringLiteral("refill-on-clear"), QStringLiteral("Nach jedem Löschen (auch dem Werks-Reset) dieselben Barcodes wieder im Speicher, je Löschung eine Minute später gescannt (wie neu gescannt)."));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Jeden Befehl auf stderr ausgeben."));
     parser.addOptions({linkOpt, barcodesOpt, baudOpt, serialOpt, firmwareOpt, clockOpt, binaryOpt, lowBatteryOpt,
                        ctsOpt, paramOpt, noAnswerOpt, cutOpt, badCrcOpt, unplugOpt, faultOnOpt, faultCountOpt,

@@ -94,8 +94,10 @@ Cs1504Driver::Outcome Cs1504Driver::transact(quint8 command, const QList<QByteAr
     m_line->discardInput();
     if (m_debug)
         qCDebug(lcCs1504) << "->" << hex(frame);
+    m_written = false;
     if (!m_line->write(frame))
         return m_line->broken() ? Outcome::Broken : Outcome::NoAnswer;
+    m_written = true;
 
     int timeout = firstByteMs;
     int reported = 0;
@@ -148,6 +150,7 @@ bool Cs1504Driver::interrogate()
 std::optional<FrameReader> Cs1504Driver::exchange(quint8 command, const QList<QByteArray> &strings,
                                                   const std::function<bool(const FrameReader &)> &accept)
 {
+    m_mayHaveActed = false;
     if (failNotOpen())
         return std::nullopt;
     for (int attempt = 0; attempt <= m_retryCount; ++attempt) {
@@ -167,6 +170,10 @@ std::optional<FrameReader> Cs1504Driver::exchange(quint8 command, const QList<QB
         const Outcome outcome = transact(command, strings, command == Interrogate ? InterrogateMs : FirstByteMs,
                                          reader);
         setError(outcome, &reader);
+        // an error status says the command was not carried out; silence,
+        // a cut-off or garbled answer do not
+        if (m_written && outcome != Outcome::ErrorStatus)
+            m_mayHaveActed = true;
         if (outcome == Outcome::Ok) {
             if (command == Interrogate)
                 takeInterrogateAnswer(reader);

@@ -48,6 +48,7 @@ public:
     void csp2SetDebugMode(int on) override;
 
     QString lastError() const override { return m_lastError; }
+    bool mayHaveActed() const override { return m_mayHaveActed; }
     void setProgressHandler(std::function<void(int barcodes)> handler) override;
     int openPort() const override { return m_port; }
 
@@ -79,6 +80,8 @@ private:
     int m_retryCount = 5;
     bool m_debug = false;
     QString m_lastError;
+    bool m_written = false;      // the last transaction's command went out
+    bool m_mayHaveActed = false; // the last exchange's command reached the scanner unrefused
     std::function<void(int)> m_progress;
 
     // from the last Interrogate answer

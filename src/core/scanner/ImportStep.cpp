@@ -67,11 +67,24 @@ std::optional<EarlierImport> findFile(DbConnection &db, const QString &hash)
                          rows.text(QStringLiteral("Datum"))};
 }
 
-std::optional<EarlierImport> findUpload(DbConnection &db, const ScannerUpload &upload)
+// Geloescht of an upload: the device was not erased since, was erased, or
+// an erase was under way whose outcome or record is missing.
+const QString NotErased = QStringLiteral("0");
+const QString Erased = QStringLiteral("1");
+const QString PerhapsErased = QStringLiteral("?");
+
+// The upload stored before (EARLIER), or one it may repeat (MAYREPEAT).
+struct UploadMatch
+{
+    std::optional<EarlierImport> earlier;
+    std::optional<EarlierImport> mayRepeat;
+};
+
+UploadMatch findUpload(DbConnection &db, const ScannerUpload &upload)
 {
     // With time stamps the identity is the same only for the same memory.
     // Without, only the last upload of the device counts, and only while it
-    // was not erased: then nothing else was scanned since.
+    // is known not to have been erased: then nothing else was scanned since.
     DbRows rows = upload.timed
                       ? db.query(QStringLiteral("SELECT Hash, ScanID, Datum, Geloescht FROM db11_ImportUploads "
                                                 "WHERE Hash = ? ORDER BY ID"),
@@ -80,12 +93,20 @@ std::optional<EarlierImport> findUpload(DbConnection &db, const ScannerUpload &u
                                                 "WHERE Geraet = ? ORDER BY ID DESC"),
                                  {upload.deviceId});
     if (!rows.next() || rows.text(QStringLiteral("Hash")) != upload.hash)
-        return std::nullopt;
-    if (!upload.timed && rows.text(QStringLiteral("Geloescht")) == QLatin1String("1"))
-        return std::nullopt;
-    return EarlierImport{rows.value(QStringLiteral("ScanID")).toLongLong(), QString(),
-                         rows.text(QStringLiteral("Datum"))};
+        return {};
+    const EarlierImport earlier{rows.value(QStringLiteral("ScanID")).toLongLong(), QString(),
+                                rows.text(QStringLiteral("Datum"))};
+    if (upload.timed)
+        return {earlier, std::nullopt};
+    const QString erased = rows.text(QStringLiteral("Geloescht"));
+    if (erased == NotErased)
+        return {earlier, std::nullopt};
+    // A duplicate the user can see beats a loss nobody sees.
+    if (erased != Erased)
+        return {std::nullopt, earlier};
+    return {};
 }
+
 
 } // namespace
 
@@ -223,11 +244,44 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
     return upload;
 }
 
-void DeviceErased(AppContext &context, const QString &deviceId)
+EraseRecord EraseBegins(AppContext &context, const QString &deviceId)
 {
+    EraseRecord record{deviceId, {}};
     DbConnection db(context.GetConnectionString());
-    db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = '1' WHERE Geraet = ? AND Geloescht <> '1'"),
-            {deviceId});
+    DbTransaction transaction(db);
+    // Only the last upload of a device can be taken for a new reading.
+    const QString last = deviceId.isEmpty()
+                             ? QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads GROUP BY Geraet")
+                             : QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads WHERE Geraet = ?");
+    DbRows rows = db.query(QStringLiteral("SELECT ID FROM db11_ImportUploads WHERE Geloescht = ? AND ID IN (%1)")
+                               .arg(last),
+                           deviceId.isEmpty() ? QVariantList{NotErased} : QVariantList{NotErased, deviceId});
+    while (rows.next())
+        record.marked.append(rows.value(QStringLiteral("ID")).toLongLong());
+    for (const qint64 id : std::as_const(record.marked))
+        db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ?"), {PerhapsErased, id});
+    transaction.commit();
+    return record;
+}
+
+void EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end)
+{
+    // Which device an unknown scanner was cannot be told: its marks stay.
+    if (end == EraseEnd::Uncertain || (end == EraseEnd::Erased && record.deviceId.isEmpty()))
+        return;
+    if (end == EraseEnd::NotDone && record.marked.isEmpty())
+        return;
+    DbConnection db(context.GetConnectionString());
+    DbTransaction transaction(db);
+    if (end == EraseEnd::Erased) {
+        db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE Geraet = ? AND Geloescht <> ?"),
+                {Erased, record.deviceId, Erased});
+    } else {
+        for (const qint64 id : record.marked)
+            db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ? AND Geloescht = ?"),
+                    {NotErased, id, PerhapsErased});
+    }
+    transaction.commit();
 }
 
 std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash)
@@ -251,8 +305,11 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
     db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
     if (file && !file->again)
         outcome.earlier = findFile(db, file->hash);
-    if (upload && !outcome.earlier)
-        outcome.earlier = findUpload(db, *upload);
+    if (upload && !outcome.earlier) {
+        UploadMatch match = findUpload(db, *upload);
+        outcome.earlier = match.earlier;
+        outcome.mayRepeat = match.mayRepeat;
+    }
     if (outcome.earlier)
         return outcome;
     const qint64 scanId = takeScanId(db);

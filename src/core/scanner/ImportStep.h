@@ -61,6 +61,11 @@ struct ImportOutcome
 {
     qint64 scanId = 0;      // the new batch; 0 when nothing was stored
     std::optional<EarlierImport> earlier; // the file or upload was stored before: nothing stored
+    // An upload without time stamps the same as the scanner's last one, but
+    // the scanner may have been erased since (the erase and its record are
+    // not known to have both happened): stored as a new batch all the same,
+    // and the user is told it may repeat this one.
+    std::optional<EarlierImport> mayRepeat;
     int stored = 0;
     int foreign = 0;
     QList<ChangedBarcode> changed;
@@ -120,14 +125,35 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
 // upload stored before, stores nothing and uses up no number (outcome.earlier). An upload is stored
 // before when an upload with the same identity was; one without time stamps
 // only when that is the last upload stored from its device and the device
-// was not erased since (nothing else can have been scanned in between).
+// is known not to have been erased since (nothing else can have been
+// scanned in between). When an erase may have happened unrecorded, the
+// upload is stored (outcome.mayRepeat).
 // Throws DbError; then nothing of it is kept.
 ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records,
                     const std::optional<ImportedFile> &file = std::nullopt,
                     const std::optional<ScannerUpload> &upload = std::nullopt);
 
-// The scanner with DEVICEID (hex) was erased: an upload without time stamps
-// read from it later is new scanning, even with the same labels. Throws DbError.
-void DeviceErased(AppContext &context, const QString &deviceId);
+// An erase of a scanner's memory as the exactly-once import records it. An
+// upload without time stamps read after an erase is new scanning, even with
+// the same labels; so every erase is noted in two steps around the command.
+struct EraseRecord
+{
+    QString deviceId;     // hex; empty: the scanner could not say who it is
+    QList<qint64> marked; // the uploads this erase marked as perhaps erased
+};
+enum class EraseEnd {
+    Erased,   // the scanner confirmed the erase
+    NotDone,  // the scanner certainly did not erase
+    Uncertain // no confirmation: the memory may be erased or not
+};
+// Before the erase command goes out: the last upload of DEVICEID (of every
+// device when DEVICEID is empty) is marked as perhaps erased, so a program
+// killed between the erase and its record leaves the mark. Throws DbError;
+// then the erase must not be sent.
+EraseRecord EraseBegins(AppContext &context, const QString &deviceId);
+// After the erase command: ERASED marks every upload of the device as
+// erased, NOTDONE takes back the marks of RECORD, UNCERTAIN leaves them.
+// Throws DbError; then the marks stay.
+void EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end);
 
 } // namespace ImportStep

@@ -49,6 +49,11 @@ public:
     // in German for protocol lines ("Der Scanner antwortet nicht"), and a
     // handler told how many barcodes of a long upload have arrived so far.
     virtual QString lastError() const { return QString(); }
+    // Whether the last command that failed may all the same have been
+    // carried out: it reached the scanner and no refusal came back (a lost
+    // answer to an erase leaves the memory erased or not). False only when
+    // the scanner certainly did nothing.
+    virtual bool mayHaveActed() const { return true; }
     virtual void setProgressHandler(std::function<void(int barcodes)> handler) { (void)handler; }
 
     // Whoever opens or releases the port, every window showing the connection

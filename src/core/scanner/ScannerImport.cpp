@@ -110,9 +110,7 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
         return storedBefore(std::move(result), *upload, eraseAfter);
 
     // Stored: now the scanner may be erased.
-    const bool erased = eraseAfter && erase();
-    if (erased)
-        rememberErased(upload->deviceId);
+    const bool erased = eraseAfter && erase(upload->deviceId) == EraseResult::Erased;
     result.batch = result.outcome.scanId;
     const QString stored = ImportStep::StoredText(reading.count);
     if (!eraseAfter)
@@ -123,6 +121,22 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
     else
         result.message = {Dialogs::Icon::Warning, QStringLiteral("Erfolgreich"),
                           stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!")};
+    if (const auto &repeated = result.outcome.mayRepeat) {
+        const QString note = QStringLiteral("Möglicherweise dieselben Barcodes wie Import-Nr. %1 (als Import-Nr. %2 "
+                                            "gespeichert)")
+                                 .arg(repeated->scanId)
+                                 .arg(result.outcome.scanId);
+        m_line(note);
+        log(note);
+        result.message.icon = Dialogs::Icon::Warning;
+        result.message.text +=
+            QStringLiteral("\r\n\r\nAchtung: Diese Barcodes sind möglicherweise dieselben wie in Import-Nr. %1. "
+                           "Der Scanner speichert keine Uhrzeit, und ob er nach jenem Import gelöscht wurde, ist "
+                           "nicht sicher bekannt; deshalb wurden sie als neuer Import Nr. %2 gespeichert. Prüfen "
+                           "Sie bitte beide Importe, bevor Sie exportieren, damit nichts doppelt bestellt wird.")
+                .arg(repeated->scanId)
+                .arg(result.outcome.scanId);
+    }
     result.warnAboutStored = true;
     return result;
 }
@@ -137,9 +151,7 @@ ScannerImportResult ScannerImport::storedBefore(ScannerImportResult result, cons
                              .arg(result.outcome.earlier->scanId);
     m_line(text);
     log(text);
-    const bool erased = eraseAfter && erase();
-    if (erased)
-        rememberErased(upload.deviceId);
+    const bool erased = eraseAfter && erase(upload.deviceId) == EraseResult::Erased;
     result.batch = result.outcome.earlier->scanId;
     const QString title = QStringLiteral("Bereits gespeichert");
     if (!eraseAfter)
@@ -153,25 +165,49 @@ ScannerImportResult ScannerImport::storedBefore(ScannerImportResult result, cons
     return result;
 }
 
-bool ScannerImport::erase()
+EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId, QString *cause)
 {
-    m_line(QStringLiteral("Lösche Barcodes vom Scanner"));
-    if (m_context.scanner.csp2ClearData() != 0) {
-        m_line(QStringLiteral("Löschen schlug fehl!"));
-        return false;
+    ScannerDriver &scanner = context.scanner;
+    if (deviceId.isEmpty()) {
+        QByteArray id;
+        const int length = scanner.csp2GetDeviceId(id);
+        if (length > 0)
+            deviceId = QString::fromLatin1(id.left(length).toHex());
     }
-    return true;
+    ImportStep::EraseRecord record;
+    try {
+        record = ImportStep::EraseBegins(context, deviceId);
+    } catch (const DbError &e) {
+        // Erased unnoted, the same labels scanned again on a scanner without
+        // clock would be taken for the old ones and never stored.
+        if (cause)
+            *cause = QStringLiteral("Das Löschen kann nicht in der Datenbank vermerkt werden: %1").arg(e.message());
+        return EraseResult::NotRecorded;
+    }
+    const bool erased = erase() == 0;
+    const ImportStep::EraseEnd end = erased                    ? ImportStep::EraseEnd::Erased
+                                     : scanner.mayHaveActed() ? ImportStep::EraseEnd::Uncertain
+                                                              : ImportStep::EraseEnd::NotDone;
+    try {
+        ImportStep::EraseEnded(context, record, end);
+    } catch (const DbError &) {
+        // The mark "perhaps erased" stays: a reading of the same labels is
+        // stored anew, with a word to the user.
+    }
+    return erased ? EraseResult::Erased : EraseResult::Failed;
 }
 
-void ScannerImport::rememberErased(const QString &deviceId)
+EraseResult ScannerImport::erase(const QString &deviceId)
 {
-    try {
-        ImportStep::DeviceErased(m_context, deviceId);
-    } catch (const DbError &e) {
-        // The erase happened all the same; only labels scanned again in the
-        // same order on a scanner without clock would be taken for the old ones.
-        m_line(QStringLiteral("Löschen konnte nicht vermerkt werden: %1").arg(e.message()));
-    }
+    m_line(QStringLiteral("Lösche Barcodes vom Scanner"));
+    QString cause;
+    const EraseResult result =
+        EraseRecorded(m_context, [this] { return m_context.scanner.csp2ClearData(); }, deviceId, &cause);
+    if (result == EraseResult::NotRecorded)
+        m_line(QStringLiteral("Nicht gelöscht: %1").arg(cause));
+    else if (result == EraseResult::Failed)
+        m_line(QStringLiteral("Löschen schlug fehl!"));
+    return result;
 }
 
 void ScannerImport::log(const QString &remark)

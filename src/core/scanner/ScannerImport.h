@@ -55,6 +55,25 @@ struct ScannerImportResult
     bool warnAboutStored = false;    // foreign barcodes and changed article numbers follow the message
 };
 
+// How an erase of the scanner's memory ended.
+enum class EraseResult {
+    Erased,      // the memory is empty, and the import knows it
+    Failed,      // the scanner did not confirm it: it may have erased or not
+    NotRecorded, // not sent: the erase could not be noted beforehand
+};
+
+// Erases the scanner's memory with ERASE (csp2ClearData, or csp2SetDefaults,
+// which empties it as well) and tells the exactly-once import in the same
+// step, whoever erases: before the command goes out the last upload of the
+// scanner DEVICEID (hex; asked of the scanner when empty) is marked as
+// perhaps erased, afterwards as erased, or unmarked again when the scanner
+// certainly did nothing. A program killed between the erase and its record
+// leaves the mark, and the same labels read later are stored anew rather
+// than taken for the old ones. When the mark cannot be written the erase is
+// not sent; CAUSE then says why.
+EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId = QString(),
+                          QString *cause = nullptr);
+
 // The import from the scanner without any window: reading through the
 // driver, storing through ImportStep, the erase and the event log entries.
 // Protocol lines are told through LINE as they happen, so the window shows
@@ -78,11 +97,10 @@ public:
     // ERASEAFTER, the scanner is erased, but only once its barcodes are stored.
     ScannerImportResult store(const ScannerReading &reading, bool eraseAfter);
 
-    // Protocol line, erase, protocol line on failure; true when erased.
-    bool erase();
-    // Uploads without time stamps read from DEVICEID (hex) before this erase
-    // are not the memory any more; a protocol line when that cannot be noted.
-    void rememberErased(const QString &deviceId);
+    // Protocol line, the erase recorded for the exactly-once import
+    // (EraseRecorded) of the scanner DEVICEID when known, protocol line on
+    // failure.
+    EraseResult erase(const QString &deviceId = QString());
 
 private:
     ScannerImportResult storedBefore(ScannerImportResult result, const ScannerUpload &upload, bool eraseAfter);

@@ -138,7 +138,7 @@ void ScannerFrame::applyPortState(int port)
     m_controls.CloseCom->setEnabled(open);
 }
 
-bool ScannerFrame::ClearScannerMemory() { return m_import.erase(); }
+EraseResult ScannerFrame::ClearScannerMemory() { return m_import.erase(); }
 
 void ScannerFrame::ScanByKeyboard()
 {
@@ -165,18 +165,18 @@ void ScannerFrame::EraseScanner()
     const bool selfOpened = !connected();
     if (selfOpened)
         OpenScannerPort();
-    const bool erased = ClearScannerMemory();
-    if (erased) {
-        QByteArray deviceId;
-        const int idLength = m_context.scanner.csp2GetDeviceId(deviceId);
-        if (idLength > 0)
-            m_import.rememberErased(QString::fromLatin1(deviceId.left(idLength).toHex()));
-    }
+    const EraseResult erased = ClearScannerMemory();
     if (selfOpened)
         CloseScannerPort();
-    if (erased) {
+    if (erased == EraseResult::Erased) {
         m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Löschen erfolgreich"),
                                   QStringLiteral("Barcodes vom Scanner gelöscht!"), &m_window);
+    } else if (erased == EraseResult::NotRecorded) {
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Löschen fehlgeschlagen"),
+                                  QStringLiteral("Die Barcodes wurden nicht vom Scanner gelöscht: das Löschen "
+                                                 "kann nicht in der Datenbank vermerkt werden. Prüfen Sie die "
+                                                 "Verbindung zur Datenbank."),
+                                  &m_window);
     } else {
         m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Löschen fehlgeschlagen"),
                                   QStringLiteral("Die Barcodes konnten nicht vom Scanner gelöscht werden! "

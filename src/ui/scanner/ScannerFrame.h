@@ -49,8 +49,9 @@ public:
     void ImportBarcodes();
     // Click of "Löschen": erases the scanner's memory.
     void EraseScanner();
-    // Protocol line, erase, protocol line on failure; true when erased.
-    bool ClearScannerMemory();
+    // Protocol line, erase (recorded for the exactly-once import), protocol
+    // line on failure.
+    EraseResult ClearScannerMemory();
     // Click of "Scannen": the scanning window for scanners that type.
     void ScanByKeyboard();
     // "Datei > Barcodes aus Datei importieren …".

@@ -527,7 +527,13 @@ void SetScanWindow::ReadMemory()
 void SetScanWindow::EraseMemory()
 {
     WriteToLog(QStringLiteral("Lösche Barcodes im Scanner"));
-    if (m_context.scanner.csp2ClearData() != 0)
+    // recorded, so the import takes the same labels scanned again for new ones
+    QString cause;
+    const EraseResult result =
+        EraseRecorded(m_context, [this] { return m_context.scanner.csp2ClearData(); }, QString(), &cause);
+    if (result == EraseResult::NotRecorded)
+        WriteToLog(QStringLiteral("Nicht gelöscht: %1").arg(cause));
+    else if (result == EraseResult::Failed)
         WriteToLog(QStringLiteral("Löschen schlug fehl!"));
 }
 
@@ -598,7 +604,13 @@ void SetScanWindow::FactoryReset()
                                         QStringLiteral("Scanner. Wollen Sie alle Daten löschen?"),
                                     this))
         return;
-    m_context.scanner.csp2SetDefaults();
+    // the reset empties the memory too: recorded as an erase
+    QString cause;
+    if (EraseRecorded(m_context, [this] { return m_context.scanner.csp2SetDefaults(); }, QString(), &cause)
+        == EraseResult::NotRecorded) {
+        WriteToLog(QStringLiteral("Werks-Reset nicht ausgeführt: %1").arg(cause));
+        return;
+    }
     logEvent(QStringLiteral("FactoryDefault"));
 }
 

@@ -819,6 +819,14 @@ void TestScanner::importDatabaseFails_data()
         row("counter text") << "UPDATE db09_tmp_Nummernkreise SET Wert = 'zwölf'" << "zwölf";
         row("counter empty") << "UPDATE db09_tmp_Nummernkreise SET Wert = ''" << "";
         row("counter number with text") << "UPDATE db09_tmp_Nummernkreise SET Wert = '7a'" << "7a";
+        // a counter behind the batches stored would merge this import into
+        // batch 1; one that cannot be raised would wrap round
+        row("counter behind the batches") << "UPDATE db09_tmp_Nummernkreise SET Wert = '0'" << "0";
+        row("counter at the largest number") << "UPDATE db09_tmp_Nummernkreise SET Wert = '9223372036854775807'"
+                                             << "9223372036854775807";
+        if (server)
+            row("counter at the largest batch number of the server")
+                << "UPDATE db09_tmp_Nummernkreise SET Wert = '2147483647'" << "2147483647";
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -136,6 +137,12 @@ bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QStr
         return false;
     }
     return true;
+}
+
+qint64 DbConnection::largestInteger() const
+{
+    return m_engine == Engine::PostgreSQL ? qint64(std::numeric_limits<qint32>::max())
+                                          : std::numeric_limits<qint64>::max();
 }
 
 QString DbLocation::describeServer(const QString &uri)

@@ -115,6 +115,10 @@ public:
     void commit();
     void rollback();
 
+    // The largest whole number an INTEGER column holds: 64 bits on SQLite,
+    // 32 on the server.
+    qint64 largestInteger() const;
+
     QSqlDatabase &handle() { return m_db; }
     QString file() const { return m_file; }
     Engine engine() const { return m_engine; }

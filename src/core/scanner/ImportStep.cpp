@@ -49,6 +49,23 @@ qint64 takeScanId(DbConnection &db)
     if (!whole || lastId < 0)
         throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs enthält keine gültige Nummer: \"%1\"")
                           .arg(last.left(40)));
+    // The batch column holds no larger number: the next one would wrap
+    // round or be refused.
+    if (lastId >= db.largestInteger())
+        throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs ist erschöpft: \"%1\" lässt sich nicht "
+                                     "mehr erhöhen")
+                          .arg(last.left(40)));
+    // A counter behind the batches stored would put this import into one
+    // of them.
+    DbRows highest = db.query(QStringLiteral("SELECT MAX(ScanID) AS Hoechste FROM db03_ArtikelScan"));
+    if (highest.next() && !highest.isNull(QStringLiteral("Hoechste"))) {
+        const qint64 highestId = highest.value(QStringLiteral("Hoechste")).toLongLong();
+        if (lastId < highestId)
+            throw DbError(QStringLiteral("Der Nummernkreis für Scan-IDs (%1) liegt unter der höchsten "
+                                         "gespeicherten Scan-ID %2; der neue Import fiele in einen vorhandenen")
+                              .arg(lastId)
+                              .arg(highestId));
+    }
     const qint64 scanId = lastId + 1;
     db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ? WHERE ID = ?"),
             {QString::number(scanId), QStringLiteral("1")});

@@ -127,7 +127,9 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
 // only when that is the last upload stored from its device and the device
 // is known not to have been erased since (nothing else can have been
 // scanned in between). When an erase may have happened unrecorded, the
-// upload is stored (outcome.mayRepeat).
+// upload is stored (outcome.mayRepeat). A counter that holds no number that
+// can be raised, or one below the highest batch stored, is a database
+// error: the import would join an earlier batch.
 // Throws DbError; then nothing of it is kept.
 ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records,
                     const std::optional<ImportedFile> &file = std::nullopt,

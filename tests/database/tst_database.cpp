@@ -166,6 +166,8 @@ private Q_SLOTS:
     void counterUnderConcurrency();
     void locationFromIni_data();
     void locationFromIni();
+    void startUpStopsOnAnUnusableIni_data();
+    void startUpStopsOnAnUnusableIni();
     void serverConnectionFaults();
     void startUpNamesTheServer();
     void initdbSetsUpServer();
@@ -283,16 +285,47 @@ void TestDatabase::locationFromIni_data()
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("line");    // of the fault; 0 the file as a whole, -1 no fault
+    QTest::addColumn<QString>("why"); // what the message says of it
     const QString local = QStringLiteral("bin.db");
-    QTest::newRow("no file") << QByteArray() << false << local;
+    QTest::newRow("no file") << QByteArray() << false << local << -1 << QString();
     QTest::newRow("server") << QByteArray("[Datenbank]\r\nOrt=server\r\nVerbindung=postgresql://tarvolo@buero-pc:5432/tarvolo\r\n")
-                            << true << QStringLiteral("postgresql://tarvolo@buero-pc:5432/tarvolo");
+                            << true << QStringLiteral("postgresql://tarvolo@buero-pc:5432/tarvolo") << -1 << QString();
     QTest::newRow("spelling and blanks") << QByteArray("[datenbank]\nort = Server\nVerbindung = postgres://x@h/d?sslmode=require;a,b\n")
-                                         << true << QStringLiteral("postgres://x@h/d?sslmode=require;a,b");
-    QTest::newRow("local") << QByteArray("[Datenbank]\nOrt=local\nVerbindung=postgresql://x@h/d\n") << false << local;
+                                         << true << QStringLiteral("postgres://x@h/d?sslmode=require;a,b") << -1 << QString();
+    QTest::newRow("local") << QByteArray("[Datenbank]\nOrt=local\nVerbindung=postgresql://x@h/d\n") << false << local
+                           << -1 << QString();
+    QTest::newRow("lokal, comments, byte-order mark")
+        << QByteArray("\xEF\xBB\xBF; von Hand\r\n[Datenbank]\r\n# lokal bis der Server steht\r\nOrt=lokal\r\n\r\n")
+        << false << local << -1 << QString();
+    // a typo or foreign bytes never mean the local file
+    QTest::newRow("unknown Ort") << QByteArray("[Datenbank]\nOrt=Serverr\nVerbindung=postgresql://x@h/d\n") << false
+                                 << QString() << 2 << QStringLiteral("unbekannter Ort \"Serverr\"");
+    QTest::newRow("server without connection") << QByteArray("[Datenbank]\nOrt=server\n") << false << QString() << 2
+                                               << QStringLiteral("es fehlt die Zeile Verbindung=");
+    QTest::newRow("empty connection") << QByteArray("[Datenbank]\nOrt=server\nVerbindung=\n") << false << QString()
+                                      << 3 << QStringLiteral("die Verbindung ist leer.");
+    QTest::newRow("other database") << QByteArray("[Datenbank]\nOrt=server\nVerbindung=mysql://x@h/d\n") << false
+                                    << QString() << 3
+                                    << QStringLiteral("\"mysql://x@h/d\" ist keine Adresse eines PostgreSQL-Servers");
     QTest::newRow("other section") << QByteArray("[Anderes]\nOrt=server\nVerbindung=postgresql://x@h/d\n") << false
-                                   << local;
-    QTest::newRow("server without connection") << QByteArray("[Datenbank]\nOrt=server\n") << true << QString();
+                                   << QString() << 1 << QStringLiteral("unbekannter Abschnitt \"[Anderes]\"");
+    QTest::newRow("unknown entry") << QByteArray("[Datenbank]\nOrt=server\nVerbindnug=postgresql://x@h/d\n") << false
+                                   << QString() << 3 << QStringLiteral("unbekannter Eintrag \"Verbindnug\"");
+    QTest::newRow("line without =") << QByteArray("[Datenbank]\nserver\n") << false << QString() << 2
+                                    << QStringLiteral("\"server\" ist weder ein Abschnitt noch ein Eintrag");
+    QTest::newRow("Ort twice") << QByteArray("[Datenbank]\nOrt=server\nOrt=lokal\n") << false << QString() << 3
+                               << QStringLiteral("Ort steht schon in Zeile 2.");
+    QTest::newRow("no Ort") << QByteArray("[Datenbank]\n") << false << QString() << 0
+                            << QStringLiteral("es fehlt die Zeile Ort=server");
+    QTest::newRow("garbage bytes") << QByteArray("[Datenbank]\nOrt=server\n\x93\x01\xfe\x00\x17\n") << false << QString()
+                                   << 3 << QStringLiteral("sie enthält Steuerzeichen");
+    QTest::newRow("not UTF-8") << QByteArray("[Datenbank]\nOrt=server\nVerbindung=postgresql://m\xfcller@h/d\n") << false
+                               << QString() << 3 << QStringLiteral("Bytes, die kein UTF-8-Text sind");
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0D\0a\0t\0e\0n\0b\0a\0n\0k\0]\0\r\0\n\0", 28) << false
+                            << QString() << 1 << QStringLiteral("sie enthält Steuerzeichen");
+    QTest::newRow("folder in its place") << QByteArray("folder") << false << QString() << 0
+                                         << QStringLiteral("an ihrer Stelle liegt ein Ordner.");
 }
 
 void TestDatabase::locationFromIni()
@@ -300,15 +333,81 @@ void TestDatabase::locationFromIni()
     QFETCH(QByteArray, ini);
     QFETCH(bool, server);
     QFETCH(QString, target);
+    QFETCH(int, line);
+    QFETCH(QString, why);
     QTemporaryDir data;
-    if (!ini.isNull()) {
-        QFile file(QDir(data.path()).filePath(QStringLiteral("Datenbank.ini")));
+    const QString path = QDir(data.path()).filePath(QStringLiteral("Datenbank.ini"));
+    if (ini == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!ini.isNull()) {
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(ini);
     }
-    const DbLocation location = DbLocation::of(data.path());
-    QCOMPARE(location.server, server);
-    QCOMPARE(location.target, server ? target : QDir(data.path()).filePath(target));
+    QString error;
+    DbLocation location;
+    try {
+        location = DbLocation::of(data.path());
+    } catch (const DbError &e) {
+        error = e.message();
+    }
+    if (line < 0) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(location.server, server);
+        QCOMPARE(location.target, server ? target : QDir(data.path()).filePath(target));
+        return;
+    }
+    const QString head = QStringLiteral("Die Datei \"%1\" ist unbrauchbar").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(error.startsWith(line > 0 ? head + QStringLiteral(", Zeile %1: ").arg(line) : head + QStringLiteral(": ")),
+             qPrintable(error));
+    QVERIFY2(error.contains(why), qPrintable(error));
+}
+
+// An unusable Datenbank.ini stops the start with its file and line named;
+// the program never falls back to the old local database.
+void TestDatabase::startUpStopsOnAnUnusableIni_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("typo") << QByteArray("[Datenbank]\r\nOrt=Serverr\r\nVerbindung=postgresql://x@h/d\r\n")
+                          << "Zeile 2: unbekannter Ort \"Serverr\"; erlaubt sind Ort=server und Ort=lokal.";
+    QTest::newRow("garbage") << QByteArray("\x1f\x8b\x08\x00garbage") << "Zeile 1: sie enthält Steuerzeichen";
+    QTest::newRow("no connection") << QByteArray("[Datenbank]\r\nOrt=server\r\n")
+                                   << "Zeile 2: Ort=server, aber es fehlt die Zeile Verbindung=";
+    QTest::newRow("other database") << QByteArray("[Datenbank]\r\nOrt=server\r\nVerbindung=mysql://x@h/d\r\n")
+                                    << "Zeile 3: \"mysql://x@h/d\" ist keine Adresse eines PostgreSQL-Servers";
+}
+
+void TestDatabase::startUpStopsOnAnUnusableIni()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, cause);
+    TestInstall install;
+    install.addSettingsRow();
+    const QString path = install.path(QStringLiteral("DATA/Datenbank.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    // the local file, read past the unusable Datenbank.ini
+    const auto logEntries = [&install] {
+        return DbConnection(install.databaseFile()).scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel"));
+    };
+    const QString logBefore = logEntries();
+    MainWindow window(install.context());
+    QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+    QCOMPARE(install.dialogs.shown.size(), 2);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    const QString text = install.dialogs.shown[0].text;
+    QVERIFY2(text.contains(QStringLiteral("\r\n\r\nUrsache: Die Datei \"%1\" ist unbrauchbar, ")
+                               .arg(QDir::toNativeSeparators(path))
+                           + cause),
+             qPrintable(text.section(QStringLiteral("\r\n"), -1)));
+    QCOMPARE(install.dialogs.shown[1].text, QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
+    QVERIFY(!window.isVisible());
+    // the local database was not taken instead
+    QCOMPARE(logEntries(), logBefore);
 }
 
 void TestDatabase::serverConnectionFaults()

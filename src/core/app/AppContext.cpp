@@ -42,9 +42,14 @@ QString AppContext::GetConnectionString()
 
 QString AppContext::mainDatabaseFault(const DbError &error) const
 {
-    // The server's own message names the server and what went wrong.
-    if (DbLocation::of(dataFolder()).server)
-        return error.message();
+    // The server's own message names the server and what went wrong, and
+    // an unusable Datenbank.ini names the file and the line.
+    try {
+        if (DbLocation::of(dataFolder()).server)
+            return error.message();
+    } catch (const DbError &ini) {
+        return ini.message();
+    }
     const QString file = QDir(dataFolder()).filePath(QStringLiteral("bin.db"));
     const QString folder = dataFolder();
     const QString shownFile = QDir::toNativeSeparators(file);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -98,30 +99,104 @@ DbLocation DbLocation::of(const QString &dataFolder)
 {
     DbLocation location{false, QDir(dataFolder).filePath(QStringLiteral("bin.db"))};
     const QString ini = QDir(dataFolder).filePath(IniName);
-    if (!QFileInfo(ini).isFile())
+    const QFileInfo info(ini);
+    // Only a missing file means the local database. Anything else the file
+    // says is taken as written or stops the program: a typo must never
+    // leave one computer working alone on its old local file.
+    if (!info.exists() && !info.isSymLink())
         return location;
+    const QString shown = QDir::toNativeSeparators(ini);
+    const auto unusable = [&shown](int line, const QString &why) {
+        return DbError(line > 0 ? QStringLiteral("Die Datei \"%1\" ist unbrauchbar, Zeile %2: %3").arg(shown).arg(line).arg(why)
+                                : QStringLiteral("Die Datei \"%1\" ist unbrauchbar: %2").arg(shown, why));
+    };
+    if (info.isDir())
+        throw unusable(0, QStringLiteral("an ihrer Stelle liegt ein Ordner."));
+    QFile file(ini);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw unusable(0, QStringLiteral("sie lässt sich nicht lesen. %1").arg(SystemErrorText(errno, ini)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw unusable(0, QStringLiteral("sie lässt sich nicht lesen. %1").arg(SystemErrorText(errno, ini)));
+    if (bytes.startsWith("\xEF\xBB\xBF")) // the mark an editor may put before UTF-8 text
+        bytes.remove(0, 3);
+
     // Read by hand: a connection text may hold characters (commas,
     // semicolons) that an INI reader would take for lists or comments.
-    QFile file(ini);
-    if (!file.open(QIODevice::ReadOnly))
-        return location;
-    QString section;
-    QHash<QString, QString> values;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    const QString expected = QStringLiteral("erwartet werden [Datenbank], Ort=server oder Ort=lokal, "
+                                            "Verbindung=postgresql://benutzer@rechner:5432/datenbank");
+    bool inSection = false;
+    QString place;
+    QString connection;
+    int placeLine = 0;
+    int connectionLine = 0;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int number = 1; number <= lines.size(); ++number) {
+        QByteArray raw = lines.at(number - 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        for (const char c : std::as_const(raw)) {
+            if (quint8(c) < 0x20 && c != '\t')
+                throw unusable(number, QStringLiteral("sie enthält Steuerzeichen und ist keine Textdatei "
+                                                      "(bitte als Text in UTF-8 speichern)."));
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString line = QString(utf8(raw)).trimmed();
+        if (utf8.hasError())
+            throw unusable(number, QStringLiteral("sie enthält Bytes, die kein UTF-8-Text sind "
+                                                  "(bitte als Text in UTF-8 speichern)."));
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            const QString section = line.mid(1, line.size() - 2).trimmed();
+            if (section.compare(QLatin1String("Datenbank"), Qt::CaseInsensitive) != 0)
+                throw unusable(number, QStringLiteral("unbekannter Abschnitt \"%1\"; %2.").arg(line, expected));
+            inSection = true;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (section == QLatin1String("datenbank") && equals > 0)
-            values.insert(line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed());
+        if (equals <= 0)
+            throw unusable(number, QStringLiteral("\"%1\" ist weder ein Abschnitt noch ein Eintrag Name=Wert; %2.")
+                                       .arg(line.left(60), expected));
+        if (!inSection)
+            throw unusable(number, QStringLiteral("der Eintrag steht vor dem Abschnitt [Datenbank]."));
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        const auto once = [&](int &seen) {
+            if (seen)
+                throw unusable(number, QStringLiteral("%1 steht schon in Zeile %2.").arg(key).arg(seen));
+            seen = number;
+        };
+        if (key.compare(QLatin1String("Ort"), Qt::CaseInsensitive) == 0) {
+            once(placeLine);
+            place = value;
+        } else if (key.compare(QLatin1String("Verbindung"), Qt::CaseInsensitive) == 0) {
+            once(connectionLine);
+            connection = value;
+        } else {
+            throw unusable(number, QStringLiteral("unbekannter Eintrag \"%1\"; %2.").arg(key.left(40), expected));
+        }
     }
-    if (values.value(QStringLiteral("ort")).compare(QLatin1String("server"), Qt::CaseInsensitive) != 0)
+
+    if (!placeLine)
+        throw unusable(0, QStringLiteral("es fehlt die Zeile Ort=server (oder Ort=lokal) im Abschnitt [Datenbank]."));
+    if (place.compare(QLatin1String("lokal"), Qt::CaseInsensitive) == 0
+        || place.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0)
         return location;
-    // A server entry names its connection; one without any is a connection
-    // that fails with its own message rather than quietly the local file.
-    return {true, values.value(QStringLiteral("verbindung"))};
+    if (place.compare(QLatin1String("server"), Qt::CaseInsensitive) != 0)
+        throw unusable(placeLine, QStringLiteral("unbekannter Ort \"%1\"; erlaubt sind Ort=server und Ort=lokal.")
+                                      .arg(place.left(40)));
+    if (!connectionLine)
+        throw unusable(placeLine, QStringLiteral("Ort=server, aber es fehlt die Zeile "
+                                                 "Verbindung=postgresql://benutzer@rechner:5432/datenbank."));
+    if (connection.isEmpty())
+        throw unusable(connectionLine, QStringLiteral("die Verbindung ist leer."));
+    if (!isServerTarget(connection) || !QUrl(connection, QUrl::StrictMode).isValid())
+        throw unusable(connectionLine, QStringLiteral("\"%1\" ist keine Adresse eines PostgreSQL-Servers "
+                                                      "(postgresql://benutzer@rechner:5432/datenbank).")
+                                           .arg(connection.left(80)));
+    return {true, connection};
 }
 
 bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QString *cause)

@@ -66,9 +66,12 @@ struct DbLocation
     bool server = false;
     QString target; // the file or the connection URI, as DbConnection takes it
 
-    // The location the installation's data folder names; a missing or
-    // unreadable Datenbank.ini, or one that does not say "server", is the
-    // local file.
+    // The location the installation's data folder names: a missing
+    // Datenbank.ini is the local file; one that says "Ort=lokal" too.
+    // Throws DbError naming the file and the line when the file cannot be
+    // read, holds anything but the section [Datenbank] with Ort and
+    // Verbindung, names an unknown Ort, or says "server" without a usable
+    // PostgreSQL address.
     static DbLocation of(const QString &dataFolder);
     // Writes Datenbank.ini naming URI; false and a German CAUSE when that fails.
     static bool writeServer(const QString &dataFolder, const QString &uri, QString *cause);

@@ -634,6 +634,63 @@ private Q_SLOTS:
         else if (control) // the suggestion window has closed itself
             QVERIFY(qobject_cast<QWidget *>(control)->isEnabled());
     }
+
+    // A tick the database does not take goes back: the box shows what is
+    // stored (what the next start and the export read), and the user is told.
+    void boxNotStoredGoesBack_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        for (const bool server : {false, true}) {
+            const char *engine = server ? "PostgreSQL" : "SQLite";
+            QTest::addRow("text file ticked, %s", engine) << server << "chkTXT" << "TXT";
+            QTest::addRow("web shop cleared, %s", engine) << server << "chkXML" << "XML";
+            QTest::addRow("erase after reading, %s", engine) << server << "chkReadDel" << "ScanReadDelAfter";
+        }
+    }
+
+    void boxNotStoredGoesBack()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        TestInstall install;
+        QString noServer;
+        if (server && !install.useServer(&noServer))
+            QSKIP(qPrintable(noServer));
+        install.addSettingsRow({{"TXT", "0"}, {"XML", "1"}, {"ScanReadDelAfter", "0"}});
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        auto *tick = window.findChild<QCheckBox *>(box);
+        QVERIFY(tick);
+        const bool before = tick->isChecked();
+        const auto stored = [&] {
+            return install.db()->scalar(QStringLiteral("SELECT %1 FROM db07_Einstellungen").arg(column));
+        };
+        const QString storedBefore = stored();
+        QCOMPARE(storedBefore, QString::fromLatin1(before ? "1" : "0"));
+        {
+            DatabaseAway away(install);
+            if (!away.held())
+                QSKIP(qPrintable(away.why()));
+            QTest::mouseClick(tick, Qt::LeftButton);
+            QCOMPARE(tick->isChecked(), before);
+        }
+        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(install.dialogs.shown.size(), 1);
+        const ScriptedDialogs::Shown shown = install.dialogs.shown.first();
+        QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+        QVERIFY2(shown.text.contains(QStringLiteral("\"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie war.")
+                                         .arg(tick->text())),
+                 qPrintable(shown.text));
+
+        // with the database back, the click is stored
+        QTest::mouseClick(tick, Qt::LeftButton);
+        QCOMPARE(tick->isChecked(), !before);
+        QCOMPARE(stored(), QString::fromLatin1(before ? "0" : "1"));
+        QCOMPARE(install.dialogs.shown.size(), 1);
+    }
 };
 
 TARVOLO_TEST_MAIN(ShellTest, StaysWithoutWindows)

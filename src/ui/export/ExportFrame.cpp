@@ -23,7 +23,7 @@ ExportFrame::ExportFrame(QWidget &window, const Controls &controls, AppContext &
                                                           {controls.chkXML, "XML"}};
     for (const auto &[box, column] : boxes) {
         const QString name = QString::fromLatin1(column);
-        connect(box, &QCheckBox::toggled, this, [this, name](bool on) { storeToggle(name, on); });
+        connect(box, &QCheckBox::toggled, this, [this, box, name](bool on) { storeToggle(box, name, on); });
     }
     connect(controls.cmdExport, &QPushButton::clicked, this, &ExportFrame::runExport);
 }
@@ -55,12 +55,21 @@ void ExportFrame::runExport()
         ReportFailure(m_context, &m_window, done.failure());
 }
 
-void ExportFrame::storeToggle(const QString &column, bool value)
+void ExportFrame::storeToggle(QCheckBox *box, const QString &column, bool value)
 {
     try {
         SaveExportToggle(m_context, column, value);
     } catch (const DbError &error) {
-        ShowDatabaseError(m_context, &m_window, QStringLiteral("Die Auswahl konnte nicht gespeichert werden."),
+        // The box shows what is stored, which the next start and the export
+        // settings window read: the state before this change.
+        {
+            const QSignalBlocker quiet(box);
+            box->setChecked(!value);
+        }
+        ShowDatabaseError(m_context, &m_window,
+                          QStringLiteral("Die Auswahl \"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie "
+                                         "war.")
+                              .arg(box->text()),
                           error.message());
     }
 }

@@ -56,7 +56,9 @@ signals:
     void notice(const QString &line);
 
 private:
-    void storeToggle(const QString &column, bool value);
+    // Stores BOX (column COLUMN); when that fails the box goes back to the
+    // stored state and the user is told.
+    void storeToggle(QCheckBox *box, const QString &column, bool value);
 
     QWidget &m_window;
     Controls m_controls;

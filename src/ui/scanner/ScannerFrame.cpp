@@ -265,8 +265,15 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
         SettingsStore::SaveScannerOption(db, LocalComputerName(), QString::fromLatin1(column), box->isChecked(),
                                          m_context.now());
     } catch (const DbError &e) {
+        // the box shows what is stored: the state before this change
+        {
+            const QSignalBlocker quiet(box);
+            box->setChecked(!box->isChecked());
+        }
         ShowDatabaseError(m_context, &m_window,
-                          QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden.").arg(box->text()),
+                          QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden; sie bleibt, wie "
+                                         "sie war.")
+                              .arg(box->text()),
                           e.message());
     }
 }

@@ -150,6 +150,50 @@ private Q_SLOTS:
         // and no half-written copy is left beside it
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
+
+    // An empty folder setting would put the file wherever the program was
+    // started from: the target fails and names the setting.
+    void emptyFolderSettingIsNamed_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("text") << "TXT" << "Datei (.txt .csv)";
+        QTest::newRow("workbook") << "XLS" << "Excel (.xlsx)";
+        QTest::newRow("Access") << "MDB" << "Access (.mdb)";
+    }
+
+    void emptyFolderSettingIsNamed()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, tab);
+        ExportFixture fixture;
+        const QString name = QStringLiteral("Leer.") + target.toLower();
+        fixture.addExportSettings({{target + QStringLiteral("_Verzeichnis"), QString()},
+                                   {target + QStringLiteral("_Datei"), name},
+                                   {target + QStringLiteral("_Modus"), QStringLiteral("1")}});
+        fixture.addScans({QStringLiteral("A-1|1|lager|16.02.2008 08:00:00")});
+        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"),
+                            fixture.install.path(QStringLiteral("DATA/Vorlage.xltx"))));
+        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
+                            fixture.install.path(QStringLiteral("DATA/Vorlage.mdb"))));
+        ExportRequest request;
+        request.TXT = target == QLatin1String("TXT");
+        request.XLS = target == QLatin1String("XLS");
+        request.MDB = target == QLatin1String("MDB");
+        ExportRun(fixture.context()).run(request);
+
+        const QString cause = QStringLiteral("Es ist kein Exportordner eingestellt: die Einstellung \"Verzeichnis\" "
+                                             "(%1_Verzeichnis) auf der Seite \"%2\" der Export-Einstellungen ist leer.")
+                                  .arg(target, tab);
+        const auto &messages = fixture.dialogs().shown;
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.first().icon, Dialogs::Icon::Critical);
+        QVERIFY2(messages.first().text.contains(cause), qPrintable(messages.first().text));
+        QVERIFY(!fixture.logEntries().isEmpty());
+        QVERIFY2(fixture.logEntries().first().contains(cause), qPrintable(fixture.logEntries().first()));
+        QVERIFY(!QFile::exists(QDir::current().filePath(name)));
+        QVERIFY(!QFile::exists(QDir::current().filePath(name + QLatin1Char('x'))));
+    }
 };
 
 TARVOLO_TEST_MAIN(FileFaultTest, GermanFormats)

@@ -721,6 +721,10 @@ void TestBarcodeImport::renameFails()
                                                  "gespeichert.")
                                       .arg(QDir::toNativeSeparators(path))),
              qPrintable(last.text));
+    // the file is gone, its folder is not
+    QVERIFY2(last.text.endsWith(QStringLiteral("Datei fehlt: die Datei \"%1\" gibt es nicht.")
+                                    .arg(QDir::toNativeSeparators(path))),
+             qPrintable(last.text));
     QVERIFY(!QFile::exists(path + QStringLiteral(".importiert")));
 }
 

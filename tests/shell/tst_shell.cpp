@@ -684,6 +684,12 @@ private Q_SLOTS:
         QVERIFY2(shown.text.contains(QStringLiteral("\"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie war.")
                                          .arg(tick->text())),
                  qPrintable(shown.text));
+        // in German, naming the holder: the engine's "database is locked" says neither
+        if (!server)
+            QVERIFY2(shown.text.contains(QStringLiteral("Die Datenbank ist gesperrt: ein anderes Programm schreibt gerade "
+                                                        "in \"%1\" oder hält sie gesperrt.")
+                                             .arg(QDir::toNativeSeparators(install.databaseFile()))),
+                     qPrintable(shown.text));
 
         // with the database back, the click is stored
         QTest::mouseClick(tick, Qt::LeftButton);

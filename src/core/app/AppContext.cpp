@@ -86,9 +86,7 @@ QString AppContext::mainDatabaseFault(const DbError &error) const
     switch (error.code() & 0xFF) { // SQLite's primary result code
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
-        return QStringLiteral("Die Datenbank ist gesperrt: ein anderes Programm schreibt gerade in \"%1\" "
-                              "oder hält sie gesperrt.")
-            .arg(shownFile);
+        return DbText::locked(shownFile);
     case 8: // SQLITE_READONLY
         return QStringLiteral("Die Datenbank \"%1\" lässt sich nur lesen.").arg(shownFile);
     case 13: // SQLITE_FULL

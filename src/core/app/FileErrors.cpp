@@ -39,6 +39,9 @@ QString knownCause(int code, const QString &path)
         return QStringLiteral("\"%1\" ist ein Ordner, keine Datei.").arg(shown(path));
     case ENOENT:
     case ENOTDIR:
+        // a file deleted from a folder that is still there
+        if (QFileInfo(info.absolutePath()).isDir())
+            return QStringLiteral("Datei fehlt: die Datei \"%1\" gibt es nicht.").arg(shown(path));
         return QStringLiteral("Ordner fehlt: den Ordner \"%1\" gibt es nicht.").arg(shown(info.absolutePath()));
     case EIO:
         return QStringLiteral("Lesefehler oder Schreibfehler des Datenträgers bei \"%1\".").arg(shown(path));

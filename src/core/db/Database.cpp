@@ -27,6 +27,21 @@ QString describe(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
 }
 
+// The engine's words for a failed statement on the database TARGET, or
+// German ones when another program holds the database locked: SQLite's
+// "database is locked" after the wait for the write lock, the server's
+// lock time-out (SQLSTATE 55P03).
+QString statementFailure(const QSqlError &error, DbConnection::Engine engine, const QString &target)
+{
+    const bool locked = engine == DbConnection::Engine::SQLite
+                            ? (error.nativeErrorCode().toInt() & 0xFF) == 5 || (error.nativeErrorCode().toInt() & 0xFF) == 6
+                            : error.nativeErrorCode() == QLatin1String("55P03");
+    if (!locked)
+        return QStringLiteral("SQL-Fehler: %1").arg(describe(error));
+    return DbText::locked(engine == DbConnection::Engine::SQLite ? QDir::toNativeSeparators(target)
+                                                                 : DbLocation::describeServer(target));
+}
+
 // SQLite's result code; the server's SQLSTATE is part of the text instead.
 int codeOf(const QSqlError &error, DbConnection::Engine engine = DbConnection::Engine::SQLite)
 {
@@ -357,8 +372,7 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     const auto fail = [this](const QSqlQuery &query) {
-        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(query.lastError())),
-                       codeOf(query.lastError(), m_engine));
+        return DbError(statementFailure(query.lastError(), m_engine, m_file), codeOf(query.lastError(), m_engine));
     };
     // The server prepares only queries and changes of rows; statements
     // without values (tables, indexes, settings of the session) run as they are.
@@ -495,7 +509,7 @@ void DbConnection::beginWrite()
     if (m_engine == Engine::SQLite)
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     else if (!m_db.transaction())
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.lastError())));
+        throw DbError(statementFailure(m_db.lastError(), m_engine, m_file));
     m_inTransaction = true;
 }
 
@@ -505,7 +519,7 @@ void DbConnection::commit()
     if (m_engine == Engine::SQLite)
         prepare(QStringLiteral("COMMIT"), {});
     else if (!m_db.commit())
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.lastError())));
+        throw DbError(statementFailure(m_db.lastError(), m_engine, m_file));
 }
 
 void DbConnection::rollback()
@@ -538,5 +552,11 @@ QString articleFilter(const QString &typed)
     article.remove(QLatin1Char('"'));
     article.remove(QLatin1Char('\''));
     return article;
+}
+QString locked(const QString &where)
+{
+    return QStringLiteral("Die Datenbank ist gesperrt: ein anderes Programm schreibt gerade in \"%1\" oder hält sie "
+                          "gesperrt.")
+        .arg(where);
 }
 } // namespace DbText

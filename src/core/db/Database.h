@@ -177,4 +177,7 @@ QString flag(bool on);                      // "1" / "0"
 // single quote removed, nothing trimmed. The positions list and the export
 // both search with it, so the list shows what gets exported.
 QString articleFilter(const QString &typed);
+// What the user reads when another program holds the database WHERE (the
+// file, or the server as describeServer names it) locked.
+QString locked(const QString &where);
 } // namespace DbText

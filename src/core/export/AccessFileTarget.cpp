@@ -34,6 +34,10 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
         return ExportStepResult::failure();
     };
 
+    if (const QString empty = EmptyExportFolderCause(settings, QStringLiteral("MDB_Verzeichnis"),
+                                                     QStringLiteral("Access (.mdb)"));
+        !empty.isEmpty())
+        return fail(empty);
     if (sameFile(file, templateFile))
         return fail(QStringLiteral("Die Access-Vorlage %1 wird nicht beschrieben; bitte einen anderen "
                                    "Dateinamen einstellen.")

@@ -83,6 +83,15 @@ ExportPath ExpandExportPath(const AppContext &app, const QString &directory, con
     return path;
 }
 
+QString EmptyExportFolderCause(const ExportSettings &settings, const QString &key, const QString &tab)
+{
+    if (!settings.value(key).trimmed().isEmpty())
+        return QString();
+    return QStringLiteral("Es ist kein Exportordner eingestellt: die Einstellung \"Verzeichnis\" (%1) auf der "
+                          "Seite \"%2\" der Export-Einstellungen ist leer. Bitte einen Ordner wählen.")
+        .arg(key, tab);
+}
+
 bool MakeExportFolder(const QString &fullPath, QString *cause)
 {
     const QFileInfo file(QDir::fromNativeSeparators(fullPath));

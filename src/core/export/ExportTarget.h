@@ -140,6 +140,11 @@ ExportPath ExpandExportPath(const AppContext &app, const QString &directory, con
 QString ExportPlatformPath(const QString &path);
 // Creates the folder FULLPATH lies in when it is missing; false and CAUSE when
 // that fails.
+// Why a target cannot write when its folder setting KEY ("TXT_Verzeichnis")
+// in the export settings' tab TAB is empty: a file name alone would land in
+// whatever folder the program was started from. Empty when it is set.
+QString EmptyExportFolderCause(const ExportSettings &settings, const QString &key, const QString &tab);
+
 bool MakeExportFolder(const QString &fullPath, QString *cause);
 
 

@@ -74,8 +74,8 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     const bool append = settings["TXT_Modus"] == QLatin1String("0");
     const QByteArray content = fileContent(selection.rows(), settings["TXT_Trennzeichen"]);
 
-    QString cause;
-    if (!MakeExportFolder(path.fullPath, &cause)) {
+    QString cause = EmptyExportFolderCause(settings, QStringLiteral("TXT_Verzeichnis"), QStringLiteral("Datei (.txt .csv)"));
+    if (!cause.isEmpty() || !MakeExportFolder(path.fullPath, &cause)) {
         ReportExportFailure(context, operation, targetName, path.fullPath, cause);
         return ExportStepResult::failure();
     }

@@ -152,6 +152,10 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
     const auto fail = [&](const QString &cause) {
         return ReportExportFailure(context, operation, targetName, path.fullPath, cause);
     };
+    if (const QString empty = EmptyExportFolderCause(settings, QStringLiteral("XLS_Verzeichnis"),
+                                                     QStringLiteral("Excel (.xlsx)"));
+        !empty.isEmpty())
+        return fail(empty);
     if (sameFile(target, templateFile))
         return fail(QStringLiteral("Die Excel-Vorlage %1 wird nicht beschrieben; bitte einen anderen "
                                    "Dateinamen einstellen.")

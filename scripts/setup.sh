@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
   qt6-serialport-dev libquazip1-qt6-dev
-  qt6-translations-l10n libqt6sql6-psql postgresql
+  qt6-translations-l10n libqt6sql6-psql libpq-dev postgresql
   mdbtools python3-openpyxl poppler-utils xvfb xauth fonts-dejavu-core sqlite3
 )
 missing=()

@@ -8,7 +8,10 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 
+#include <thread>
+
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,7 +144,56 @@ bool PgCluster::stop()
 
 PgCluster::~PgCluster()
 {
+    resume();
     stop();
+}
+
+bool PgCluster::pause(int safetySeconds)
+{
+    resume();
+    QFile pidFile(QDir(m_data).filePath(QStringLiteral("postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    if (postmaster <= 0 || ::kill(pid_t(postmaster), SIGSTOP) != 0)
+        return false;
+    m_paused = {postmaster};
+    // the postmaster halted first starts no new backend meanwhile
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid …; the name may hold blanks and brackets
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == postmaster && ::kill(pid_t(entry.toLongLong()), SIGSTOP) == 0)
+            m_paused << entry.toLongLong();
+    }
+    const int pause = ++*m_pauses;
+    std::thread([pauses = m_pauses, pause, processes = m_paused, safetySeconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(safetySeconds));
+        if (pauses->load() == pause) {
+            for (const qint64 process : processes)
+                ::kill(pid_t(process), SIGCONT);
+        }
+    }).detach();
+    return true;
+}
+
+void PgCluster::resume()
+{
+    ++*m_pauses;
+    for (const qint64 process : std::as_const(m_paused))
+        ::kill(pid_t(process), SIGCONT);
+    m_paused.clear();
+}
+
+bool PgCluster::giveToServer(const QString &folder)
+{
+    if (!m_asPostgres)
+        return true;
+    const passwd *user = ::getpwnam("postgres");
+    return user && ::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
 QString PgCluster::uri(const QString &database) const

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <QList>
+
+#include <atomic>
 #include <memory>
 
 // A private PostgreSQL 15 cluster for the tests of one program: made with
@@ -28,6 +31,17 @@ public:
     bool stop();
     bool start();
 
+    // Halts every process of the server (SIGSTOP): connections stay open and
+    // nothing answers, as with a hung machine or a proxy that stops
+    // forwarding. resume() lets them go on; so does the end of the program,
+    // and, after SAFETYSECONDS, a timer of its own, so a program that waits
+    // for ever for the server still comes to an end.
+    bool pause(int safetySeconds = 90);
+    void resume();
+
+    // Gives FOLDER to the user the server runs as (for a table space).
+    bool giveToServer(const QString &folder);
+
 private:
     PgCluster() = default;
     bool init(QString *why);
@@ -39,4 +53,6 @@ private:
     int m_port = 0;
     bool m_asPostgres = false;
     int m_databases = 0;
+    QList<qint64> m_paused;
+    std::shared_ptr<std::atomic<int>> m_pauses = std::make_shared<std::atomic<int>>(0);
 };

@@ -3,7 +3,9 @@
 // with tarvolo-initdb, and several computers importing into one server.
 
 #include "Cs1504Emulator.h"
+#include "MainControls.h"
 #include "PgCluster.h"
+#include "RealFaults.h"
 #include "TestInstall.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
@@ -98,11 +102,12 @@ ScanRecord label(const QString &text)
 // import, its scanner an emulator on COM1.
 struct Desk
 {
-    explicit Desk(TestInstall &install) : install(install)
+    explicit Desk(TestInstall &install, const DbValues &settings = {}) : install(install)
     {
-        install.addSettingsRow({{QStringLiteral("COMport"), QStringLiteral("1")},
-                                {QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")},
-                                {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("0")}});
+        install.addSettingsRow(DbValues{{QStringLiteral("COMport"), QStringLiteral("1")},
+                                        {QStringLiteral("ScanReadDelAfter"), QStringLiteral("1")},
+                                        {QStringLiteral("ScanReadCloseAfter"), QStringLiteral("0")}}
+                               + settings);
         install.context().scanner.csp2SetRetryCount(1);
         window = std::make_unique<MainWindow>(install.context());
         window->startUp();
@@ -169,12 +174,19 @@ private Q_SLOTS:
     void startUpStopsOnAnUnusableIni_data();
     void startUpStopsOnAnUnusableIni();
     void serverConnectionFaults();
+    void connectionText_data();
+    void connectionText();
     void startUpNamesTheServer();
     void initdbSetsUpServer();
     void initdbRefusesOtherSchemas();
+    void loginRights_data();
+    void loginRights();
+    void copyLocalOnlyIntoEmpty();
     void copyLocalArrivesComplete();
     void computersImportAtTheSameTime();
     void serverLostDuringImport();
+    void serverMessagesInGerman();
+    void pausedServer();
 };
 
 void TestDatabase::statementsAgree()
@@ -426,6 +438,11 @@ void TestDatabase::serverConnectionFaults()
     QVERIFY(!password.contains(QStringLiteral("geheim")));
     QVERIFY(failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/postgres?password=geheim").arg(pg->port()))
                 .contains(QStringLiteral("enthält ein Kennwort")));
+    // a text that does not read shows nothing of itself
+    const QString unreadable = failure(QStringLiteral("postgresql://tarvolo:ge heim@127.0.0.1:%1/postgres").arg(pg->port()));
+    QVERIFY2(unreadable.contains(QStringLiteral("kein gültiger Verbindungstext")), qPrintable(unreadable));
+    QVERIFY2(!unreadable.contains(QStringLiteral("heim")) && !unreadable.contains(QStringLiteral("tarvolo")),
+             qPrintable(unreadable));
     const QString missing = failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/fehlt").arg(pg->port()));
     QVERIFY2(missing.startsWith(QStringLiteral("Verbindung zum Datenbankserver 127.0.0.1:%1/fehlt fehlgeschlagen: ")
                                     .arg(pg->port())),
@@ -434,6 +451,62 @@ void TestDatabase::serverConnectionFaults()
     const QString login = failure(QStringLiteral("postgresql://niemand@127.0.0.1:%1/postgres").arg(pg->port()));
     QVERIFY2(login.contains(QStringLiteral("niemand")), qPrintable(login));
     QVERIFY(failure(pg->uri(QStringLiteral("postgres"))).isEmpty());
+}
+
+void TestDatabase::connectionText_data()
+{
+    // the query of a connection text after postgresql://tarvolo@127.0.0.1:PORT/postgres; the
+    // application name the session gets, or the start of the refusal
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("applicationName");
+    QTest::addColumn<QString>("refusal");
+    const QString password = QStringLiteral("enthält ein Kennwort");
+    QTest::newRow("blank smuggles a database") << QStringLiteral("?application_name=x%20dbname=fehlt")
+                                               << QStringLiteral("x dbname=fehlt") << QString();
+    QTest::newRow("quote and backslash") << QStringLiteral("?application_name=a'b%5C'%20host=fehlt")
+                                         << QStringLiteral("a'b\\' host=fehlt") << QString();
+    QTest::newRow("blank smuggles a password") << QStringLiteral("?application_name=x%20password=geheim") << QString()
+                                               << password;
+    QTest::newRow("password parameter") << QStringLiteral("?password=geheim") << QString() << password;
+    QTest::newRow("capitals") << QStringLiteral("?PassWord=geheim") << QString() << password;
+    QTest::newRow("key password") << QStringLiteral("?sslpassword=geheim") << QString() << password;
+    QTest::newRow("unknown parameter") << QStringLiteral("?geheim=1")
+                                       << QString() << QStringLiteral("enthält einen ungültigen Parameter (den 1.");
+    QTest::newRow("semicolon") << QStringLiteral("?sslmode=prefer&application_name=a;geheim") << QString()
+                               << QStringLiteral("enthält einen ungültigen Parameter (den 2.");
+}
+
+void TestDatabase::connectionText()
+{
+    NEED_CLUSTER(pg);
+    QFETCH(QString, query);
+    QFETCH(QString, applicationName);
+    QFETCH(QString, refusal);
+    const QString uri = pg->uri(QStringLiteral("postgres")) + query;
+    QString message;
+    try {
+        DbConnection db(uri);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT current_setting('application_name')")), applicationName);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT current_database()")), QStringLiteral("postgres"));
+    } catch (const DbError &error) {
+        message = error.message();
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        return;
+    }
+    QVERIFY2(message.contains(refusal), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("127.0.0.1:%1/postgres").arg(pg->port())), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("geheim")), qPrintable(message));
+
+    // the set-up tool writes no Datenbank.ini naming it
+    TestInstall install;
+    const Tool run = runInitdb({QStringLiteral("--server"), uri, install.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("geheim")) && !run.out.contains(QStringLiteral("geheim")),
+             qPrintable(run.err));
+    QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
 }
 
 void TestDatabase::startUpNamesTheServer()
@@ -494,8 +567,27 @@ void TestDatabase::initdbRefusesOtherSchemas()
     }
     Tool run = runInitdb({QStringLiteral("--server"), older, install.folder()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("hat die Version \"0.9.0\"")), qPrintable(run.err));
+    const QString refusal = QStringLiteral("Die Datenbank auf dem Server hat die Version \"0.9.0\"; dieses Programm "
+                                           "braucht die Version 1.0.0. Sie wird nicht verändert.");
+    QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
     QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
+    // the program does not start on it either, and adds nothing
+    {
+        DbConnection db(older);
+        db.exec(QStringLiteral("DROP TABLE db11_ImportUploads"));
+    }
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), older, nullptr));
+    {
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
+        QVERIFY(!install.dialogs.shown.isEmpty());
+        QVERIFY2(install.dialogs.shown.first().text.contains(QStringLiteral("Ursache: ") + refusal),
+                 qPrintable(install.dialogs.shown.first().text));
+        DbConnection db(older);
+        QVERIFY(!db.hasTable(QStringLiteral("db11_ImportUploads")));
+    }
+    QFile::remove(install.path(QStringLiteral("DATA/Datenbank.ini")));
+    install.dialogs.clear();
 
     // part of the tables
     const QString partial = pg->newDatabase();
@@ -513,6 +605,105 @@ void TestDatabase::initdbRefusesOtherSchemas()
     QVERIFY2(run.err.contains(QStringLiteral("Verbindung zum Datenbankserver 127.0.0.1:1/x fehlgeschlagen")),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
+}
+
+// tarvolo-initdb and the program ask a login for the same rights, every one:
+// both refuse a login that may only read or lacks one right.
+void TestDatabase::loginRights_data()
+{
+    QTest::addColumn<QStringList>("grants"); // %1: the login
+    QTest::addColumn<QString>("refusal");
+    const QString all = QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1");
+    QTest::newRow("everything") << QStringList{all} << QString();
+    QTest::newRow("may only read") << QStringList{all, QStringLiteral("ALTER ROLE %1 SET default_transaction_read_only = on")}
+                                   << QStringLiteral("nimmt für diese Anmeldung nur Lesezugriffe an");
+    QTest::newRow("counter not writable") << QStringList{all, QStringLiteral("REVOKE UPDATE ON db09_tmp_Nummernkreise FROM %1")}
+                                          << QStringLiteral("es fehlt das Recht UPDATE auf db09_tmp_Nummernkreise.");
+    QTest::newRow("log not emptied, settings not changed")
+        << QStringList{all, QStringLiteral("REVOKE DELETE ON db15_LogfileNubrel FROM %1"),
+                       QStringLiteral("REVOKE UPDATE ON db07_Einstellungen FROM %1")}
+        << QStringLiteral("es fehlt das Recht UPDATE auf db07_Einstellungen, DELETE auf db15_LogfileNubrel.");
+}
+
+void TestDatabase::loginRights()
+{
+    QFETCH(QStringList, grants);
+    QFETCH(QString, refusal);
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    QVERIFY(install.useServer());
+    install.addSettingsRow();
+    const QString owner = install.databaseTarget();
+    const QString database = owner.section(QLatin1Char('/'), -1);
+    const QString login = QStringLiteral("platz_%1").arg(database);
+    {
+        DbConnection db(owner);
+        db.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
+        for (const QString &grant : grants)
+            db.exec(grant.arg(login));
+    }
+    const QString uri = QStringLiteral("postgresql://%1@%2").arg(login, owner.section(QLatin1Char('@'), 1));
+    const Tool run = runInitdb({QStringLiteral("--server"), uri, install.folder()});
+    QCOMPARE(install.databaseTarget(), refusal.isEmpty() ? uri : owner);
+    QVERIFY2(refusal.isEmpty() ? run.exitCode == 0 : run.exitCode == 1 && run.err.contains(refusal),
+             qPrintable(run.err));
+
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), uri, nullptr));
+    MainWindow window(install.context());
+    const MainWindow::StartResult started = window.startUp();
+    if (refusal.isEmpty()) {
+        QVERIFY2(started != MainWindow::StartResult::Stopped, qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(started, MainWindow::StartResult::Stopped);
+    QVERIFY2(install.dialogs.shown.first().text.contains(refusal), qPrintable(install.dialogs.shown.first().text));
+}
+
+// --copy-local fills only an empty server database: rows there (a program
+// that started on it) stop it before anything is copied; the seed rows of
+// the set-up are replaced and named.
+void TestDatabase::copyLocalOnlyIntoEmpty()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    install.addSettingsRow({{QStringLiteral("KLogin"), QStringLiteral("4711")}});
+    ImportStep::Store(install.context(), {label(QStringLiteral("K-1"))}, std::nullopt, std::nullopt);
+
+    // a server where a program already wrote its log
+    const QString used = pg->newDatabase();
+    QCOMPARE(runInitdb({QStringLiteral("--server"), used, install.folder()}).exitCode, 0);
+    QFile::remove(install.path(QStringLiteral("DATA/Datenbank.ini")));
+    {
+        DbConnection db(used);
+        db.insert(QStringLiteral("db15_LogfileNubrel"), {{QStringLiteral("Vorgang"), QStringLiteral("Start")}});
+        db.insert(QStringLiteral("db15_LogfileNubrel"), {{QStringLiteral("Vorgang"), QStringLiteral("Start")}});
+    }
+    Tool run = runInitdb({QStringLiteral("--server"), used, QStringLiteral("--copy-local"), install.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("enthält schon Zeilen (Protokolleinträge: 2)")), qPrintable(run.err));
+    QVERIFY(!QFile::exists(install.path(QStringLiteral("DATA/Datenbank.ini"))));
+    {
+        DbConnection db(used);
+        QCOMPARE(count(db, QStringLiteral("db07_Einstellungen")), 0);
+        QCOMPARE(count(db, QStringLiteral("db03_ArtikelScan")), 0);
+        QCOMPARE(count(db, QStringLiteral("db15_LogfileNubrel")), 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QStringLiteral("0"));
+    }
+
+    // a server just set up: its counter and system record give way, and the output says so
+    const QString fresh = pg->newDatabase();
+    QCOMPARE(runInitdb({QStringLiteral("--server"), fresh, install.folder()}).exitCode, 0);
+    run = runInitdb({QStringLiteral("--server"), fresh, QStringLiteral("--copy-local"), install.folder()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.out.contains(QStringLiteral("nichts überschrieben")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Dabei ersetzt (vom Einrichten auf dem Server):\n"
+                                             "  Nummernkreis (letzte Scan-ID 0)\n"
+                                             "  Systemdatensatz (Version 1.0.0)\n")),
+             qPrintable(run.out));
+    DbConnection db(fresh);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QStringLiteral("1"));
+    QCOMPARE(count(db, QStringLiteral("db07_Einstellungen")), 1);
+    QCOMPARE(count(db, QStringLiteral("db20_System")), 1);
 }
 
 void TestDatabase::copyLocalArrivesComplete()
@@ -564,7 +755,8 @@ void TestDatabase::copyLocalArrivesComplete()
     // a server that holds positions is not copied into
     const Tool again = runInitdb({QStringLiteral("--server"), uri, QStringLiteral("--copy-local"), install.folder()});
     QCOMPARE(again.exitCode, 1);
-    QVERIFY2(again.err.contains(QStringLiteral("enthält schon 7 Positionen")), qPrintable(again.err));
+    QVERIFY2(again.err.contains(QStringLiteral("enthält schon Zeilen (Einstellungen: 1, Positionen: 7, ")),
+             qPrintable(again.err));
     QCOMPARE(count(server, QStringLiteral("db03_ArtikelScan")), 7);
     QCOMPARE(count(server, QStringLiteral("db15_LogfileNubrel")), count(local, QStringLiteral("db15_LogfileNubrel")));
 }
@@ -644,6 +836,187 @@ void TestDatabase::serverLostDuringImport()
     desk.read();
     QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 40);
     QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
+}
+
+// The faults a user of a server meets, made for real: the message names the
+// cause in German and then gives the server's own words.
+void TestDatabase::serverMessagesInGerman()
+{
+    NEED_CLUSTER(pg);
+    const QString uri = pg->newDatabase();
+    const QString name = uri.section(QLatin1Char('/'), -1);
+    const int deadline = DbConnection::serverDeadline();
+    DbConnection::setServerDeadline(7000); // statements end after 6 s, locks after 3 s
+    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    {
+        DbConnection db(uri);
+        Schema::create(db);
+    }
+    const auto failure = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const DbError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const auto expect = [](const QString &message, const QString &cause, const QString &serverWords) {
+        QVERIFY2(message.startsWith(cause), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Meldung")) && message.contains(serverWords), qPrintable(message));
+    };
+    const QString insert = QStringLiteral("INSERT INTO db03_ArtikelScan (ANR) VALUES (?)");
+
+    // another computer holds the batch counter
+    {
+        DbConnection holder(uri);
+        DbTransaction held(holder);
+        holder.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
+        DbConnection db(uri);
+        expect(failure([&] {
+                   DbTransaction transaction(db);
+                   db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
+                                     {QStringLiteral("1")});
+               }),
+               QStringLiteral("Zeitüberschreitung beim Sperren"), QStringLiteral("lock timeout"));
+    }
+    // a statement that takes too long
+    expect(failure([&] { DbConnection(uri).scalar(QStringLiteral("SELECT pg_sleep(30)")); }),
+           QStringLiteral("Zeitüberschreitung: der Datenbankserver hat die Anweisung abgebrochen"),
+           QStringLiteral("statement timeout"));
+    // a login without the right, and one that may only read
+    {
+        DbConnection admin(uri);
+        admin.exec(QStringLiteral("CREATE ROLE gast_%1 LOGIN").arg(name));
+        admin.exec(QStringLiteral("CREATE ROLE leser_%1 LOGIN").arg(name));
+        admin.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO leser_%1").arg(name));
+        admin.exec(QStringLiteral("ALTER ROLE leser_%1 SET default_transaction_read_only = on").arg(name));
+    }
+    const QString at = uri.section(QLatin1Char('@'), 1);
+    expect(failure([&] { DbConnection(QStringLiteral("postgresql://gast_%1@%2").arg(name, at)).exec(insert, {QStringLiteral("A")}); }),
+           QStringLiteral("Die Anmeldung am Datenbankserver hat dafür keine Berechtigung."),
+           QStringLiteral("permission denied"));
+    expect(failure([&] { DbConnection(QStringLiteral("postgresql://leser_%1@%2").arg(name, at)).exec(insert, {QStringLiteral("A")}); }),
+           QStringLiteral("Der Datenbankserver nimmt nur Lesezugriffe an."), QStringLiteral("read-only transaction"));
+    // the connection is ended by the server
+    {
+        DbConnection db(uri);
+        const QString pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        DbConnection(uri).scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        const QString lost = failure([&] { db.scalar(QStringLiteral("SELECT 1")); });
+        QVERIFY2(lost.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver wurde vom Server beendet."))
+                     || lost.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen.")),
+                 qPrintable(lost));
+        QVERIFY2(lost.contains(QStringLiteral("Meldung des Servers: ")), qPrintable(lost));
+    }
+    // and then works again
+    QCOMPARE(DbConnection(uri).scalar(QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    // nobody listens
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    const QString refused = failure([&] { DbConnection db(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/x").arg(port)); });
+    QVERIFY2(refused.contains(QStringLiteral("Der Datenbankserver nimmt keine Verbindung an"))
+                 && refused.contains(QStringLiteral("Connection refused")),
+             qPrintable(refused));
+
+    // the server's disk is full
+    QTemporaryDir disk;
+    const auto mount = TestMount::smallDisk(disk.path(), 2 * 1024 * 1024);
+    if (!mount)
+        QSKIP("a small disk needs root");
+    QVERIFY(pg->giveToServer(disk.path()));
+    {
+        DbConnection admin(uri);
+        admin.exec(QStringLiteral("CREATE TABLESPACE klein_%1 LOCATION '%2'").arg(name, disk.path()));
+        admin.exec(QStringLiteral("CREATE TABLE voll (Text VARCHAR(2000)) TABLESPACE klein_%1").arg(name));
+    }
+    DbConnection db(uri);
+    const QString full = failure([&] {
+        for (int i = 0; i < 2000; ++i)
+            db.exec(QStringLiteral("INSERT INTO voll SELECT repeat(md5(random()::text), 30) FROM generate_series(1, 100)"));
+    });
+    expect(full, QStringLiteral("Der Datenträger des Datenbankservers ist voll."), QStringLiteral("No space left on device"));
+    DbConnection admin(uri);
+    admin.exec(QStringLiteral("DROP TABLE voll"));
+    admin.exec(QStringLiteral("DROP TABLESPACE klein_%1").arg(name));
+}
+
+// A server that keeps its connections open but answers nothing (every
+// process of it halted) ends a list action, an import and an export after the
+// deadline with the message; nothing is half-stored, and all works again
+// once the server answers.
+void TestDatabase::pausedServer()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    QVERIFY(install.useServer());
+    const int deadline = DbConnection::serverDeadline();
+    DbConnection::setServerDeadline(3000);
+    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    Desk desk(install, {{QStringLiteral("SetupExport"), QStringLiteral("1")},
+                        {QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
+                        {QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")},
+                        {QStringLiteral("TXT_Trennzeichen"), QStringLiteral(";")},
+                        {QStringLiteral("TXT_Modus"), QStringLiteral("0")},
+                        {QStringLiteral("TXT_Start"), QStringLiteral("0")}});
+    Cs1504Emulator emulator(desk.link(), Cs1504Emulator::code39Labels(20, 10), {QStringLiteral("--refill-on-clear")});
+    QVERIFY2(emulator.started(), qPrintable(emulator.error()));
+    desk.read();
+    auto db = install.db();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 20);
+    const QString article = db->scalar(QStringLiteral("SELECT MIN(ANR) FROM db03_ArtikelScan"));
+    db.reset();
+    const MainControls controls = ui(*desk.window);
+    {
+        const QSignalBlocker quiet(controls.chkTXT);
+        controls.chkTXT->setChecked(true);
+    }
+    const QString file = install.path(QStringLiteral("EXPORT/a.txt"));
+
+    // each step while the server is halted: over within a bounded time, with the message
+    const auto whilePaused = [&](const std::function<void()> &step) -> QString {
+        install.dialogs.clear();
+        if (!pg->pause(60))
+            return QStringLiteral("the server could not be halted");
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        const qint64 took = clock.elapsed();
+        pg->resume();
+        const QString shown = install.dialogs.texts().join(QStringLiteral("\n---\n"));
+        if (took > 30000)
+            return QStringLiteral("the step took %1 ms: %2").arg(took).arg(shown);
+        if (!shown.contains(QStringLiteral("Sekunden geantwortet")))
+            return QStringLiteral("no message of the server that does not answer: ") + shown;
+        return QString();
+    };
+    QString fault = whilePaused([&] {
+        controls.txtANR->setText(article);
+        QTest::mouseClick(controls.cmdReadANR, Qt::LeftButton);
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    fault = whilePaused([&] { desk.read(); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
+    fault = whilePaused([&] { QTest::mouseClick(controls.cmdExport, Qt::LeftButton); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!QFile::exists(file));
+
+    // answered again (after the moment a server that did not answer is not asked)
+    QTest::qWait(1500);
+    db = install.db();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 20);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QStringLiteral("1"));
+    install.dialogs.clear();
+    controls.txtANR->setText(article);
+    QTest::mouseClick(controls.cmdReadANR, Qt::LeftButton);
+    QCOMPARE(controls.lvwCustomer->model()->rowCount(), 1);
+    desk.read();
+    QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 40);
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 2);
+    QTest::mouseClick(controls.cmdExport, Qt::LeftButton);
+    QVERIFY2(QFile::exists(file), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)

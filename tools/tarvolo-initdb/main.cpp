@@ -32,23 +32,6 @@ const char *const Usage =
     "Server. --copy-local kopiert zuvor alle Zeilen der lokalen DATA/bin.db in die\n"
     "noch leere Server-Datenbank.\n";
 
-QString tableLabel(const QString &table)
-{
-    if (table == QLatin1String("db03_ArtikelScan"))
-        return QStringLiteral("Positionen");
-    if (table == QLatin1String("db07_Einstellungen"))
-        return QStringLiteral("Einstellungen");
-    if (table == QLatin1String("db15_LogfileNubrel"))
-        return QStringLiteral("Protokolleinträge");
-    if (table == QLatin1String("db09_tmp_Nummernkreise"))
-        return QStringLiteral("Nummernkreis");
-    if (table == QLatin1String("db20_System"))
-        return QStringLiteral("Systemdatensatz");
-    if (table == QLatin1String("db10_ImportDateien"))
-        return QStringLiteral("eingelesene Dateien");
-    return QStringLiteral("Scanner-Übertragungen");
-}
-
 int setUpServer(const QString &uri, bool copyLocal, const QString &folder)
 {
     QTextStream out(stdout);
@@ -68,18 +51,29 @@ int setUpServer(const QString &uri, bool copyLocal, const QString &folder)
         }
         DbConnection db(uri);
         const Schema::ServerSetup setup = Schema::setUpServer(db);
+        // the rights the program checks at its start, every one of them
+        db.checkWritable();
         if (setup.created)
             out << "Datenbank auf dem Server " << server << " eingerichtet (Version " << setup.version << ").\n";
+        else if (local)
+            out << "Datenbank auf dem Server " << server << " ist schon eingerichtet (Version " << setup.version
+                << ").\n";
         else
             out << "Datenbank auf dem Server " << server << " ist schon eingerichtet (Version " << setup.version
                 << "); nichts überschrieben.\n";
         if (setup.indexesAdded > 0)
             out << "Fehlende Indizes ergänzt: " << setup.indexesAdded << "\n";
         if (local) {
-            const DatabaseCopy::Counts counts = DatabaseCopy::copyAll(*local, db);
+            DatabaseCopy::Replaced replaced;
+            const DatabaseCopy::Counts counts = DatabaseCopy::copyAll(*local, db, &replaced);
             out << "Aus der lokalen Datenbank kopiert:\n";
             for (const auto &[table, rows] : counts)
-                out << "  " << tableLabel(table) << ": " << rows << "\n";
+                out << "  " << DatabaseCopy::label(table) << ": " << rows << "\n";
+            if (!replaced.isEmpty()) {
+                out << "Dabei ersetzt (vom Einrichten auf dem Server):\n";
+                for (const auto &[table, was] : replaced)
+                    out << "  " << DatabaseCopy::label(table) << " (" << was << ")\n";
+            }
         }
     } catch (const DbError &error) {
         err << "Fehler: " << error.message() << "\n";

@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "app/FileErrors.h"
+#include "db/Schema.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -8,15 +9,27 @@
 #include <QSaveFile>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace {
 QAtomicInteger<quint64> connectionCounter;
@@ -27,28 +40,328 @@ QString describe(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
 }
 
-// The engine's words for a failed statement on the database TARGET, or
-// German ones when another program holds the database locked: SQLite's
-// "database is locked" after the wait for the write lock, the server's
-// lock time-out (SQLSTATE 55P03).
-QString statementFailure(const QSqlError &error, DbConnection::Engine engine, const QString &target)
+// SQLite's result code (the server's SQLSTATE is told in words instead).
+int codeOf(const QSqlError &error)
 {
-    const bool locked = engine == DbConnection::Engine::SQLite
-                            ? (error.nativeErrorCode().toInt() & 0xFF) == 5 || (error.nativeErrorCode().toInt() & 0xFF) == 6
-                            : error.nativeErrorCode() == QLatin1String("55P03");
-    if (!locked)
-        return QStringLiteral("SQL-Fehler: %1").arg(describe(error));
-    return DbText::locked(engine == DbConnection::Engine::SQLite ? QDir::toNativeSeparators(target)
-                                                                 : DbLocation::describeServer(target));
-}
-
-// SQLite's result code; the server's SQLSTATE is part of the text instead.
-int codeOf(const QSqlError &error, DbConnection::Engine engine = DbConnection::Engine::SQLite)
-{
-    return engine == DbConnection::Engine::SQLite ? error.nativeErrorCode().toInt() : 0;
+    return error.nativeErrorCode().toInt();
 }
 
 const QString IniName = QStringLiteral("Datenbank.ini");
+
+using Clock = std::chrono::steady_clock;
+
+// How long the program waits for a database server's answer before it ends
+// the step; the server itself gives up a statement a little earlier.
+std::atomic<int> serverDeadlineMs{35000};
+
+int statementTimeoutMs() { return serverDeadlineMs.load() * 6 / 7; }
+int lockTimeoutMs() { return std::min(10000, statementTimeoutMs() / 2); }
+// A new connection must be made within this time (whole seconds, at least 2).
+int connectTimeoutSeconds() { return std::max(2, (serverDeadlineMs.load() * 2 / 7 + 999) / 1000); }
+
+// Ends the wait for a server that keeps its connection open but no longer
+// answers (a stopped process, a proxy that stops forwarding): at the deadline
+// the connection's socket is shut down, so the waiting call returns with an
+// error at once. Never destroyed: its thread runs until the program ends.
+class Watchdog
+{
+public:
+    static Watchdog &instance()
+    {
+        static Watchdog *watchdog = new Watchdog;
+        return *watchdog;
+    }
+
+    quint64 arm(int socket, Clock::time_point at)
+    {
+        const std::lock_guard lock(m_mutex);
+        const quint64 id = ++m_last;
+        m_armed.emplace(id, Entry{socket, at, false});
+        m_changed.notify_one();
+        return id;
+    }
+
+    // True when the deadline was reached and the socket shut down.
+    bool disarm(quint64 id)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_armed.find(id);
+        if (found == m_armed.end())
+            return false;
+        const bool fired = found->second.fired;
+        m_armed.erase(found);
+        return fired;
+    }
+
+private:
+    struct Entry
+    {
+        int socket;
+        Clock::time_point at;
+        bool fired;
+    };
+
+    Watchdog() { std::thread([this] { run(); }).detach(); }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Entry *next = nullptr;
+            for (auto &[id, entry] : m_armed) {
+                if (!entry.fired && (!next || entry.at < next->at))
+                    next = &entry;
+            }
+            if (!next) {
+                m_changed.wait(lock);
+            } else if (Clock::now() < next->at) {
+                m_changed.wait_until(lock, next->at);
+            } else {
+                // the socket stays open (libpq closes it); shut down under the
+                // lock, so it is still the connection's socket
+                ::shutdown(next->socket, SHUT_RDWR);
+                next->fired = true;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<quint64, Entry> m_armed;
+    quint64 m_last = 0;
+};
+
+// One call to the server under the deadline; the local file is never waited for this way.
+class ServerWait
+{
+public:
+    explicit ServerWait(int socket)
+        : m_id(socket >= 0 ? Watchdog::instance().arm(
+                                 socket, Clock::now() + std::chrono::milliseconds(serverDeadlineMs.load()))
+                           : 0)
+    {
+    }
+    ~ServerWait() { finish(); }
+    ServerWait(const ServerWait &) = delete;
+    ServerWait &operator=(const ServerWait &) = delete;
+
+    // Ends the wait; true when the server did not answer in time.
+    bool finish()
+    {
+        if (m_id) {
+            m_fired = Watchdog::instance().disarm(m_id);
+            m_id = 0;
+        }
+        return m_fired;
+    }
+
+private:
+    quint64 m_id;
+    bool m_fired = false;
+};
+
+// Servers that did not answer a moment ago, by connection text: the rest of
+// the step (its event log entry, the next read of the same click) is not kept
+// waiting for them again.
+class Unanswered
+{
+public:
+    static Unanswered &instance()
+    {
+        static Unanswered unanswered;
+        return unanswered;
+    }
+    void note(const QString &uri)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_until.insert(uri, Clock::now() + std::chrono::milliseconds(serverDeadlineMs.load() * 2 / 7));
+    }
+    bool recently(const QString &uri)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_until.constFind(uri);
+        return found != m_until.cend() && Clock::now() < *found;
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, Clock::time_point> m_until;
+};
+
+PGconn *pgConnection(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // the type's name as Qt's driver declares it, or as the compiler spells it
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+int socketOf(const QSqlDatabase &db)
+{
+    PGconn *connection = pgConnection(db);
+    return connection ? PQsocket(connection) : -1;
+}
+
+QString notAnswered(const QString &server, int seconds = (serverDeadlineMs.load() + 999) / 1000)
+{
+    return QStringLiteral("Der Datenbankserver %1 hat nicht innerhalb von %2 Sekunden geantwortet; der Vorgang "
+                          "wurde abgebrochen. Bitte prüfen Sie den Server und das Netz und versuchen Sie es dann "
+                          "noch einmal.")
+        .arg(server)
+        .arg(seconds);
+}
+
+// The cause of a server's error in German, by its SQLSTATE; "" for those a
+// user does not meet (they keep the server's text alone).
+QString causeOf(const QString &state)
+{
+    const auto is = [&state](const char *code) { return state == QLatin1String(code); };
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen.");
+    if (is("57P01") || is("57P02"))
+        return QStringLiteral("Die Verbindung zum Datenbankserver wurde vom Server beendet.");
+    if (is("57P03"))
+        return QStringLiteral("Der Datenbankserver wird gerade gestartet oder beendet.");
+    if (is("55P03"))
+        return QStringLiteral("Zeitüberschreitung beim Sperren: ein anderer Computer ändert gerade dieselben Daten. "
+                              "Bitte versuchen Sie es gleich noch einmal.");
+    if (is("57014"))
+        return QStringLiteral("Zeitüberschreitung: der Datenbankserver hat die Anweisung abgebrochen, weil sie zu "
+                              "lange dauerte.");
+    if (is("53100"))
+        return QStringLiteral("Der Datenträger des Datenbankservers ist voll.");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("Dem Datenbankserver fehlen Mittel (Arbeitsspeicher oder Verbindungen).");
+    if (is("42501"))
+        return QStringLiteral("Die Anmeldung am Datenbankserver hat dafür keine Berechtigung.");
+    if (is("25006"))
+        return QStringLiteral("Der Datenbankserver nimmt nur Lesezugriffe an.");
+    if (state.startsWith(QLatin1String("28")))
+        return QStringLiteral("Die Anmeldung am Datenbankserver wurde abgewiesen.");
+    if (is("3D000"))
+        return QStringLiteral("Diese Datenbank gibt es auf dem Server nicht.");
+    if (is("40P01") || is("40001"))
+        return QStringLiteral("Ein anderer Computer hat gleichzeitig dieselben Daten geändert. Bitte versuchen Sie "
+                              "es noch einmal.");
+    return QString();
+}
+
+// The cause of a failed connection in German. The client library names no
+// SQLSTATE for what happens before the login, only its text.
+QString connectCause(const QString &text)
+{
+    const auto has = [&text](const char *piece) { return text.contains(QLatin1String(piece), Qt::CaseInsensitive); };
+    if (has("Connection refused"))
+        return QStringLiteral("Der Datenbankserver nimmt keine Verbindung an (läuft er, und stimmen Rechner und Port?).");
+    if (has("timeout expired"))
+        return QStringLiteral("Der Datenbankserver hat nicht rechtzeitig geantwortet.");
+    if (has("could not translate host name"))
+        return QStringLiteral("Der Name des Servers ist im Netz nicht bekannt.");
+    if (has("No route to host") || has("Network is unreachable"))
+        return QStringLiteral("Der Server ist über das Netz nicht erreichbar.");
+    if (has("password authentication failed") || has("no pg_hba.conf entry") || has("role \"")
+        || has("authentication failed"))
+        return QStringLiteral("Die Anmeldung am Datenbankserver wurde abgewiesen.");
+    if (has("database \"") && has("does not exist"))
+        return QStringLiteral("Diese Datenbank gibt es auf dem Server nicht.");
+    if (has("starting up") || has("shutting down"))
+        return QStringLiteral("Der Datenbankserver wird gerade beendet oder gestartet.");
+    if (has("too many") && has("clients"))
+        return QStringLiteral("Der Datenbankserver nimmt keine weiteren Verbindungen an.");
+    return QString();
+}
+
+// The server's own words: its message where it gave one, else the client's.
+QString serverText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? describe(error) : text;
+}
+
+// The connection parameters of a URI's query, as the client library reads
+// them: each value quoted, so that a value holding a blank and "key=…" stays
+// one value. A password in any form is refused: the text is stored in
+// Datenbank.ini, which every user of the computer may read.
+namespace ServerOptions {
+
+// The parameters libpq knows, without those that carry a password.
+const QSet<QString> &known()
+{
+    static const QSet<QString> names{
+        QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"), QStringLiteral("dbname"),
+        QStringLiteral("user"), QStringLiteral("passfile"), QStringLiteral("channel_binding"),
+        QStringLiteral("connect_timeout"), QStringLiteral("client_encoding"), QStringLiteral("options"),
+        QStringLiteral("application_name"), QStringLiteral("fallback_application_name"),
+        QStringLiteral("keepalives"), QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"),
+        QStringLiteral("keepalives_count"), QStringLiteral("tcp_user_timeout"), QStringLiteral("gssencmode"),
+        QStringLiteral("sslmode"), QStringLiteral("requiressl"), QStringLiteral("sslcompression"),
+        QStringLiteral("sslcert"), QStringLiteral("sslkey"), QStringLiteral("sslrootcert"), QStringLiteral("sslcrl"),
+        QStringLiteral("sslcrldir"), QStringLiteral("sslsni"), QStringLiteral("requirepeer"),
+        QStringLiteral("ssl_min_protocol_version"), QStringLiteral("ssl_max_protocol_version"),
+        QStringLiteral("krbsrvname"), QStringLiteral("gsslib"), QStringLiteral("service"),
+        QStringLiteral("target_session_attrs"), QStringLiteral("load_balance_hosts")};
+    return names;
+}
+
+DbError passwordGiven(const QString &server)
+{
+    return DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
+                                  "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
+                       .arg(server));
+}
+
+// A value as one quoted word of libpq's key='value' form.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// KEY='VALUE' pairs for QSqlDatabase::setConnectOptions (which separates
+// them by ";" and turns every ";" into a blank); throws DbError naming only
+// SERVER and the parameter's place, never what the text holds.
+QString of(const QUrl &url, const QString &server)
+{
+    static const QRegularExpression passwordInside(QStringLiteral("password\\s*="),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    if (!url.password().isEmpty() || url.userInfo().contains(QLatin1Char(':')))
+        throw passwordGiven(server);
+    QStringList options;
+    QSet<QString> given;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto &[key, value] = items[i];
+        if (key.contains(QLatin1String("password"), Qt::CaseInsensitive) || value.contains(passwordInside))
+            throw passwordGiven(server);
+        const bool control = std::any_of(value.cbegin(), value.cend(),
+                                         [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+        if (!known().contains(key) || value.contains(QLatin1Char(';')) || control)
+            throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält einen ungültigen Parameter "
+                                         "(den %2. nach dem \"?\").")
+                              .arg(server)
+                              .arg(i + 1));
+        given.insert(key);
+        options << key + QLatin1Char('=') + quoted(value);
+    }
+    // A server that cannot be reached is given up after a while, and a
+    // network that goes dead is noticed, unless the text says otherwise.
+    const QList<QPair<QString, int>> defaults{{QStringLiteral("connect_timeout"), connectTimeoutSeconds()},
+                                              {QStringLiteral("keepalives"), 1},
+                                              {QStringLiteral("keepalives_idle"), 10},
+                                              {QStringLiteral("keepalives_interval"), 5},
+                                              {QStringLiteral("keepalives_count"), 3},
+                                              {QStringLiteral("tcp_user_timeout"), statementTimeoutMs()}};
+    for (const auto &[key, value] : defaults) {
+        if (!given.contains(key))
+            options << QStringLiteral("%1='%2'").arg(key).arg(value);
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+} // namespace ServerOptions
 
 // Server connections a thread has open and is not using, by connection URI.
 // Opening one costs the server a new process and the login (tens of
@@ -75,12 +388,18 @@ public:
             const QString name = m_idle.takeAt(i).second;
             QSqlDatabase db = QSqlDatabase::database(name, false);
             QSqlQuery probe(db);
-            if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+            ServerWait wait(socketOf(db));
+            if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")) && !wait.finish())
                 return name;
             probe = QSqlQuery();
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
+            // the others are not waited for as well
+            if (wait.finish()) {
+                Unanswered::instance().note(uri);
+                return QString();
+            }
         }
         return QString();
     }
@@ -237,7 +556,11 @@ qint64 DbConnection::largestInteger() const
 
 QString DbLocation::describeServer(const QString &uri)
 {
-    const QUrl url(uri);
+    // Only a text that reads as a whole shows its parts: of one that does
+    // not, nothing can be told apart from a password.
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!isServerTarget(uri) || !url.isValid())
+        return QStringLiteral("(unlesbarer Verbindungstext)");
     QString text = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
     if (url.port() > 0)
         text += QLatin1Char(':') + QString::number(url.port());
@@ -247,9 +570,22 @@ QString DbLocation::describeServer(const QString &uri)
     return text;
 }
 
-DbRows::DbRows(QSqlQuery query) : m_query(std::move(query)) {}
+DbRows::DbRows(QSqlQuery query, DbConnection *connection) : m_query(std::move(query)), m_connection(connection) {}
 
-bool DbRows::next() { return m_query.next(); }
+bool DbRows::next()
+{
+    // the server sends the rows of a forward-only query as they are read
+    ServerWait wait(m_connection ? m_connection->socket() : -1);
+    if (m_query.next())
+        return true;
+    const bool timedOut = wait.finish();
+    if (m_query.lastError().isValid() || timedOut) {
+        if (m_connection)
+            throw m_connection->failure(m_query.lastError(), timedOut);
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_query.lastError())));
+    }
+    return false;
+}
 
 QVariant DbRows::value(const QString &column) const
 {
@@ -273,11 +609,16 @@ DbConnection::DbConnection(const QString &file)
 {
     if (DbLocation::isServerTarget(file)) {
         m_engine = Engine::PostgreSQL;
-        if (const QString idle = serverConnections().take(file); !idle.isEmpty()) {
-            m_name = idle;
-            m_db = QSqlDatabase::database(idle, false);
-            return;
+        if (!Unanswered::instance().recently(file)) {
+            if (const QString idle = serverConnections().take(file); !idle.isEmpty()) {
+                m_name = idle;
+                m_db = QSqlDatabase::database(idle, false);
+                m_socket = socketOf(m_db);
+                return;
+            }
         }
+        if (Unanswered::instance().recently(file))
+            throw DbError(notAnswered(DbLocation::describeServer(file)));
         openServer(file);
         return;
     }
@@ -302,17 +643,11 @@ void DbConnection::openServer(const QString &uri)
     const QString server = DbLocation::describeServer(uri);
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.host().contains(QLatin1Char(',')))
-        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext: %1")
-                          .arg(uri));
-    const auto passwordGiven = [&server] {
-        return DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält ein Kennwort. Kennwörter "
-                                      "gehören in die Kennwortdatei des Benutzers (.pgpass), nie in Datenbank.ini.")
-                           .arg(server));
-    };
-    if (!url.password().isEmpty())
-        throw passwordGiven();
+        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext "
+                                     "(erwartet: postgresql://BENUTZER@RECHNER:PORT/DATENBANK)."));
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw DbError(QStringLiteral("Der PostgreSQL-Treiber von Qt (libqt6sql6-psql) ist nicht installiert."));
+    const QString options = ServerOptions::of(url, server);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     if (!url.host().isEmpty())
         m_db.setHostName(url.host());
@@ -321,43 +656,70 @@ void DbConnection::openServer(const QString &uri)
     if (!url.userName().isEmpty())
         m_db.setUserName(url.userName());
     m_db.setDatabaseName(url.path().mid(1));
-    // Parameters of the URI (sslmode, sslrootcert, …) go to the client
-    // library as they are; an unreachable server is given up after ten
-    // seconds unless the URI says otherwise.
-    QStringList options;
-    bool timeout = false;
-    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    for (const auto &[key, value] : items) {
-        if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) || key.contains(QLatin1Char('=')))
-            throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver %1 enthält einen ungültigen Parameter: %2")
-                              .arg(server, key));
-        if (key == QLatin1String("password"))
-            throw passwordGiven();
-        timeout = timeout || key == QLatin1String("connect_timeout");
-        options << key + QLatin1Char('=') + value;
-    }
-    if (!timeout)
-        options << QStringLiteral("connect_timeout=10");
-    m_db.setConnectOptions(options.join(QLatin1Char(';')));
+    m_db.setConnectOptions(options);
     if (!m_db.open()) {
         const QString why = describe(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2").arg(server, why));
+        const QString cause = connectCause(why);
+        if (why.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive)) {
+            Unanswered::instance().note(uri);
+            throw DbError(notAnswered(server, connectTimeoutSeconds()));
+        }
+        throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2")
+                          .arg(server, cause.isEmpty() ? why : cause + QStringLiteral(" Meldung: ") + why));
     }
-    // As long as SQLite waits for another program's write: then the
-    // statement fails instead of hanging.
+    m_socket = socketOf(m_db);
+    // A lock held by another computer is waited for about as long as SQLite
+    // waits for another program's write, a statement a little less than the
+    // program waits for the server: then the server ends it itself.
     QSqlQuery setup(m_db);
-    if (!setup.exec(QStringLiteral("SET lock_timeout = '10s'")))
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(setup.lastError())));
+    ServerWait wait(m_socket);
+    if (!setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                   "set_config('statement_timeout', '%2', false)")
+                        .arg(lockTimeoutMs())
+                        .arg(statementTimeoutMs())))
+        throw failure(setup.lastError(), wait.finish());
+}
+
+void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std::max(1000, milliseconds); }
+
+int DbConnection::serverDeadline() { return serverDeadlineMs.load(); }
+
+DbError DbConnection::failure(const QSqlError &error, bool timedOut)
+{
+    if (m_engine == Engine::SQLite) {
+        // "database is locked" after the wait for the write lock: another
+        // program holds the file
+        const int primary = codeOf(error) & 0xFF;
+        if (primary == 5 || primary == 6)
+            return DbError(DbText::locked(QDir::toNativeSeparators(m_file)), codeOf(error));
+        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)), codeOf(error));
+    }
+    const QString server = DbLocation::describeServer(m_file);
+    PGconn *connection = pgConnection(m_db);
+    const bool lost = timedOut || !connection || PQstatus(connection) == CONNECTION_BAD;
+    m_broken = m_broken || lost;
+    if (timedOut) {
+        Unanswered::instance().note(m_file);
+        return DbError(notAnswered(server));
+    }
+    QString cause = causeOf(error.nativeErrorCode());
+    if (cause.isEmpty() && lost)
+        cause = causeOf(QStringLiteral("08000"));
+    if (cause.isEmpty())
+        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)));
+    return DbError(QStringLiteral("%1 (Server %2) Meldung des Servers: %3").arg(cause, server, serverText(error)));
 }
 
 DbConnection::~DbConnection()
 {
-    if (m_engine == Engine::PostgreSQL && m_db.isOpen()) {
+    if (m_engine == Engine::PostgreSQL && m_db.isOpen() && !m_broken) {
         // what this operation left open ends here, as with a closed connection
         QSqlQuery end(m_db);
-        if ((!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && serverConnections().give(m_file, m_name)) {
+        ServerWait wait(m_socket);
+        if ((!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && !wait.finish()
+            && serverConnections().give(m_file, m_name)) {
             m_db = QSqlDatabase();
             return;
         }
@@ -371,14 +733,15 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const auto fail = [this](const QSqlQuery &query) {
-        return DbError(statementFailure(query.lastError(), m_engine, m_file), codeOf(query.lastError(), m_engine));
-    };
+    ServerWait wait(m_socket);
+    const auto fail = [this, &wait](const QSqlQuery &query) { return failure(query.lastError(), wait.finish()); };
     // The server prepares only queries and changes of rows; statements
     // without values (tables, indexes, settings of the session) run as they are.
     if (values.isEmpty() && m_engine == Engine::PostgreSQL) {
         if (!q.exec(sql))
             throw fail(q);
+        if (wait.finish())
+            throw failure(q.lastError(), true);
         return q;
     }
     if (!q.prepare(sql))
@@ -387,12 +750,14 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
         q.addBindValue(v);
     if (!q.exec())
         throw fail(q);
+    if (wait.finish())
+        throw failure(q.lastError(), true);
     return q;
 }
 
 DbRows DbConnection::queryForUpdate(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(m_engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values));
+    return DbRows(prepare(m_engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values), this);
 }
 
 bool DbConnection::hasTable(const QString &name)
@@ -428,21 +793,21 @@ QStringList DbConnection::tables()
 
 DbRows DbConnection::query(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(sql, values));
+    return DbRows(prepare(sql, values), this);
 }
 
 QString DbConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = prepare(sql, values);
-    if (!q.next() || q.value(0).isNull())
+    DbRows rows(prepare(sql, values), this);
+    if (!rows.next() || rows.query().value(0).isNull())
         return QString();
-    return q.value(0).toString();
+    return rows.query().value(0).toString();
 }
 
 bool DbConnection::exists(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = prepare(sql, values);
-    return q.next();
+    DbRows rows(prepare(sql, values), this);
+    return rows.next();
 }
 
 int DbConnection::exec(const QString &sql, const QVariantList &values)
@@ -473,8 +838,8 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
                     return value.toLongLong();
             }
         }
-        QSqlQuery q = prepare(sql + QStringLiteral(" RETURNING ID"), bound);
-        return q.next() ? q.value(0).toLongLong() : 0;
+        DbRows rows(prepare(sql + QStringLiteral(" RETURNING ID"), bound), this);
+        return rows.next() ? rows.query().value(0).toLongLong() : 0;
     }
     QSqlQuery q = prepare(sql, bound);
     return q.lastInsertId().toLongLong();
@@ -484,13 +849,11 @@ void DbConnection::checkWritable()
 {
     const DbTransaction probe(*this); // rolled back when it goes out of scope
     if (m_engine == Engine::PostgreSQL) {
-        // A server in read-only mode (a standby) or a login without the
-        // right to change positions cannot take an import.
+        // A server in read-only mode (a standby), a login that may only read
+        // or one without every right the program uses cannot take its steps.
         if (scalar(QStringLiteral("SHOW transaction_read_only")) == QLatin1String("on"))
-            throw DbError(QStringLiteral("Der Datenbankserver nimmt nur Lesezugriffe an."));
-        if (scalar(QStringLiteral("SELECT has_table_privilege('db03_artikelscan', 'INSERT, UPDATE, DELETE')"))
-                .compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
-            throw DbError(QStringLiteral("Die Anmeldung am Datenbankserver darf keine Positionen schreiben."));
+            throw DbError(QStringLiteral("Der Datenbankserver nimmt für diese Anmeldung nur Lesezugriffe an."));
+        Schema::checkRights(*this);
         return;
     }
     if (m_db.driverName() == QLatin1String("QSQLITE")) {
@@ -506,27 +869,35 @@ void DbConnection::beginWrite()
     // SQLite: BEGIN IMMEDIATE takes the write lock at once, so a
     // read-then-write inside the transaction cannot interleave with another
     // program's. Other engines lock the rows they write.
-    if (m_engine == Engine::SQLite)
+    if (m_engine == Engine::SQLite) {
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
-    else if (!m_db.transaction())
-        throw DbError(statementFailure(m_db.lastError(), m_engine, m_file));
+    } else {
+        ServerWait wait(m_socket);
+        if (!m_db.transaction() || wait.finish())
+            throw failure(m_db.lastError(), wait.finish());
+    }
     m_inTransaction = true;
 }
 
 void DbConnection::commit()
 {
     m_inTransaction = false;
-    if (m_engine == Engine::SQLite)
+    if (m_engine == Engine::SQLite) {
         prepare(QStringLiteral("COMMIT"), {});
-    else if (!m_db.commit())
-        throw DbError(statementFailure(m_db.lastError(), m_engine, m_file));
+    } else {
+        ServerWait wait(m_socket);
+        if (!m_db.commit() || wait.finish())
+            throw failure(m_db.lastError(), wait.finish());
+    }
 }
 
 void DbConnection::rollback()
 {
     m_inTransaction = false;
     if (m_engine == Engine::PostgreSQL) {
-        m_db.rollback();
+        ServerWait wait(m_socket);
+        if (!m_db.rollback() || wait.finish())
+            m_broken = true;
         return;
     }
     QSqlQuery q(m_db);

@@ -36,12 +36,16 @@ private:
 
 // The rows of one SELECT, read forward. Columns are found by name or alias
 // (case-insensitive, as the engine treats them); a NULL reads as "".
+class DbConnection;
+
 class DbRows
 {
 public:
-    explicit DbRows(QSqlQuery query);
+    // CONNECTION: the connection the rows come from, which reads the next
+    // rows from the server under its deadline.
+    explicit DbRows(QSqlQuery query, DbConnection *connection = nullptr);
 
-    bool next();                              // moves to the next row; false at the end
+    bool next();                              // moves to the next row; false at the end; throws DbError
     QString text(const QString &column) const; // NULL becomes ""
     QVariant value(const QString &column) const;
     bool isNull(const QString &column) const;
@@ -49,6 +53,7 @@ public:
 
 private:
     QSqlQuery m_query;
+    DbConnection *m_connection = nullptr;
 };
 
 using DbValues = QList<QPair<QString, QVariant>>;
@@ -123,6 +128,15 @@ public:
     qint64 largestInteger() const;
 
     QSqlDatabase &handle() { return m_db; }
+    // The server connection's socket; -1 for the local file.
+    int socket() const { return m_socket; }
+
+    // How long a step waits for a database server's answer (35 s): a server
+    // that does not answer in time ends the step with a message. The server
+    // gives up a statement (6/7 of it) and a lock (at most 10 s) earlier, and
+    // a new connection must be made within 2/7 of it.
+    static void setServerDeadline(int milliseconds);
+    static int serverDeadline();
     QString file() const { return m_file; }
     Engine engine() const { return m_engine; }
 
@@ -133,11 +147,17 @@ public:
     QStringList tables();
 
 private:
+    friend class DbRows;
     QSqlQuery prepare(const QString &sql, const QVariantList &values);
     void openServer(const QString &uri);
+    // The error of a failed call, in German for the server; TIMEDOUT when the
+    // server did not answer in time. A connection that broke is not reused.
+    DbError failure(const QSqlError &error, bool timedOut);
 
     Engine m_engine = Engine::SQLite;
     bool m_inTransaction = false;
+    bool m_broken = false;
+    int m_socket = -1;
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;

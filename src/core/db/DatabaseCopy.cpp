@@ -26,15 +26,9 @@ qint64 copyTable(DbConnection &from, DbConnection &to, const QString &table)
         to.exec(QStringLiteral("DELETE FROM %1").arg(table));
     DbRows rows = from.query(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
     const QSqlRecord record = rows.query().record();
-    // Rows the server has already (log entries of a program that started on
-    // it) keep theirs; the copied rows are numbered after them.
-    const bool ownKeys = keyedByText(table)
-                         || !to.exists(QStringLiteral("SELECT ID FROM %1 LIMIT 1").arg(table));
     QList<int> fields;
     QStringList columns;
     for (int i = 0; i < record.count(); ++i) {
-        if (!ownKeys && record.fieldName(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            continue;
         fields << i;
         columns << record.fieldName(i);
     }
@@ -73,14 +67,56 @@ qint64 copyTable(DbConnection &from, DbConnection &to, const QString &table)
 
 namespace DatabaseCopy {
 
-Counts copyAll(DbConnection &from, DbConnection &to)
+QString label(const QString &table)
+{
+    if (table == QLatin1String("db03_ArtikelScan"))
+        return QStringLiteral("Positionen");
+    if (table == QLatin1String("db07_Einstellungen"))
+        return QStringLiteral("Einstellungen");
+    if (table == QLatin1String("db15_LogfileNubrel"))
+        return QStringLiteral("Protokolleinträge");
+    if (table == QLatin1String("db09_tmp_Nummernkreise"))
+        return QStringLiteral("Nummernkreis");
+    if (table == QLatin1String("db20_System"))
+        return QStringLiteral("Systemdatensatz");
+    if (table == QLatin1String("db10_ImportDateien"))
+        return QStringLiteral("eingelesene Dateien");
+    return QStringLiteral("Scanner-Übertragungen");
+}
+
+Counts copyAll(DbConnection &from, DbConnection &to, Replaced *replaced)
 {
     DbTransaction transaction(to);
-    const QString held = to.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan"));
-    if (held.toLongLong() > 0)
-        throw DbError(QStringLiteral("Die Datenbank auf dem Server enthält schon %1 Positionen; "
-                                     "die lokale Datenbank wird nur in eine leere kopiert.")
-                          .arg(held));
+    // Only into an empty database: rows of the server would mix with the
+    // copied ones (twice the settings, the log of two installations). The
+    // seed rows that tarvolo-initdb made are replaced, and named.
+    QStringList held;
+    Replaced seeds;
+    for (const QString &table : Schema::tableNames()) {
+        if (!from.hasTable(table) || !to.hasTable(table))
+            continue;
+        if (keyedByText(table)) {
+            const QString others = to.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID <> ?").arg(table),
+                                             {QStringLiteral("1")});
+            if (others.toLongLong() > 0)
+                held << QStringLiteral("%1: %2").arg(label(table), others);
+            const bool counter = table == QLatin1String("db09_tmp_Nummernkreise");
+            DbRows seed = to.query(QStringLiteral("SELECT %1 AS was FROM %2 WHERE ID = ?")
+                                       .arg(counter ? QStringLiteral("Wert") : QStringLiteral("VDB"), table),
+                                   {QStringLiteral("1")});
+            if (seed.next())
+                seeds << qMakePair(table, (counter ? QStringLiteral("letzte Scan-ID %1") : QStringLiteral("Version %1"))
+                                              .arg(seed.text(QStringLiteral("was"))));
+            continue;
+        }
+        const QString rows = to.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        if (rows.toLongLong() > 0)
+            held << QStringLiteral("%1: %2").arg(label(table), rows);
+    }
+    if (!held.isEmpty())
+        throw DbError(QStringLiteral("Die Datenbank auf dem Server enthält schon Zeilen (%1); die lokale Datenbank "
+                                     "wird nur in eine leere kopiert. Nichts wurde kopiert.")
+                          .arg(held.join(QStringLiteral(", "))));
     Counts counts;
     for (const QString &table : Schema::tableNames()) {
         try {
@@ -91,6 +127,8 @@ Counts copyAll(DbConnection &from, DbConnection &to)
         }
     }
     transaction.commit();
+    if (replaced)
+        *replaced = seeds;
     return counts;
 }
 

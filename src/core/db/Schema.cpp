@@ -207,33 +207,104 @@ QStringList tableNames()
             QStringLiteral("db20_System")};
 }
 
+namespace {
+
+// The tables of the first version; later ones are added when missing.
+QStringList firstTables()
+{
+    return {QStringLiteral("db07_Einstellungen"), QStringLiteral("db03_ArtikelScan"),
+            QStringLiteral("db09_tmp_Nummernkreise"), QStringLiteral("db15_LogfileNubrel"),
+            QStringLiteral("db20_System")};
+}
+
+int presentTables(DbConnection &db)
+{
+    int present = 0;
+    for (const QString &table : firstTables())
+        present += db.hasTable(table) ? 1 : 0;
+    return present;
+}
+
+// What the program does with each table: reads it, adds rows, changes them
+// (counter, system record, a computer's settings, uploads erased) and
+// empties the log.
+QList<QPair<QString, QStringList>> neededRights()
+{
+    const QString select = QStringLiteral("SELECT");
+    const QString insert = QStringLiteral("INSERT");
+    const QString update = QStringLiteral("UPDATE");
+    const QString remove = QStringLiteral("DELETE");
+    return {{QStringLiteral("db07_Einstellungen"), {select, insert, update}},
+            {QStringLiteral("db03_ArtikelScan"), {select, insert}},
+            {QStringLiteral("db09_tmp_Nummernkreise"), {select, update}},
+            {QStringLiteral("db10_ImportDateien"), {select, insert}},
+            {QStringLiteral("db11_ImportUploads"), {select, insert, update}},
+            {QStringLiteral("db15_LogfileNubrel"), {select, insert, remove}},
+            {QStringLiteral("db20_System"), {select, update}}};
+}
+
+} // namespace
+
+void checkKnown(DbConnection &db)
+{
+    const int present = presentTables(db);
+    if (present < firstTables().size())
+        throw DbError(QStringLiteral("Die Datenbank auf dem Server enthält nur einen Teil der Tabellen von "
+                                     "Tarvolo (%1 von %2) und wird nicht verändert.")
+                          .arg(present)
+                          .arg(firstTables().size()));
+    const QString version =
+        db.scalar(QStringLiteral("SELECT VDB FROM db20_System WHERE ID = ?"), {QStringLiteral("1")});
+    if (version != QLatin1String(DatabaseVersion))
+        throw DbError(QStringLiteral("Die Datenbank auf dem Server hat die Version \"%1\"; dieses Programm "
+                                     "braucht die Version %2. Sie wird nicht verändert.")
+                          .arg(version.isEmpty() ? QStringLiteral("unbekannt") : version,
+                               QString::fromLatin1(DatabaseVersion)));
+}
+
+void checkRights(DbConnection &db)
+{
+    if (db.engine() != DbConnection::Engine::PostgreSQL)
+        return;
+    // one question for all: the rights missing on the tables there are
+    QStringList rows;
+    QVariantList values;
+    for (const auto &[table, rights] : neededRights()) {
+        for (const QString &right : rights) {
+            rows << QStringLiteral("(?, ?)");
+            values << table.toLower() << right;
+        }
+    }
+    DbRows missing = db.query(QStringLiteral("SELECT t, r FROM (VALUES %1) AS need (t, r) "
+                                             "WHERE to_regclass(t) IS NOT NULL AND NOT has_table_privilege(t, r)")
+                                  .arg(rows.join(QStringLiteral(", "))),
+                              values);
+    QStringList lacking;
+    while (missing.next()) {
+        QString table = missing.text(QStringLiteral("t"));
+        for (const QString &name : tableNames()) {
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                table = name;
+        }
+        lacking << QStringLiteral("%1 auf %2").arg(missing.text(QStringLiteral("r")), table);
+    }
+    if (!lacking.isEmpty())
+        throw DbError(QStringLiteral("Die Anmeldung am Datenbankserver darf nicht alles, was Tarvolo braucht; "
+                                     "es fehlt das Recht %1.")
+                          .arg(lacking.join(QStringLiteral(", "))));
+}
+
 ServerSetup setUpServer(DbConnection &db)
 {
     ServerSetup setup;
-    // The tables of the first version; later ones are added when missing.
-    const QStringList first{QStringLiteral("db07_Einstellungen"), QStringLiteral("db03_ArtikelScan"),
-                            QStringLiteral("db09_tmp_Nummernkreise"), QStringLiteral("db15_LogfileNubrel"),
-                            QStringLiteral("db20_System")};
-    int present = 0;
-    for (const QString &table : first)
-        present += db.hasTable(table) ? 1 : 0;
-    if (present == 0) {
+    if (presentTables(db) == 0) {
         create(db);
         setup.created = true;
         setup.version = QString::fromLatin1(DatabaseVersion);
         return setup;
     }
-    if (present < first.size())
-        throw DbError(QStringLiteral("Die Datenbank auf dem Server enthält nur einen Teil der Tabellen von "
-                                     "Tarvolo (%1 von %2) und wird nicht verändert.")
-                          .arg(present)
-                          .arg(first.size()));
-    setup.version = db.scalar(QStringLiteral("SELECT VDB FROM db20_System WHERE ID = ?"), {QStringLiteral("1")});
-    if (setup.version != QLatin1String(DatabaseVersion))
-        throw DbError(QStringLiteral("Die Datenbank auf dem Server hat die Version \"%1\"; dieses Programm "
-                                     "braucht die Version %2. Sie wird nicht verändert.")
-                          .arg(setup.version.isEmpty() ? QStringLiteral("unbekannt") : setup.version,
-                               QString::fromLatin1(DatabaseVersion)));
+    checkKnown(db);
+    setup.version = QString::fromLatin1(DatabaseVersion);
     addMissingTables(db);
     setup.indexesAdded = addMissingIndexes(db);
     DbTransaction transaction(db);

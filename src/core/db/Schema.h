@@ -54,6 +54,16 @@ struct ServerSetup
     int indexesAdded = 0;  // indexes an earlier version lacked
 };
 
+// Throws DbError (German) unless the server database holds the schema this
+// program knows: every table of the first version and the version
+// DatabaseVersion in the system record. The program and tarvolo-initdb give
+// the same message; neither changes a database of another version.
+void checkKnown(DbConnection &db);
+
+// Throws DbError naming every right on the tables that the login on the
+// server lacks: it must be allowed all the program does, not some of it.
+void checkRights(DbConnection &db);
+
 // Makes the schema and seed rows in a server database that has none, and adds
 // to one that has it what an earlier version of the program lacked. Never
 // drops or overwrites anything. Throws DbError (German) when the database

@@ -365,6 +365,10 @@ bool MainWindow::CheckMainDatabase()
 {
     try {
         DbConnection db(m_context.GetConnectionString());
+        // a server database of another version stays as it is, as
+        // tarvolo-initdb leaves it
+        if (db.engine() == DbConnection::Engine::PostgreSQL)
+            Schema::checkKnown(db);
         // an unreadable or foreign file opens but cannot answer this
         SettingsStore::Probe(db);
         // every click stores something: a database that cannot be written

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -54,6 +55,11 @@ QString makeInstall(PgCluster &cluster, const QString &root, const QString &name
                                               {QStringLiteral("InternetFix"), QStringLiteral("0")},
                                               {QStringLiteral("COMport"), QStringLiteral("1")}}));
     if (positions > 0) {
+        // filling a million positions takes longer than the program waits for one step
+        const int deadline = DbConnection::serverDeadline();
+        DbConnection::setServerDeadline(3600000);
+        db.exec(QStringLiteral("SET statement_timeout = 0"));
+        const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
         db.exec(QStringLiteral(
                     "INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
                     "SELECT lpad(floor(random() * ?)::int::text, 7, '0'), (g - 1) / 100 + 1, "

@@ -77,7 +77,10 @@ public:
         const std::lock_guard lock(m_mutex);
         const quint64 id = ++m_last;
         m_armed.emplace(id, Entry{socket, at, false});
-        m_changed.notify_one();
+        // the thread sleeps until the earliest deadline it knows; a later
+        // one (the rule, as every wait is as long) needs no wake-up
+        if (at < m_sleepsUntil)
+            m_changed.notify_one();
         return id;
     }
 
@@ -113,8 +116,10 @@ private:
                     next = &entry;
             }
             if (!next) {
+                m_sleepsUntil = Clock::time_point::max();
                 m_changed.wait(lock);
             } else if (Clock::now() < next->at) {
+                m_sleepsUntil = next->at;
                 m_changed.wait_until(lock, next->at);
             } else {
                 // the socket stays open (libpq closes it); shut down under the
@@ -129,6 +134,7 @@ private:
     std::condition_variable m_changed;
     std::map<quint64, Entry> m_armed;
     quint64 m_last = 0;
+    Clock::time_point m_sleepsUntil = Clock::time_point::min();
 };
 
 // One call to the server under the deadline; the local file is never waited for this way.

@@ -1,6 +1,9 @@
 // The scan browser on the real main window: batch selector, positions list,
-// article filter and sorting, on small databases made for each test.
+// article filter and sorting, on small databases made for each test. Every
+// test runs on the local file and on a PostgreSQL server these tests start
+// themselves, with the same expectations.
 
+#include "PgCluster.h"
 #include "TestInstall.h"
 #include "MainControls.h"
 #include "browser/BatchListModel.h"
@@ -36,11 +39,21 @@ struct Position
     QString date;
 };
 
+// Whether the test runs on the server (the global data row).
+bool onServer()
+{
+    QFETCH_GLOBAL(bool, server);
+    return server;
+}
+
 class Fixture
 {
 public:
     explicit Fixture(const QList<Position> &positions = {})
     {
+        QString why;
+        if (onServer() && !install.useServer(&why))
+            qWarning("no server database: %s", qPrintable(why));
         install.addSettingsRow({{QStringLiteral("CheckUpdates"), QStringLiteral("0")},
                                 {QStringLiteral("InternetFix"), QStringLiteral("0")}});
         add(positions);
@@ -128,6 +141,8 @@ class TestBrowser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data();
+    void init();
     void emptyDatabase();
     void startupListsAllAndSelector();
     void batchAcrossMidnight();
@@ -145,8 +160,23 @@ private Q_SLOTS:
     void longListing();
     void orderHoldsWindowByWindow_data();
     void orderHoldsWindowByWindow();
+    void failedWindowIsReadAgain();
     void earlierDatabaseGetsIndexes();
 };
+
+void TestBrowser::initTestCase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+void TestBrowser::init()
+{
+    QString why;
+    if (onServer() && !PgCluster::shared(&why))
+        QSKIP(qPrintable(why));
+}
 
 void TestBrowser::emptyDatabase()
 {
@@ -554,9 +584,6 @@ void TestBrowser::orderHoldsWindowByWindow()
     {
         auto db = f.install.db();
         DbTransaction transaction(*db);
-        QSqlQuery insert(db->handle());
-        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
-                                      "VALUES (?, ?, ?, ?, '0')"));
         const QStringList users{"anna", "Berta", "zoe", "ärger"};
         for (int i = 0; i < 6 * PositionsModel::PageRows + 37; ++i) {
             const auto orNull = [i](int every, const QVariant &value) { return i % every == 3 ? QVariant() : value; };
@@ -567,10 +594,10 @@ void TestBrowser::orderHoldsWindowByWindow()
                                     .arg(1 + (i / 5) % 12, 2, 10, QLatin1Char('0'))
                                     .arg(9 + i % 3, 2, 10, QLatin1Char('0'))
                                     .arg(i % 4))};
-            for (const QVariant &v : {s.anr, s.scanId, s.user, s.date})
-                insert.addBindValue(v);
-            QVERIFY(insert.exec());
-            s.id = insert.lastInsertId().toLongLong();
+            s.id = db->insert(QStringLiteral("db03_ArtikelScan"),
+                              {{QStringLiteral("ANR"), s.anr}, {QStringLiteral("ScanID"), s.scanId},
+                               {QStringLiteral("Benutzer"), s.user}, {QStringLiteral("Datum"), s.date},
+                               {QStringLiteral("Status"), QStringLiteral("0")}});
             stored << s;
         }
         transaction.commit();
@@ -651,8 +678,57 @@ void TestBrowser::orderHoldsWindowByWindow()
     }
 }
 
+void TestBrowser::failedWindowIsReadAgain()
+{
+    // The database goes away while the list is scrolled (the file vanishes
+    // with its network share, the server stops): the user is told once, the
+    // rows stay empty, and once the database is back the next look at them
+    // reads them.
+    QList<Position> positions;
+    const int count = 5 * PositionsModel::PageRows;
+    for (int i = 0; i < count; ++i)
+        positions << Position{QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0')), 1 + i / 100,
+                              QStringLiteral("default"), QStringLiteral("03.04.2012 10:00:00")};
+    Fixture f(positions);
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColImportNr);
+    QAbstractItemModel *list = f.list();
+    while (list->canFetchMore({}))
+        list->fetchMore({});
+    QCOMPARE(list->rowCount(), count);
+    const int far = 4 * PositionsModel::PageRows + 5; // a window not read yet
+
+    const auto breakDatabase = [&f](bool broken) {
+        if (onServer())
+            return broken ? PgCluster::shared()->stop() : PgCluster::shared()->start();
+        const QString file = f.install.databaseFile();
+        return broken ? QFile::rename(file, file + QStringLiteral(".away"))
+                      : QFile::rename(file + QStringLiteral(".away"), file);
+    };
+    QVERIFY(breakDatabase(true));
+    QCOMPARE(list->index(far, 1).data().toString(), QString());
+    QCOMPARE(list->index(far, 0).data().toString(), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(list->index(far + 1, 1).data().toString(), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QVERIFY2(f.install.dialogs.shown[0].text.contains(QLatin1String("Positionen konnten nicht gelesen werden")),
+             qPrintable(f.install.dialogs.shown[0].text));
+
+    QVERIFY(breakDatabase(false));
+    ui(*f.window).lvwCustomer->scrollTo(list->index(far, 0)); // the user scrolls to the rows
+    QCOMPARE(list->index(far, 1).data().toString(), QStringLiteral("W%1").arg(far, 4, 10, QLatin1Char('0')));
+    QCOMPARE(list->index(far, 0).data().toString(), QString::number(far + 1));
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+}
+
 void TestBrowser::earlierDatabaseGetsIndexes()
 {
+    if (onServer())
+        QSKIP("the local file of an earlier version; the server's schema is set up by tarvolo-initdb");
     // A database of an earlier version: only the indexes it had then.
     Fixture f(basicPositions());
     {

@@ -195,7 +195,9 @@ void TestDatabase::statementsAgree()
     ON_ENGINE(install);
     auto db = install.db();
     QVERIFY(db->hasTable(QStringLiteral("db03_ArtikelScan")));
-    QVERIFY(db->hasIndex(QStringLiteral("idx_db03_DatumZeit")));
+    // the server's indexes name the order of storing within a key
+    QVERIFY(db->hasIndex(db->engine() == DbConnection::Engine::PostgreSQL ? QStringLiteral("idx_db03_DatumZeit_ID")
+                                                                           : QStringLiteral("idx_db03_DatumZeit")));
     QVERIFY(!db->hasTable(QStringLiteral("db99_Fehlt")));
     QCOMPARE(Schema::addMissingIndexes(*db), 0);
     Schema::addMissingTables(*db);

@@ -409,11 +409,16 @@ public:
         }
         return QString();
     }
-    // Keeps NAME for later; false when enough are kept already.
+    // Keeps NAME for later; the longest unused one goes when enough are
+    // kept already (a connection to a database no longer used would
+    // otherwise hold its place for ever).
     bool give(const QString &uri, const QString &name)
     {
-        if (m_idle.size() >= 4)
-            return false;
+        if (m_idle.size() >= 4) {
+            const QString oldest = m_idle.takeFirst().second;
+            QSqlDatabase::database(oldest, false).close();
+            QSqlDatabase::removeDatabase(oldest);
+        }
         m_idle.append({uri, name});
         return true;
     }

@@ -21,16 +21,28 @@ struct Index
 };
 
 // The positions list sorts every column in the database, each by its own
-// index; the batch selector reads by batch number.
-QList<Index> indexes()
+// index; the batch selector reads by batch number. SQLite keeps the rows of
+// one key in the order of storing and puts rows without a key first; the
+// server is told both, so the list reads each key in its order there too.
+QList<Index> indexes(const DbConnection &db)
 {
+    const QString time = QLatin1String(Schema::DateOrderKey);
+    if (db.engine() == DbConnection::Engine::PostgreSQL)
+        return {
+            {QStringLiteral("idx_db07_Computername"), QStringLiteral("db07_Einstellungen (Computername)")},
+            {QStringLiteral("idx_db03_ANR_ID"), QStringLiteral("db03_ArtikelScan (ANR NULLS FIRST, ID)")},
+            {QStringLiteral("idx_db03_ScanID_ID"), QStringLiteral("db03_ArtikelScan (ScanID NULLS FIRST, ID)")},
+            {QStringLiteral("idx_db03_Benutzer_ID"),
+             QStringLiteral("db03_ArtikelScan (Benutzer NULLS FIRST, ID)")},
+            {QStringLiteral("idx_db03_DatumZeit_ID"),
+             QStringLiteral("db03_ArtikelScan (%1 NULLS FIRST, ID)").arg(time)},
+        };
     return {
         {QStringLiteral("idx_db07_Computername"), QStringLiteral("db07_Einstellungen (Computername)")},
         {QStringLiteral("idx_db03_ANR"), QStringLiteral("db03_ArtikelScan (ANR)")},
         {QStringLiteral("idx_db03_ScanID"), QStringLiteral("db03_ArtikelScan (ScanID)")},
         {QStringLiteral("idx_db03_Benutzer"), QStringLiteral("db03_ArtikelScan (Benutzer)")},
-        {QStringLiteral("idx_db03_DatumZeit"),
-         QStringLiteral("db03_ArtikelScan (%1)").arg(QLatin1String(Schema::DateOrderKey))},
+        {QStringLiteral("idx_db03_DatumZeit"), QStringLiteral("db03_ArtikelScan (%1)").arg(time)},
     };
 }
 
@@ -138,7 +150,7 @@ void create(DbConnection &db)
     DbTransaction transaction(db);
     for (const QString &sql : statements())
         db.exec(forEngine(db, sql));
-    for (const Index &index : indexes())
+    for (const Index &index : indexes(db))
         db.exec(indexStatement(index));
     db.insert(QStringLiteral("db09_tmp_Nummernkreise"),
               {{QStringLiteral("ID"), QStringLiteral("1")}, {QStringLiteral("Wert"), QStringLiteral("0")}});
@@ -162,7 +174,7 @@ int addMissingIndexes(DbConnection &db)
 {
     // Looking first keeps an ordinary start from taking the write lock.
     QList<Index> missing;
-    for (const Index &index : indexes()) {
+    for (const Index &index : indexes(db)) {
         if (!db.hasIndex(index.name))
             missing << index;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/BatchesQuery.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 #include <QVariant>
@@ -18,10 +20,19 @@ public:
 
     // "alle" and the newest batches. Throws DbError.
     void reload();
+    // "alle" and at least as many entries as were read before, with the
+    // batches stored meanwhile. Throws DbError.
+    void refresh();
 
     // The first entry of batch SCANID, reading on as far as needed; -1 when
     // the batch has none. Throws DbError.
     int rowOfBatch(qint64 scanId);
+    // The entry with the text ENTRY, reading on as far as needed; -1 when
+    // there is none. Throws DbError.
+    int rowOfEntry(const QString &entry);
+
+    // A read that failed while the list was scrolled is tried again from here on.
+    void retry() { m_failed = false; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -30,13 +41,21 @@ public:
 
     static constexpr int BatchesPerFetch = 12;
 
+signals:
+    // Reading on while the list was scrolled failed; the list keeps what it has.
+    void readFailed(const QString &cause);
+
 private:
     // The entries of the next batches below the last one read.
     QStringList readMore();
+    // Reads on and appends; false at the end.
+    bool appendMore();
 
     AppContext &m_context;
+    BatchesQuery m_query;
     QStringList m_entries{QStringLiteral("alle")};
     QVariant m_below;        // the lowest batch number read so far; null before the first
     bool m_numbersDone = false;
     bool m_done = true;      // also the entries without a batch number were read
+    bool m_failed = false;   // reading on failed; not tried again until retry()
 };

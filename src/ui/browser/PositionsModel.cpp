@@ -1,7 +1,6 @@
 #include "browser/PositionsModel.h"
 
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "app/AppContext.h"
 
 #include <QApplication>
@@ -13,8 +12,6 @@
 namespace {
 
 const char *const headers[PositionsModel::ColumnCount] = {"Pos.", "ANR", "Import-Nr.", "Benutzer", "Datum"};
-
-const char *const columns = "SELECT ID, ANR, ScanID, Benutzer, Datum, %1 AS SortKey FROM db03_ArtikelScan";
 
 QString cell(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
 
@@ -52,7 +49,7 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     m_pages.clear();
     m_pageUse.clear();
     m_anchorRow = -1;
-    m_articlesChecked = false;
+    m_failed = false;
     try {
         load();
     } catch (...) {
@@ -67,17 +64,45 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     endResetModel();
 }
 
+void PositionsModel::prepareQuery() const
+{
+    m_query.setTarget(m_context.GetConnectionString());
+    switch (m_listing) {
+    case Listing::All:
+        m_query.setListing(PositionsQuery::Listing::All);
+        break;
+    case Listing::Batch:
+        m_query.setListing(PositionsQuery::Listing::Batch, m_value);
+        break;
+    case Listing::Article:
+        m_query.setListing(PositionsQuery::Listing::Article, m_value);
+        break;
+    case Listing::None:
+        m_query.setListing(PositionsQuery::Listing::None);
+        break;
+    }
+    PositionsQuery::Key key = PositionsQuery::Key::Article; // "Pos." counts in ANR order
+    if (m_sorted && m_sortColumn == ColImportNr)
+        key = PositionsQuery::Key::Batch;
+    else if (m_sorted && m_sortColumn == ColUser)
+        key = PositionsQuery::Key::User;
+    else if (m_sorted && m_sortColumn == ColDate)
+        key = PositionsQuery::Key::Time;
+    m_query.setKey(key);
+}
+
 void PositionsModel::load()
 {
+    prepareQuery();
     if (m_listing == Listing::None)
         return;
     // The first rows, and one more to learn whether there are more; the
     // count of a long listing is taken only when it is needed.
-    const QList<Row> first = read(QString(), {}, descending() ? Toward::Down : Toward::Up, FirstOffered + 1);
+    const QList<Row> first = m_query.read(descending() ? Toward::Down : Toward::Up, FirstOffered + 1);
     m_rowCount = first.size() > FirstOffered ? -1 : int(first.size());
     m_offered = std::min<int>(int(first.size()), FirstOffered);
     for (int page = 0; page * PageRows < m_offered; ++page) {
-        m_pages.insert(page, Page{first.mid(page * PageRows, PageRows), false});
+        m_pages.insert(page, Page{first.mid(page * PageRows, PageRows), {}, false});
         m_pageUse.append(page);
     }
 }
@@ -85,41 +110,10 @@ void PositionsModel::load()
 int PositionsModel::totalRows() const
 {
     if (m_rowCount < 0) {
-        DbConnection db(m_context.GetConnectionString());
-        // Counting a long listing walks its index; a listing counted before
-        // with the same highest ID (positions are only ever added) has the
-        // same rows, whatever its order.
-        const qint64 lastId = highestId(db);
-        if (m_counted.listing != m_listing || m_counted.value != m_value || m_counted.lastId != lastId) {
-            const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(),
-                                            conditionValues());
-            m_counted = {m_listing, m_value, lastId, count.toLongLong()};
-        }
-        m_rowCount = int(std::clamp<qint64>(m_counted.rows, m_offered, std::numeric_limits<int>::max()));
+        prepareQuery();
+        m_rowCount = int(std::clamp<qint64>(m_query.count(), m_offered, std::numeric_limits<int>::max()));
     }
     return m_rowCount;
-}
-
-qint64 PositionsModel::highestId(DbConnection &db)
-{
-    return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
-}
-
-QString PositionsModel::sortKey() const
-{
-    if (!m_sorted)
-        return QStringLiteral("ANR");
-    switch (m_sortColumn) {
-    case ColImportNr:
-        return QStringLiteral("ScanID");
-    case ColUser:
-        return QStringLiteral("Benutzer");
-    case ColDate:
-        // exactly the indexed expression, or the index is not used
-        return QString::fromLatin1(Schema::DateOrderKey);
-    default: // "Pos." counts in ANR order
-        return QStringLiteral("ANR");
-    }
 }
 
 bool PositionsModel::numberedByRank() const
@@ -127,83 +121,12 @@ bool PositionsModel::numberedByRank() const
     return m_sorted && (m_sortColumn == ColImportNr || m_sortColumn == ColUser || m_sortColumn == ColDate);
 }
 
-QString PositionsModel::where(const QString &more) const
-{
-    QStringList terms;
-    if (m_listing == Listing::Batch)
-        terms << QStringLiteral("ScanID = ?");
-    else if (m_listing == Listing::Article)
-        terms << QStringLiteral("ANR = ?");
-    if (!more.isEmpty())
-        terms << more;
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-}
-
-QVariantList PositionsModel::conditionValues() const
-{
-    if (m_listing == Listing::Batch || m_listing == Listing::Article)
-        return {m_value};
-    return {};
-}
-
-QList<PositionsModel::Row> PositionsModel::read(const QString &more, const QVariantList &moreValues, Toward order,
-                                                int limit, int offset) const
-{
-    QList<Row> rows;
-    if (limit <= 0)
-        return rows;
-    const QString key = sortKey();
-    const QString direction = order == Toward::Down ? QStringLiteral(" DESC") : QString();
-    QVariantList values = conditionValues() + moreValues;
-    values << limit << offset;
-    DbConnection db(m_context.GetConnectionString());
-    DbRows found = db.query(QString::fromLatin1(columns).arg(key) + where(more) + QStringLiteral(" ORDER BY ") + key
-                                + direction + QStringLiteral(", ID") + direction + QStringLiteral(" LIMIT ? OFFSET ?"),
-                            values);
-    QSqlQuery &q = found.query();
-    while (q.next()) {
-        Row row;
-        row.id = q.value(0).toLongLong();
-        const QVariant anr = q.value(1);
-        row.anr = cell(anr);
-        row.anrNull = anr.isNull();
-        row.scanId = cell(q.value(2));
-        row.user = cell(q.value(3));
-        row.date = cell(q.value(4));
-        row.key = q.value(5);
-        rows << row;
-    }
-    return rows;
-}
-
-QList<PositionsModel::Row> PositionsModel::next(const QVariant &key, qint64 id, Toward toward, bool inclusive,
-                                                int limit) const
-{
-    // The rows with the same key, then those beyond it: each a range of
-    // the index (one condition with OR would walk all rows of that key).
-    const bool up = toward == Toward::Up;
-    const QString sameKey = sortKey() + QStringLiteral(" = ? AND ID ")
-                            + (up ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                                  : (inclusive ? QStringLiteral("<=") : QStringLiteral("<")))
-                            + QStringLiteral(" ?");
-    QList<Row> rows = read(sameKey, {key, id}, toward, limit);
-    if (rows.size() < limit)
-        rows += read(sortKey() + (up ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {key}, toward,
-                     limit - int(rows.size()));
-    return rows;
-}
-
 QList<PositionsModel::Row> PositionsModel::readPage(int page) const
 {
+    prepareQuery();
     const int first = page * PageRows;
     const Toward forward = descending() ? Toward::Down : Toward::Up;
     const Toward backward = descending() ? Toward::Up : Toward::Down;
-    // Rows without a key come first in ascending order, and "smaller than
-    // a key" does not find them: a read downwards that ends early may have
-    // missed some, one upwards has reached the end.
-    const auto whole = [](const QList<Row> &rows, Toward toward, int wanted) {
-        return rows.size() == wanted || toward == Toward::Up;
-    };
     const auto reversed = [](QList<Row> rows) {
         std::reverse(rows.begin(), rows.end());
         return rows;
@@ -211,49 +134,68 @@ QList<PositionsModel::Row> PositionsModel::readPage(int page) const
 
     // Next to a window already read: on from its edge.
     const auto before = m_pages.constFind(page - 1);
-    if (before != m_pages.constEnd() && before->rows.size() == PageRows && !before->rows.last().key.isNull()) {
-        const QList<Row> rows = next(before->rows.last().key, before->rows.last().id, forward, false, PageRows);
-        if (whole(rows, forward, PageRows))
-            return rows;
-    }
+    if (before != m_pages.constEnd() && before->rows.size() == PageRows)
+        return m_query.next(before->rows.last().key, before->rows.last().id, forward, false, PageRows);
     const auto after = m_pages.constFind(page + 1);
-    if (after != m_pages.constEnd() && !after->rows.isEmpty() && !after->rows.first().key.isNull()) {
-        const QList<Row> rows = next(after->rows.first().key, after->rows.first().id, backward, false, PageRows);
+    if (after != m_pages.constEnd() && !after->rows.isEmpty()) {
+        const QList<Row> rows =
+            m_query.next(after->rows.first().key, after->rows.first().id, backward, false, PageRows);
         if (rows.size() == PageRows)
             return reversed(rows);
     }
     // Around a row whose place is known.
-    if (m_anchorRow >= first && m_anchorRow < first + PageRows && !m_anchor.key.isNull()) {
+    if (m_anchorRow >= first && m_anchorRow < first + PageRows) {
         const int ahead = m_anchorRow - first;
-        const QList<Row> earlier = next(m_anchor.key, m_anchor.id, backward, false, ahead);
-        if (earlier.size() == ahead) {
-            const QList<Row> rest = next(m_anchor.key, m_anchor.id, forward, true, PageRows - ahead);
-            if (whole(rest, forward, PageRows - ahead))
-                return reversed(earlier) + rest;
-        }
+        const QList<Row> earlier = m_query.next(m_anchor.key, m_anchor.id, backward, false, ahead);
+        if (earlier.size() == ahead)
+            return reversed(earlier) + m_query.next(m_anchor.key, m_anchor.id, forward, true, PageRows - ahead);
     }
     // Elsewhere counted in from the nearer end of the listing.
     if (m_rowCount >= 0 && first > m_rowCount / 2) {
         const int count = std::min(PageRows, m_rowCount - first);
-        return reversed(read(QString(), {}, backward, count, m_rowCount - first - count));
+        return reversed(m_query.read(backward, count, m_rowCount - first - count));
     }
-    return read(QString(), {}, forward, PageRows, first);
+    return m_query.read(forward, PageRows, first);
 }
 
-void PositionsModel::fetchPage(int page) const
+void PositionsModel::failed(const DbError &error) const
 {
+    if (m_failed)
+        return;
+    m_failed = true;
+    emit readFailed(error.message());
+}
+
+void PositionsModel::retry()
+{
+    if (!m_failed)
+        return;
+    m_failed = false;
+    // the view asks again for what it shows
+    if (m_offered > 0)
+        emit dataChanged(index(0, 0), index(m_offered - 1, ColumnCount - 1));
+}
+
+bool PositionsModel::fetchPage(int page) const
+{
+    // After a failure nothing is read until the next look: the view asks
+    // for every cell it paints.
+    if (m_failed)
+        return false;
     QList<Row> rows;
     try {
         rows = readPage(page);
-    } catch (const DbError &) {
-        // The view asks while painting; a window that cannot be read shows
-        // empty cells rather than ending the program.
+    } catch (const DbError &error) {
+        // Not kept: the next look reads the window again.
+        failed(error);
+        return false;
     }
-    m_pages.insert(page, Page{rows, false});
+    m_pages.insert(page, Page{rows, {}, false});
     m_pageUse.removeOne(page);
     m_pageUse.append(page);
     while (m_pageUse.size() > CachedPages)
         m_pages.remove(m_pageUse.takeFirst());
+    return true;
 }
 
 PositionsModel::Page *PositionsModel::pageOf(int row) const
@@ -263,7 +205,8 @@ PositionsModel::Page *PositionsModel::pageOf(int row) const
     const int page = row / PageRows;
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-        fetchPage(page);
+        if (!fetchPage(page))
+            return nullptr;
         it = m_pages.find(page);
     } else if (m_pageUse.last() != page) {
         m_pageUse.removeOne(page);
@@ -279,95 +222,21 @@ const PositionsModel::Row *PositionsModel::rowAt(int row) const
     return page && offset < page->rows.size() ? &page->rows.at(offset) : nullptr;
 }
 
-void PositionsModel::countArticles() const
-{
-    DbConnection db(m_context.GetConnectionString());
-    // Positions are only ever added: the same highest ID, the same counts.
-    const qint64 lastId = highestId(db);
-    if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
-        return;
-    ArticleCounts counts;
-    counts.listing = m_listing;
-    counts.value = m_value;
-    counts.lastId = lastId;
-    DbRows found = db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
-                                + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
-                            conditionValues());
-    QSqlQuery &q = found.query();
-    qint64 total = 0;
-    while (q.next()) {
-        const qint64 count = q.value(1).toLongLong();
-        if (q.value(0).isNull()) {
-            counts.nullRows = count;
-            continue;
-        }
-        counts.before.push_back(total);
-        counts.names += q.value(0).toString().toUtf8();
-        counts.ends.push_back(quint32(counts.names.size()));
-        total += count;
-    }
-    counts.before.push_back(total);
-    m_articles = std::move(counts);
-}
-
-qint64 PositionsModel::articlesBefore(const Row &row) const
-{
-    if (row.anrNull)
-        return 0;
-    // The engine compares texts byte by byte in UTF-8.
-    const QByteArray anr = row.anr.toUtf8();
-    const auto name = [this](size_t i) {
-        const quint32 begin = i ? m_articles.ends[i - 1] : 0;
-        return QByteArrayView(m_articles.names.constData() + begin, qsizetype(m_articles.ends[i] - begin));
-    };
-    size_t low = 0;
-    size_t high = m_articles.ends.size();
-    while (low < high) {
-        const size_t mid = (low + high) / 2;
-        if (name(mid).compare(anr) < 0) // compares unsigned bytes
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return m_articles.nullRows + m_articles.before[low];
-}
-
 void PositionsModel::numberPage(Page &page) const
 {
-    page.numbered = true;
-    if (page.rows.isEmpty())
+    if (page.rows.isEmpty()) {
+        page.numbered = true;
+        return;
+    }
+    if (m_failed)
         return;
     try {
-        if (!m_articlesChecked) {
-            countArticles();
-            m_articlesChecked = true;
-        }
-        // Within its ANR a row comes after the positions stored before it.
-        QString inListing;
-        if (m_listing == Listing::Batch)
-            inListing = QStringLiteral(" AND o.ScanID = ?");
-        else if (m_listing == Listing::Article)
-            inListing = QStringLiteral(" AND o.ANR = ?");
-        QVariantList values = conditionValues();
-        QStringList marks;
-        for (const Row &row : std::as_const(page.rows)) {
-            marks << QStringLiteral("?");
-            values << row.id;
-        }
-        DbConnection db(m_context.GetConnectionString());
-        DbRows found = db.query(QStringLiteral("SELECT s.ID, (SELECT COUNT(*) FROM db03_ArtikelScan AS o "
-                                               "WHERE o.ANR IS s.ANR AND o.ID < s.ID")
-                                    + inListing + QStringLiteral(") FROM db03_ArtikelScan AS s WHERE s.ID IN (")
-                                    + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-                                values);
-        QHash<qint64, qint64> earlier;
-        QSqlQuery &q = found.query();
-        while (q.next())
-            earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
-        for (Row &row : page.rows)
-            row.number = articlesBefore(row) + earlier.value(row.id) + 1;
-    } catch (const DbError &) {
-        // shown without number; the next window tries again
+        prepareQuery();
+        page.numbers = m_query.numbers(page.rows);
+        page.numbered = true;
+    } catch (const DbError &error) {
+        // shown without number; the next look asks again
+        failed(error);
     }
 }
 
@@ -380,52 +249,22 @@ qint64 PositionsModel::idAt(int row) const
 QString PositionsModel::articleAt(int row) const
 {
     const Row *r = rowAt(row);
-    return r ? r->anr : QString();
+    return r ? cell(r->anr) : QString();
 }
 
 int PositionsModel::rowOfId(qint64 id) const
 {
     if (m_listing == Listing::None)
         return -1;
-    DbConnection db(m_context.GetConnectionString());
-    const QString key = sortKey();
-    DbRows own = db.query(QStringLiteral("SELECT ") + key + QStringLiteral(" AS SortKey FROM db03_ArtikelScan")
-                              + where(QStringLiteral("ID = ?")),
-                          conditionValues() + QVariantList{id});
-    if (!own.next())
-        return -1;
-    const QVariant mine = own.value(QStringLiteral("SortKey"));
-    // The rows before it, counted as ranges of the key's index; rows
-    // without a key come first when ascending.
-    QStringList counts;
-    QVariantList values;
-    const auto count = [&](const QString &term, const QVariantList &termValues) {
-        counts << QStringLiteral("(SELECT COUNT(*) FROM db03_ArtikelScan") + where(term) + QStringLiteral(")");
-        values += conditionValues();
-        values += termValues;
-    };
-    if (!descending()) {
-        if (mine.isNull()) {
-            count(key + QStringLiteral(" IS NULL AND ID < ?"), {id});
-        } else {
-            count(key + QStringLiteral(" IS NULL"), {});
-            count(key + QStringLiteral(" < ?"), {mine});
-            count(key + QStringLiteral(" = ? AND ID < ?"), {mine, id});
-        }
-    } else if (mine.isNull()) {
-        count(key + QStringLiteral(" IS NOT NULL"), {});
-        count(key + QStringLiteral(" IS NULL AND ID > ?"), {id});
-    } else {
-        count(key + QStringLiteral(" > ?"), {mine});
-        count(key + QStringLiteral(" = ? AND ID > ?"), {mine, id});
-    }
-    const qint64 row = db.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toLongLong();
-    if (row > std::numeric_limits<int>::max())
+    prepareQuery();
+    QVariant key;
+    const qint64 row = m_query.placeOf(id, descending() ? Toward::Down : Toward::Up, &key);
+    if (row < 0 || row > std::numeric_limits<int>::max())
         return -1;
     m_anchorRow = int(row);
     m_anchor = Row{};
     m_anchor.id = id;
-    m_anchor.key = mine;
+    m_anchor.key = key;
     return m_anchorRow;
 }
 
@@ -454,7 +293,7 @@ bool PositionsModel::canFetchMore(const QModelIndex &parent) const
 
 void PositionsModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !canFetchMore(parent))
+    if (parent.isValid() || !canFetchMore(parent) || m_failed)
         return;
     // Doubling keeps the view's own work for a long scroll in proportion to
     // the rows scrolled through.
@@ -464,12 +303,11 @@ void PositionsModel::fetchMore(const QModelIndex &parent)
         // rows, so only learn whether the listing reaches that far.
         bool reaches = false;
         try {
-            DbConnection db(m_context.GetConnectionString());
-            reaches = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + where()
-                                    + QStringLiteral(" LIMIT 1 OFFSET ?"),
-                                conditionValues() + QVariantList{target - 1});
-        } catch (const DbError &) {
-            return; // the view keeps the rows it has
+            prepareQuery();
+            reaches = m_query.reaches(target);
+        } catch (const DbError &error) {
+            failed(error); // the view keeps the rows it has
+            return;
         }
         if (reaches) {
             beginInsertRows(QModelIndex(), m_offered, target - 1);
@@ -486,8 +324,9 @@ void PositionsModel::reveal(int row)
     int total = 0;
     try {
         total = totalRows();
-    } catch (const DbError &) {
-        return; // the view keeps the rows it has
+    } catch (const DbError &error) {
+        failed(error); // the view keeps the rows it has
+        return;
     }
     const int offered = std::min(row + 1, total);
     if (offered <= m_offered)
@@ -517,23 +356,26 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         if (numberedByRank()) {
             if (!page->numbered)
                 numberPage(*page);
-            return row->number ? QString::number(row->number) : QString();
+            return page->numbered ? QString::number(page->numbers.value(row->id)) : QString();
         }
         if (!descending())
             return QString::number(qint64(index.row()) + 1);
+        if (m_rowCount < 0 && m_failed)
+            return QString();
         try {
             return QString::number(qint64(totalRows()) - index.row());
-        } catch (const DbError &) {
+        } catch (const DbError &error) {
+            failed(error);
             return QString();
         }
     case ColAnr:
-        return row->anr;
+        return cell(row->anr);
     case ColImportNr:
-        return row->scanId;
+        return cell(row->scanId);
     case ColUser:
-        return row->user;
+        return cell(row->user);
     case ColDate:
-        return row->date;
+        return cell(row->date);
     default:
         return {};
     }

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "db/PositionsQuery.h"
+
 #include <QAbstractTableModel>
-#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
-#include <vector>
-
 class AppContext;
-class DbConnection;
+class DbError;
 
 // The rows of the positions list lvwCustomer. Positions are never deleted, so
 // a listing can hold every position ever scanned; the model therefore keeps
@@ -61,6 +60,9 @@ public:
     int totalRows() const;
     // Offers the view the rows up to ROW.
     void reveal(int row);
+    // A window that could not be read is read again at the next look; until
+    // then the view shows its cells empty and nothing is asked again.
+    void retry();
 
     // The view lays out every row it knows after each sort; these answer
     // without asking the model again per row.
@@ -78,69 +80,36 @@ public:
     static constexpr int FirstOffered = 2 * PageRows;
     static constexpr int CachedPages = 64;
 
+signals:
+    // Reading rows for the view failed (the view asks while it paints); the
+    // cells stay empty until retry(). Sent once until then.
+    void readFailed(const QString &cause) const;
+
 private:
-    struct Row
-    {
-        qint64 id = 0;
-        QString anr;
-        bool anrNull = false;
-        QString scanId;
-        QString user;
-        QString date;
-        QVariant key;     // the sort key as the database compares it
-        qint64 number = 0; // "Pos." when sorted by another column; 0 not known yet
-    };
+    using Row = PositionsQuery::Row;
+    using Toward = PositionsQuery::Toward;
     struct Page
     {
         QList<Row> rows;
-        bool numbered = false; // the rows' numbers were looked up
-    };
-    // How many positions of the listing have a smaller ANR than each ANR,
-    // for the running numbers of a list sorted by another column. Made once
-    // per listing and kept while no position is added.
-    struct ArticleCounts
-    {
-        Listing listing = Listing::None;
-        QVariant value;
-        qint64 lastId = -1;  // the highest ID when counted
-        qint64 nullRows = 0; // rows without ANR (first in ANR order)
-        QByteArray names;    // every ANR in order, UTF-8, one after another
-        std::vector<quint32> ends;  // where each name ends in names
-        std::vector<qint64> before; // non-empty rows with a smaller ANR
-    };
-    enum class Toward { Up, Down }; // larger or smaller (key, ID)
-    struct Counted
-    {
-        Listing listing = Listing::None;
-        QVariant value;
-        qint64 lastId = -1;
-        qint64 rows = 0;
+        QHash<qint64, qint64> numbers; // "Pos." by ID when sorted by another column
+        bool numbered = false;         // the rows' numbers were looked up
     };
 
     void list(Listing listing, const QVariant &value);
     void load(); // the first rows of the current listing
-    QString sortKey() const;
+    void prepareQuery() const;
     bool descending() const { return m_sorted && m_sortOrder == Qt::DescendingOrder; }
     bool numberedByRank() const; // "Pos." is not the row's place in the current order
-    QString where(const QString &more = QString()) const;
-    QVariantList conditionValues() const;
-    // Rows of the listing that also meet MORE, in ORDER of (key, ID).
-    QList<Row> read(const QString &more, const QVariantList &moreValues, Toward order, int limit,
-                    int offset = 0) const;
-    // Up to LIMIT rows next to (KEY, ID) TOWARD a side, nearest first;
-    // INCLUSIVE takes the row itself too.
-    QList<Row> next(const QVariant &key, qint64 id, Toward toward, bool inclusive, int limit) const;
     QList<Row> readPage(int page) const;
     Page *pageOf(int row) const; // reads the window when it is not at hand
     const Row *rowAt(int row) const;
-    void fetchPage(int page) const;
+    bool fetchPage(int page) const;
     void numberPage(Page &page) const;
-    void countArticles() const;
-    static qint64 highestId(DbConnection &db);
-    qint64 articlesBefore(const Row &row) const;
+    void failed(const DbError &error) const;
 
     AppContext &m_context;
     QIcon m_icon;
+    mutable PositionsQuery m_query;
     Listing m_listing = Listing::None;
     QVariant m_value;
     bool m_sorted = false;
@@ -155,7 +124,5 @@ private:
     // sorting), so that window is read from it.
     mutable int m_anchorRow = -1;
     mutable Row m_anchor;
-    mutable ArticleCounts m_articles;
-    mutable Counted m_counted; // the last listing counted
-    mutable bool m_articlesChecked = false; // for the current listing
+    mutable bool m_failed = false; // a read for the view failed; none again until retry()
 };

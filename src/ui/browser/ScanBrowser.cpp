@@ -3,6 +3,7 @@
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
 #include "db/Database.h"
+#include "db/PositionsQuery.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 namespace {
@@ -65,6 +67,14 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
         if (index >= 0)
             SelectScanBatch();
     });
+
+    // A read for the view that failed is told once and tried again at the
+    // next look: scrolling, a click or a key in the list.
+    connect(m_positions, &PositionsModel::readFailed, this, &ScanBrowser::readFailed, Qt::QueuedConnection);
+    connect(m_batches, &BatchListModel::readFailed, this, &ScanBrowser::readFailed, Qt::QueuedConnection);
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, m_positions, &PositionsModel::retry);
+    list->installEventFilter(this);
+    selector->view()->installEventFilter(this);
 
     connect(m_controls.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
     connect(m_controls.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
@@ -172,12 +182,7 @@ void ScanBrowser::FilterByArticle(const QString &typed)
     const QString articleNumber = DbText::articleFilter(typed);
     try {
         m_positions->clear();
-        bool found = false;
-        {
-            DbConnection db(m_context.GetConnectionString());
-            found = db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ANR = ?"), {articleNumber});
-        }
-        if (!found) {
+        if (!PositionsQuery::scanned(m_context.GetConnectionString(), articleNumber)) {
             m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                       QStringLiteral("Artikel wurde bisher nicht gescannt!"), &m_window);
             return;
@@ -277,10 +282,16 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l"))
             runFilter();
     } else if (watched == m_controls.lvwCustomer->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_mouseDown = true;
-        else if (event->type() == QEvent::MouseButtonRelease)
+            m_positions->retry();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
             m_mouseDown = false;
+        }
+    } else if (watched == m_controls.lvwCustomer && event->type() == QEvent::KeyPress) {
+        m_positions->retry();
+    } else if (watched == m_controls.cboScanID->view() && event->type() == QEvent::Show) {
+        m_batches->retry(); // the selector opened again reads on again
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,0 +1,63 @@
+#include "db/BatchesQuery.h"
+
+#include "db/Database.h"
+
+namespace {
+
+const char *const groupColumns =
+    "SELECT ScanID, Benutzer, substr(Datum,1,10) AS DatumA, COUNT(*) AS anzahl FROM db03_ArtikelScan ";
+// Within a batch the latest day comes first (the day read as year, month, day).
+const char *const groupTail = " GROUP BY ScanID, Benutzer, substr(Datum,1,10)"
+                              " ORDER BY ScanID DESC, substr(substr(Datum,1,10),7,4) DESC,"
+                              " substr(substr(Datum,1,10),4,2) DESC, substr(Datum,1,10) DESC, Benutzer";
+
+QString entry(DbRows &rows)
+{
+    return rows.text(QStringLiteral("ScanID")) + QStringLiteral("  |  ") + rows.text(QStringLiteral("DatumA"))
+           + QStringLiteral("  |  ") + rows.text(QStringLiteral("Benutzer")) + QStringLiteral("  |  ")
+           + rows.text(QStringLiteral("anzahl")) + QStringLiteral(" Pos.");
+}
+
+} // namespace
+
+BatchesQuery::Part BatchesQuery::below(const QVariant &below, int batches) const
+{
+    Part part;
+    DbConnection db(m_target);
+    // The next batch numbers downwards, then all entries of exactly those
+    // batches.
+    const bool first = below.isNull();
+    DbRows numbers = db.query(QStringLiteral("SELECT DISTINCT ScanID FROM db03_ArtikelScan WHERE ScanID IS NOT NULL")
+                                  + (first ? QString() : QStringLiteral(" AND ScanID < ?"))
+                                  + QStringLiteral(" ORDER BY ScanID DESC LIMIT ?"),
+                              first ? QVariantList{batches} : QVariantList{below, batches});
+    QVariant highest;
+    int count = 0;
+    while (numbers.next()) {
+        const QVariant number = numbers.value(QStringLiteral("ScanID"));
+        if (!count)
+            highest = number;
+        part.lowest = number;
+        ++count;
+    }
+    part.last = count < batches;
+    if (count) {
+        DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID >= ? AND ScanID <= ?")
+                                     + QString::fromLatin1(groupTail),
+                                 {part.lowest, highest});
+        while (groups.next())
+            part.entries << entry(groups);
+    }
+    return part;
+}
+
+QStringList BatchesQuery::withoutNumber() const
+{
+    QStringList entries;
+    DbConnection db(m_target);
+    DbRows rest = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID IS NULL")
+                           + QString::fromLatin1(groupTail));
+    while (rest.next())
+        entries << entry(rest);
+    return entries;
+}

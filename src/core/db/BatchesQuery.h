@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+
+// The statements of the batch selector: one entry per batch, user and day,
+// newest batch first ("12  |  05.02.2009  |  default  |  37 Pos."), read a
+// number of batches at a time. Each call opens its own connection to TARGET
+// and throws DbError.
+class BatchesQuery
+{
+public:
+    explicit BatchesQuery(QString target = QString()) : m_target(std::move(target)) {}
+    void setTarget(const QString &target) { m_target = target; }
+
+    struct Part
+    {
+        QStringList entries;
+        QVariant lowest;   // the lowest batch number among them; null when none
+        bool last = false; // no batch number below them
+    };
+    // The entries of the next BATCHES batch numbers below BELOW (from the
+    // highest when BELOW is null); no batch is split between two parts.
+    Part below(const QVariant &below, int batches) const;
+    // The entries of the positions without a batch number, one per user and day.
+    QStringList withoutNumber() const;
+
+private:
+    QString m_target;
+};

@@ -1,0 +1,295 @@
+#include "db/PositionsQuery.h"
+
+#include "db/Database.h"
+#include "db/Schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+const char *const columns = "SELECT ID, ANR, ScanID, Benutzer, Datum, %1 AS SortKey FROM db03_ArtikelScan";
+
+} // namespace
+
+PositionsQuery::PositionsQuery(QString target) : m_target(std::move(target)) {}
+
+void PositionsQuery::setListing(Listing listing, const QVariant &value)
+{
+    m_listing = listing;
+    m_value = listing == Listing::Batch || listing == Listing::Article ? value : QVariant();
+}
+
+QString PositionsQuery::keyExpression() const
+{
+    switch (m_key) {
+    case Key::Batch:
+        return QStringLiteral("ScanID");
+    case Key::User:
+        return QStringLiteral("Benutzer");
+    case Key::Time:
+        // exactly the indexed expression, or the index is not used
+        return QString::fromLatin1(Schema::DateOrderKey);
+    case Key::Article:
+        break;
+    }
+    return QStringLiteral("ANR");
+}
+
+QString PositionsQuery::where(const QString &more) const
+{
+    QStringList terms;
+    if (m_listing == Listing::Batch)
+        terms << QStringLiteral("ScanID = ?");
+    else if (m_listing == Listing::Article)
+        terms << QStringLiteral("ANR = ?");
+    if (!more.isEmpty())
+        terms << more;
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+QVariantList PositionsQuery::conditionValues() const
+{
+    if (m_listing == Listing::Batch || m_listing == Listing::Article)
+        return {m_value};
+    return {};
+}
+
+QString PositionsQuery::orderBy(Toward order) const
+{
+    // Said in full: the engines differ in where they put a missing key
+    // unless told, and the index of every key is made in this order.
+    const QString key = keyExpression();
+    return order == Toward::Down ? QStringLiteral(" ORDER BY ") + key + QStringLiteral(" DESC NULLS LAST, ID DESC")
+                                 : QStringLiteral(" ORDER BY ") + key + QStringLiteral(" NULLS FIRST, ID");
+}
+
+QList<PositionsQuery::Row> PositionsQuery::select(const QString &more, const QVariantList &moreValues, Toward order,
+                                                  int limit, qint64 offset) const
+{
+    QList<Row> rows;
+    if (limit <= 0 || m_listing == Listing::None)
+        return rows;
+    QVariantList values = conditionValues() + moreValues;
+    values << limit << offset;
+    DbConnection db(m_target);
+    DbRows found = db.query(QString::fromLatin1(columns).arg(keyExpression()) + where(more) + orderBy(order)
+                                + QStringLiteral(" LIMIT ? OFFSET ?"),
+                            values);
+    QSqlQuery &q = found.query();
+    while (q.next()) {
+        Row row;
+        row.id = q.value(0).toLongLong();
+        row.anr = q.value(1);
+        row.scanId = q.value(2);
+        row.user = q.value(3);
+        row.date = q.value(4);
+        row.key = q.value(5);
+        rows << row;
+    }
+    return rows;
+}
+
+QList<PositionsQuery::Row> PositionsQuery::read(Toward order, int limit, qint64 offset) const
+{
+    return select(QString(), {}, order, limit, offset);
+}
+
+QList<PositionsQuery::Row> PositionsQuery::next(const QVariant &key, qint64 id, Toward toward, bool inclusive,
+                                                int limit) const
+{
+    // The rows with the same key, then those beyond it: each a range of
+    // the key's index (one condition with OR would walk all rows of that key).
+    const bool up = toward == Toward::Up;
+    const QString beyondId = QStringLiteral(" AND ID ")
+                             + (up ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                                   : (inclusive ? QStringLiteral("<=") : QStringLiteral("<")))
+                             + QStringLiteral(" ?");
+    const QString k = keyExpression();
+    if (key.isNull()) {
+        // Rows without a key come before all others.
+        QList<Row> rows = select(k + QStringLiteral(" IS NULL") + beyondId, {id}, toward, limit);
+        if (up && rows.size() < limit)
+            rows += select(k + QStringLiteral(" IS NOT NULL"), {}, toward, limit - int(rows.size()));
+        return rows;
+    }
+    QList<Row> rows = select(k + QStringLiteral(" = ?") + beyondId, {key, id}, toward, limit);
+    if (rows.size() < limit)
+        rows += select(k + (up ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {key}, toward,
+                       limit - int(rows.size()));
+    if (!up && rows.size() < limit)
+        rows += select(k + QStringLiteral(" IS NULL"), {}, toward, limit - int(rows.size()));
+    return rows;
+}
+
+qint64 PositionsQuery::highestId() const
+{
+    DbConnection db(m_target);
+    return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+}
+
+qint64 PositionsQuery::count() const
+{
+    if (m_listing == Listing::None)
+        return 0;
+    DbConnection db(m_target);
+    // Counting a long listing walks its index; positions are only ever added.
+    const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    if (m_counted.listing != m_listing || m_counted.value != m_value || m_counted.lastId != lastId) {
+        const qint64 rows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(), conditionValues())
+                .toLongLong();
+        m_counted = {m_listing, m_value, lastId, rows};
+    }
+    return m_counted.rows;
+}
+
+bool PositionsQuery::reaches(qint64 rows) const
+{
+    if (m_listing == Listing::None)
+        return rows <= 0;
+    if (rows <= 0)
+        return true;
+    DbConnection db(m_target);
+    return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + where() + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                     conditionValues() + QVariantList{rows - 1});
+}
+
+qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
+{
+    if (m_listing == Listing::None)
+        return -1;
+    DbConnection db(m_target);
+    const QString k = keyExpression();
+    DbRows own = db.query(QStringLiteral("SELECT ") + k + QStringLiteral(" AS SortKey FROM db03_ArtikelScan")
+                              + where(QStringLiteral("ID = ?")),
+                          conditionValues() + QVariantList{id});
+    if (!own.next())
+        return -1;
+    const QVariant mine = own.value(QStringLiteral("SortKey"));
+    if (key)
+        *key = mine;
+    // The rows before it, counted as ranges of the key's index; rows
+    // without a key come first when ascending.
+    QStringList counts;
+    QVariantList values;
+    const auto count = [&](const QString &term, const QVariantList &termValues) {
+        counts << QStringLiteral("(SELECT COUNT(*) FROM db03_ArtikelScan") + where(term) + QStringLiteral(")");
+        values += conditionValues();
+        values += termValues;
+    };
+    if (order == Toward::Up) {
+        if (mine.isNull()) {
+            count(k + QStringLiteral(" IS NULL AND ID < ?"), {id});
+        } else {
+            count(k + QStringLiteral(" IS NULL"), {});
+            count(k + QStringLiteral(" < ?"), {mine});
+            count(k + QStringLiteral(" = ? AND ID < ?"), {mine, id});
+        }
+    } else if (mine.isNull()) {
+        count(k + QStringLiteral(" IS NOT NULL"), {});
+        count(k + QStringLiteral(" IS NULL AND ID > ?"), {id});
+    } else {
+        count(k + QStringLiteral(" > ?"), {mine});
+        count(k + QStringLiteral(" = ? AND ID > ?"), {mine, id});
+    }
+    return db.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toLongLong();
+}
+
+void PositionsQuery::countArticles() const
+{
+    DbConnection db(m_target);
+    // Positions are only ever added: the same highest ID, the same counts.
+    const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
+        return;
+    ArticleCounts counts;
+    counts.listing = m_listing;
+    counts.value = m_value;
+    counts.lastId = lastId;
+    DbRows found = db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
+                                + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
+                            conditionValues());
+    QSqlQuery &q = found.query();
+    qint64 total = 0;
+    while (q.next()) {
+        const qint64 count = q.value(1).toLongLong();
+        if (q.value(0).isNull()) {
+            counts.nullRows = count;
+            continue;
+        }
+        counts.before.push_back(total);
+        counts.names += q.value(0).toString().toUtf8();
+        counts.ends.push_back(quint32(counts.names.size()));
+        total += count;
+    }
+    counts.before.push_back(total);
+    m_articles = std::move(counts);
+}
+
+qint64 PositionsQuery::articlesBefore(const Row &row) const
+{
+    if (row.anr.isNull())
+        return 0;
+    // The engines compare texts byte by byte in UTF-8.
+    const QByteArray anr = row.anr.toString().toUtf8();
+    const auto name = [this](size_t i) {
+        const quint32 begin = i ? m_articles.ends[i - 1] : 0;
+        return QByteArrayView(m_articles.names.constData() + begin, qsizetype(m_articles.ends[i] - begin));
+    };
+    size_t low = 0;
+    size_t high = m_articles.ends.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (name(mid).compare(anr) < 0) // compares unsigned bytes
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return m_articles.nullRows + m_articles.before[low];
+}
+
+QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
+{
+    QHash<qint64, qint64> numbers;
+    if (rows.isEmpty() || m_listing == Listing::None)
+        return numbers;
+    countArticles();
+    // Within its ANR a row comes after the positions of that ANR stored
+    // before it; rows without ANR form one group of their own.
+    QString inListing;
+    if (m_listing == Listing::Batch)
+        inListing = QStringLiteral(" AND o.ScanID = ?");
+    else if (m_listing == Listing::Article)
+        inListing = QStringLiteral(" AND o.ANR = ?");
+    QVariantList values = conditionValues() + conditionValues();
+    QStringList marks;
+    for (const Row &row : rows) {
+        marks << QStringLiteral("?");
+        values << row.id;
+    }
+    DbConnection db(m_target);
+    DbRows found = db.query(
+        QStringLiteral("SELECT s.ID, CASE WHEN s.ANR IS NULL "
+                       "THEN (SELECT COUNT(*) FROM db03_ArtikelScan o WHERE o.ANR IS NULL AND o.ID < s.ID")
+            + inListing
+            + QStringLiteral(") ELSE (SELECT COUNT(*) FROM db03_ArtikelScan o WHERE o.ANR = s.ANR AND o.ID < s.ID")
+            + inListing + QStringLiteral(") END FROM db03_ArtikelScan s WHERE s.ID IN (")
+            + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+        values);
+    QHash<qint64, qint64> earlier;
+    QSqlQuery &q = found.query();
+    while (q.next())
+        earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    for (const Row &row : rows)
+        numbers.insert(row.id, articlesBefore(row) + earlier.value(row.id) + 1);
+    return numbers;
+}
+
+bool PositionsQuery::scanned(const QString &target, const QString &articleNumber)
+{
+    DbConnection db(target);
+    return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ANR = ?"), {articleNumber});
+}

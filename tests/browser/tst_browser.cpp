@@ -10,6 +10,8 @@
 #include "browser/PositionsModel.h"
 #include "browser/ScanBrowser.h"
 #include "db/Schema.h"
+#include "scanner/Cs1504Driver.h"
+#include "scanner/ImportStep.h"
 #include "shell/MainWindow.h"
 
 #include <QComboBox>
@@ -31,12 +33,31 @@
 
 namespace {
 
+// Set in a child process of these tests: it is another computer that stores
+// one batch in the installation folder the variable names, and ends.
+const char *const OtherComputer = "TARVOLO_TEST_OTHER_COMPUTER";
+
+int storeAsOtherComputer(const QString &folder)
+{
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+    try {
+        ImportStep::Store(context, {{QStringLiteral("Z900"), QStringLiteral("Code 39"), QString()},
+                                    {QStringLiteral("Y900"), QStringLiteral("Code 39"), QString()}});
+    } catch (const DbError &error) {
+        qWarning("%s", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}
+
 struct Position
 {
-    QString anr;
+    QVariant anr;
     QVariant scanId;
-    QString user;
-    QString date;
+    QVariant user;
+    QVariant date;
 };
 
 // Whether the test runs on the server (the global data row).
@@ -60,16 +81,30 @@ public:
         window = std::make_unique<MainWindow>(install.context());
     }
 
-    void add(const QList<Position> &positions)
+    // Stores the positions in this order, a few hundred a statement (one
+    // round trip each on the server); returns their IDs.
+    QList<qint64> add(const QList<Position> &positions)
     {
         auto db = install.db();
         DbTransaction transaction(*db);
-        for (const Position &p : positions)
-            db->insert(QStringLiteral("db03_ArtikelScan"),
-                       {{QStringLiteral("ANR"), p.anr}, {QStringLiteral("ScanID"), p.scanId},
-                        {QStringLiteral("Benutzer"), p.user}, {QStringLiteral("Datum"), p.date},
-                        {QStringLiteral("Status"), QStringLiteral("0")}});
+        const qint64 before = db->scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+        for (qsizetype from = 0; from < positions.size(); from += 250) {
+            QStringList rows;
+            QVariantList values;
+            for (const Position &p : positions.mid(from, 250)) {
+                rows << QStringLiteral("(?, ?, ?, ?, '0')");
+                values << p.anr << p.scanId << p.user << p.date;
+            }
+            db->exec(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) VALUES ")
+                         + rows.join(QLatin1Char(',')),
+                     values);
+        }
+        QList<qint64> ids;
+        DbRows added = db->query(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ID > ? ORDER BY ID"), {before});
+        while (added.next())
+            ids << added.value(QStringLiteral("ID")).toLongLong();
         transaction.commit();
+        return ids;
     }
 
     void start() { QCOMPARE(window->startUp(), MainWindow::StartResult::Ready); }
@@ -161,6 +196,7 @@ private Q_SLOTS:
     void orderHoldsWindowByWindow_data();
     void orderHoldsWindowByWindow();
     void failedWindowIsReadAgain();
+    void otherComputersBatchAppears();
     void earlierDatabaseGetsIndexes();
 };
 
@@ -489,21 +525,15 @@ void TestBrowser::longListing()
     const int count = 40000;
     Fixture f;
     {
-        auto db = f.install.db();
-        DbTransaction transaction(*db);
-        QSqlQuery insert(db->handle());
-        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
-                                      "VALUES (?, ?, 'default', ?, '0')"));
-        for (int i = 0; i < count; ++i) {
-            insert.addBindValue(QStringLiteral("%1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')));
-            insert.addBindValue(1 + i / 500);
-            insert.addBindValue(QStringLiteral("%1.01.2012 %2:%3:00")
-                                    .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'))
-                                    .arg((i / 60) % 24, 2, 10, QLatin1Char('0'))
-                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
-            QVERIFY(insert.exec());
-        }
-        transaction.commit();
+        QList<Position> positions;
+        for (int i = 0; i < count; ++i)
+            positions << Position{QStringLiteral("%1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')), 1 + i / 500,
+                                  QStringLiteral("default"),
+                                  QStringLiteral("%1.01.2012 %2:%3:00")
+                                      .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'))
+                                      .arg((i / 60) % 24, 2, 10, QLatin1Char('0'))
+                                      .arg(i % 60, 2, 10, QLatin1Char('0'))};
+        QCOMPARE(f.add(positions).size(), count);
     }
     f.start();
     QAbstractItemModel *list = f.list();
@@ -582,9 +612,8 @@ void TestBrowser::orderHoldsWindowByWindow()
     QList<Stored> stored;
     Fixture f;
     {
-        auto db = f.install.db();
-        DbTransaction transaction(*db);
         const QStringList users{"anna", "Berta", "zoe", "ärger"};
+        QList<Position> positions;
         for (int i = 0; i < 6 * PositionsModel::PageRows + 37; ++i) {
             const auto orNull = [i](int every, const QVariant &value) { return i % every == 3 ? QVariant() : value; };
             Stored s{0, orNull(29, QStringLiteral("A%1").arg((i * 37) % 41)), orNull(31, (i * 7) % 5 + (i % 2) * 9),
@@ -594,13 +623,13 @@ void TestBrowser::orderHoldsWindowByWindow()
                                     .arg(1 + (i / 5) % 12, 2, 10, QLatin1Char('0'))
                                     .arg(9 + i % 3, 2, 10, QLatin1Char('0'))
                                     .arg(i % 4))};
-            s.id = db->insert(QStringLiteral("db03_ArtikelScan"),
-                              {{QStringLiteral("ANR"), s.anr}, {QStringLiteral("ScanID"), s.scanId},
-                               {QStringLiteral("Benutzer"), s.user}, {QStringLiteral("Datum"), s.date},
-                               {QStringLiteral("Status"), QStringLiteral("0")}});
+            positions << Position{s.anr, s.scanId, s.user, s.date};
             stored << s;
         }
-        transaction.commit();
+        const QList<qint64> ids = f.add(positions);
+        QCOMPARE(ids.size(), stored.size());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            stored[i].id = ids[i];
     }
     // The expected order: by the column's value (no value first, numbers
     // as numbers, texts byte by byte, dates by time), then as stored.
@@ -725,6 +754,57 @@ void TestBrowser::failedWindowIsReadAgain()
     QCOMPARE(f.install.dialogs.shown.size(), 1);
 }
 
+void TestBrowser::otherComputersBatchAppears()
+{
+    // Another computer stores a batch while a batch is chosen here: the
+    // selector shows it without a restart (a server tells as the batch is
+    // stored, on the local file the window looks again when it becomes
+    // active), and the choice and the list stay as they are.
+    Fixture f(basicPositions());
+    f.install.db()->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '12' WHERE ID = '1'"));
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QComboBox *selector = ui(*f.window).cboScanID;
+    selector->setCurrentIndex(2);
+    const QString chosen = selector->currentText();
+    QCOMPARE(chosen, entry(2, "06.02.2009", "default", 1));
+    QCOMPARE(f.column(1), (QStringList{"A100", "B200"}));
+
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(OtherComputer), f.install.folder());
+    environment.insert(QStringLiteral("TARVOLO_COMPUTER"), QStringLiteral("lager-pc"));
+    other.setProcessEnvironment(environment);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(other.waitForFinished(120000));
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, other.readAll().constData());
+
+    if (!onServer()) {
+        // the user works in another window and comes back
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.hide();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    }
+    const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.selector().value(1), entry(13, day, "default", 2), 20000);
+    QCOMPARE(f.selector().mid(2), (QStringList{entry(12, "01.03.2010", "lager", 3),
+                                               entry(2, "06.02.2009", "default", 1),
+                                               entry(2, "05.02.2009", "default", 1),
+                                               entry(1, "05.02.2009", "default", 2)}));
+    QCOMPARE(selector->currentText(), chosen);
+    QCOMPARE(f.column(1), (QStringList{"A100", "B200"}));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
+    // choosing the new batch lists it
+    selector->setCurrentIndex(1);
+    QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
+}
+
 void TestBrowser::earlierDatabaseGetsIndexes()
 {
     if (onServer())
@@ -801,5 +881,15 @@ void TestBrowser::earlierDatabaseGetsIndexes()
     QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 
-QTEST_MAIN(TestBrowser)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(OtherComputer)) {
+        QCoreApplication app(argc, argv);
+        return storeAsOtherComputer(qEnvironmentVariable(OtherComputer));
+    }
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_browser.moc"

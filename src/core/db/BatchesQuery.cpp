@@ -51,6 +51,18 @@ BatchesQuery::Part BatchesQuery::below(const QVariant &below, int batches) const
     return part;
 }
 
+QStringList BatchesQuery::above(const QVariant &highest) const
+{
+    QStringList entries;
+    DbConnection db(m_target);
+    DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID > ?")
+                                 + QString::fromLatin1(groupTail),
+                             {highest});
+    while (groups.next())
+        entries << entry(groups);
+    return entries;
+}
+
 QStringList BatchesQuery::withoutNumber() const
 {
     QStringList entries;

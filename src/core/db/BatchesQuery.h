@@ -25,6 +25,8 @@ public:
     // The entries of the next BATCHES batch numbers below BELOW (from the
     // highest when BELOW is null); no batch is split between two parts.
     Part below(const QVariant &below, int batches) const;
+    // The entries of every batch numbered above HIGHEST, newest first.
+    QStringList above(const QVariant &highest) const;
     // The entries of the positions without a batch number, one per user and day.
     QStringList withoutNumber() const;
 

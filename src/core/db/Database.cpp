@@ -729,7 +729,7 @@ DbConnection::~DbConnection()
         // what this operation left open ends here, as with a closed connection
         QSqlQuery end(m_db);
         ServerWait wait(m_socket);
-        if ((!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && !wait.finish()
+        if (!m_listening && (!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && !wait.finish()
             && serverConnections().give(m_file, m_name)) {
             m_db = QSqlDatabase();
             return;
@@ -873,6 +873,22 @@ void DbConnection::checkWritable()
         const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
         prepare(QStringLiteral("PRAGMA user_version = %1").arg(version), {});
     }
+}
+
+void DbConnection::notify(const QString &channel)
+{
+    if (m_engine == Engine::PostgreSQL)
+        prepare(QStringLiteral("SELECT pg_notify(?, '')"), {channel});
+}
+
+bool DbConnection::listen(const QString &channel)
+{
+    if (m_engine != Engine::PostgreSQL)
+        return false;
+    m_listening = true;
+    if (!m_db.driver()->subscribeToNotification(channel))
+        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.driver()->lastError())));
+    return true;
 }
 
 void DbConnection::beginWrite()

@@ -118,6 +118,16 @@ public:
     // whole file already.
     DbRows queryForUpdate(const QString &sql, const QVariantList &values = {});
 
+    // Tells the programs listening on CHANNEL when this transaction commits
+    // (at once outside one). Only a server tells; on the local file nothing
+    // happens (its programs look again themselves).
+    void notify(const QString &channel);
+    // Receives from now on what notify() on CHANNEL tells, through the
+    // driver's notification signal of handle(). This connection is then
+    // closed when it goes, never handed to another operation. False on the
+    // local file, which tells nothing.
+    bool listen(const QString &channel);
+
     // A write transaction that other programs on the same file wait for.
     void beginWrite();
     void commit();
@@ -158,6 +168,7 @@ private:
     bool m_inTransaction = false;
     bool m_broken = false;
     int m_socket = -1;
+    bool m_listening = false;
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;

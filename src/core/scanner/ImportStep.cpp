@@ -1,5 +1,6 @@
 #include "scanner/ImportStep.h"
 
+#include "db/BatchNotices.h"
 #include "db/Database.h"
 #include "scanner/Cs1504Protocol.h"
 #include "app/AppContext.h"
@@ -356,6 +357,8 @@ ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const
                                                           DbText::fromDateTime(context.now())},
                                                          {QStringLiteral("Geloescht"), QStringLiteral("0")}});
     }
+    // the other computers on a server learn of the batch as it commits
+    BatchNotices::announce(db);
     transaction.commit();
     outcome.scanId = scanId;
     outcome.stored = int(records.size());

@@ -28,10 +28,28 @@ void BatchListModel::reload()
 
 void BatchListModel::refresh()
 {
-    const qsizetype had = m_entries.size();
-    reload();
-    while (m_entries.size() < had && appendMore()) {
+    QVariant highest;
+    for (const QString &entry : std::as_const(m_entries)) {
+        bool numeric = false;
+        const qint64 scanId = entry.section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&numeric);
+        if (numeric) {
+            highest = scanId;
+            break;
+        }
     }
+    if (highest.isNull()) {
+        // no batch read yet: from the top
+        reload();
+        return;
+    }
+    m_query.setTarget(m_context.GetConnectionString());
+    const QStringList newer = m_query.above(highest);
+    if (newer.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 1, int(newer.size()));
+    for (qsizetype i = 0; i < newer.size(); ++i)
+        m_entries.insert(1 + i, newer[i]);
+    endInsertRows();
 }
 
 QStringList BatchListModel::readMore()

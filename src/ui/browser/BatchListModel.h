@@ -20,8 +20,9 @@ public:
 
     // "alle" and the newest batches. Throws DbError.
     void reload();
-    // "alle" and at least as many entries as were read before, with the
-    // batches stored meanwhile. Throws DbError.
+    // Adds the entries of the batches stored since the entries were read
+    // (batch numbers rise as batches are stored, so they come first); the
+    // entries read stay. Throws DbError.
     void refresh();
 
     // The first entry of batch SCANID, reading on as far as needed; -1 when

@@ -2,6 +2,7 @@
 
 #include "browser/BatchListModel.h"
 #include "browser/PositionsModel.h"
+#include "db/BatchNotices.h"
 #include "db/Database.h"
 #include "db/PositionsQuery.h"
 #include "app/AppContext.h"
@@ -31,6 +32,8 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
 {
     m_positions = new PositionsModel(context, this);
     m_batches = new BatchListModel(context, this);
+    m_notices = new BatchNotices(this);
+    connect(m_notices, &BatchNotices::stored, this, &ScanBrowser::refreshBatches);
 
     QTreeView *list = m_controls.lvwCustomer;
     list->setModel(m_positions);
@@ -111,11 +114,45 @@ void ScanBrowser::FillScanIdList()
         const QSignalBlocker quiet(selector);
         m_batches->reload();
         selector->setCurrentIndex(-1);
+        m_notices->listen(m_context.GetConnectionString());
     } catch (const DbError &e) {
         readFailed(e.message());
     }
     // Choosing "alle" lists all positions.
     selector->setCurrentIndex(0);
+}
+
+void ScanBrowser::refreshBatches()
+{
+    QComboBox *selector = m_controls.cboScanID;
+    const int chosenRow = selector->currentIndex();
+    const QString chosen = selector->currentText();
+    try {
+        const QSignalBlocker quiet(selector);
+        m_batches->refresh();
+        const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen);
+        selector->setCurrentIndex(row < 0 ? 0 : row);
+        if (row >= 0 || chosenRow < 0)
+            return;
+    } catch (const DbError &e) {
+        readFailed(e.message());
+        return;
+    }
+    // The chosen entry is gone (never so while positions are only added):
+    // "alle" lists all positions.
+    SelectScanBatch();
+}
+
+void ScanBrowser::windowActivated()
+{
+    m_positions->retry();
+    try {
+        m_notices->listen(m_context.GetConnectionString());
+    } catch (const DbError &e) {
+        readFailed(e.message());
+        return;
+    }
+    refreshBatches();
 }
 
 void ScanBrowser::SelectBatch(qint64 scanId)

@@ -4,6 +4,7 @@
 
 class AppContext;
 class BatchListModel;
+class BatchNotices;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +46,14 @@ public:
     void FilterByArticle(const QString &typed);
     // A click on the header of COLUMN: sorts by it, or turns its order round.
     void ColumnClick(int column);
+    // Reads the selector's entries again with the batches stored meanwhile
+    // (by other computers too); the chosen entry stays chosen and the list
+    // stays as it is.
+    void refreshBatches();
+    // The window became active again: what failed is read at this look, and
+    // on the local file the selector learns of the batches stored meanwhile
+    // (a server tells of them as they are stored).
+    void windowActivated();
 
     PositionsModel *positions() const { return m_positions; }
     BatchListModel *batches() const { return m_batches; }
@@ -70,6 +79,7 @@ private:
     AppContext &m_context;
     PositionsModel *m_positions = nullptr;
     BatchListModel *m_batches = nullptr;
+    BatchNotices *m_notices = nullptr;
     bool m_mouseDown = false;     // a press on the list is under way
     bool m_selectingFromCode = false;
 };

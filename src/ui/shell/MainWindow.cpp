@@ -529,6 +529,9 @@ bool MainWindow::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && !m_activatedBefore) {
         m_activatedBefore = true;
         update();
+    } else if (event->type() == QEvent::WindowActivate) {
+        // back from another window or program: the list looks again
+        m_scanBrowser->windowActivated();
     }
     return QWidget::event(event);
 }

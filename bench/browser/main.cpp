@@ -7,22 +7,15 @@
 //   memory_1m_mib       peak memory of such a process
 //   memory_1m_worst_mib the same after scrolling through all 1,000,000 rows,
 //                       sorting them by date and scrolling through them again
-//   filter_1m_ms        filter by article among the 1,000,000 positions
-//   select_batch_1m_ms  choosing a batch in the selector
-//   sort_first_1m_ms    the first sort by a column other than ANR (counts
-//                       the positions of every article for "Pos.")
-//   sort_<column>_1m_ms sorting all positions by the column, ascending and
-//                       descending, the chosen row following
-//   fill_selector_10k_ms / selector_open_10k_ms / selector_scroll_10k_ms
-//                       the selector with 10,000 batches: refilled, opened,
-//                       and the slowest step of scrolling the open list a
-//                       page at a time down to its last entry
+//   the list figures of Bench::measureList (sorts, the first one among them,
+//                       filter, batch choice, selector)
 //
 // bench_browser                  runs everything and prints the figures
 // bench_browser --ready FOLDER [worst]   (internal) starts the main window on
 //                                        FOLDER, prints time and peak memory
 
 #include "BenchReport.h"
+#include "ListBench.h"
 #include "ScriptedDialogs.h"
 #include "MainControls.h"
 #include "browser/BatchListModel.h"
@@ -58,8 +51,6 @@
 namespace {
 
 const int startRuns = 5;
-const int interactionRuns = 21;
-const int sortRounds = 3;
 const int articles = 20000;
 
 QString article(int n) { return QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); }
@@ -180,16 +171,6 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &, const QString &me
     std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
 }
 
-template <typename F>
-double timeMs(F &&action)
-{
-    QElapsedTimer clock;
-    clock.start();
-    action();
-    QCoreApplication::processEvents();
-    return clock.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -248,102 +229,7 @@ int main(int argc, char **argv)
     if (window.startUp() != MainWindow::StartResult::Ready)
         qFatal("main window did not start");
     QCoreApplication::processEvents();
-    ScanBrowser *browser = window.scanBrowser();
-
-    // The first sort by a column other than ANR also counts the positions
-    // of every article, for the running numbers.
-    ui(window).cmdShowAll->click();
-    QCoreApplication::processEvents();
-    Bench::report(QStringLiteral("sort_first_1m_ms"), timeMs([&] { browser->ColumnClick(PositionsModel::ColDate); }),
-                  QStringLiteral("≤ 100 ms"));
-
-    // Each column ascending and descending, from all positions listed with
-    // the first chosen, as after "alle Artikel zeigen".
-    const std::pair<int, const char *> sortColumns[] = {{PositionsModel::ColPos, "sort_pos_1m_ms"},
-                                                        {PositionsModel::ColAnr, "sort_anr_1m_ms"},
-                                                        {PositionsModel::ColImportNr, "sort_importnr_1m_ms"},
-                                                        {PositionsModel::ColUser, "sort_user_1m_ms"},
-                                                        {PositionsModel::ColDate, "sort_date_1m_ms"}};
-    QList<double> sortMs[std::size(sortColumns)];
-    for (int round = 0; round < sortRounds; ++round) {
-        for (size_t c = 0; c < std::size(sortColumns); ++c) {
-            ui(window).cmdShowAll->click();
-            QCoreApplication::processEvents();
-            const int column = sortColumns[c].first;
-            if (browser->positions()->isSorted() && browser->positions()->sortColumn() == column)
-                browser->ColumnClick(PositionsModel::ColAnr == column ? PositionsModel::ColDate
-                                                                       : PositionsModel::ColAnr);
-            sortMs[c] << timeMs([&] { browser->ColumnClick(column); }); // ascending
-            sortMs[c] << timeMs([&] { browser->ColumnClick(column); }); // descending
-        }
-    }
-    for (size_t c = 0; c < std::size(sortColumns); ++c)
-        Bench::report(QString::fromLatin1(sortColumns[c].second), Bench::median(sortMs[c]),
-                      QStringLiteral("≤ 100 ms median"));
-
-    QRandomGenerator random(815);
-    QList<double> filter;
-    for (int i = 0; i < interactionRuns; ++i) {
-        ui(window).txtANR->setText(article(int(random.bounded(articles))));
-        filter << timeMs([&] { ui(window).cmdReadANR->click(); });
-    }
-    Bench::report(QStringLiteral("filter_1m_ms"), Bench::median(filter), QStringLiteral("≤ 50 ms median"));
-
-    QList<double> select;
-    for (int i = 0; i < interactionRuns; ++i) {
-        const int entry = 1 + int(random.bounded(ui(window).cboScanID->count() - 1));
-        select << timeMs([&] { ui(window).cboScanID->setCurrentIndex(entry); });
-    }
-    Bench::report(QStringLiteral("select_batch_1m_ms"), Bench::median(select), QStringLiteral("≤ 100 ms median"));
-
-    // The selector: refilled (which lists all positions again), opened, and
-    // scrolled a page at a time to its very end, reading on as it goes.
-    QList<double> fill;
-    for (int i = 0; i < 5; ++i)
-        fill << timeMs([&] { browser->FillScanIdList(); });
-    Bench::report(QStringLiteral("fill_selector_10k_ms"), Bench::median(fill), QStringLiteral("≤ 100 ms median"));
-    window.show();
-    QComboBox *selector = ui(window).cboScanID;
-    QList<double> open;
-    for (int i = 0; i < 5; ++i) {
-        open << timeMs([&] { selector->showPopup(); });
-        selector->hidePopup();
-        QCoreApplication::processEvents();
-    }
-    Bench::report(QStringLiteral("selector_open_10k_ms"), Bench::median(open), QStringLiteral("≤ 100 ms median"));
-    // Three passes; each step's median of them, so one step that the
-    // system happened to hold up does not count as the list's.
-    BatchListModel *batches = browser->batches();
-    QList<QList<double>> passes;
-    double wholeMs = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-        browser->FillScanIdList();
-        selector->showPopup();
-        QCoreApplication::processEvents();
-        QScrollBar *bar = selector->view()->verticalScrollBar();
-        QList<double> steps;
-        QElapsedTimer whole;
-        whole.start();
-        while (batches->canFetchMore({}) || bar->value() < bar->maximum()) {
-            steps << timeMs([&] { bar->setValue(bar->value() + bar->pageStep()); });
-            if (steps.size() > 100000)
-                qFatal("the selector does not reach its end");
-        }
-        wholeMs = std::max(wholeMs, whole.nsecsElapsed() / 1e6);
-        selector->hidePopup();
-        QCoreApplication::processEvents();
-        if (selector->count() < 10001)
-            qFatal("the selector holds %d entries", selector->count());
-        passes << steps;
-    }
-    double slowest = 0;
-    const qsizetype stepCount = std::min({passes[0].size(), passes[1].size(), passes[2].size()});
-    for (qsizetype i = 0; i < stepCount; ++i)
-        slowest = std::max(slowest, Bench::median({passes[0][i], passes[1][i], passes[2][i]}));
-    Bench::report(QStringLiteral("selector_scroll_10k_ms"), slowest,
-                  QStringLiteral("≤ 100 ms, slowest page step (median of 3 passes)"));
-    Bench::report(QStringLiteral("selector_scroll_steps"), stepCount);
-    Bench::report(QStringLiteral("selector_scroll_all_10k_ms"), wholeMs);
+    Bench::measureList(window, QString(), articles);
     if (!dialogs.shown.isEmpty())
         qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     return 0;

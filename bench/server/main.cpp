@@ -2,13 +2,15 @@
 // the tests do) with 1,000,000 positions in 10,000 batches:
 //   server_startup_1m_ratio  main window ready vs. an empty server database
 //                            (fresh processes)
-//   server_filter_1m_ms      filter by article among the 1,000,000 positions
+//   server_… the list figures of Bench::measureList (sorts, the first one
+//                            among them, filter, batch choice, selector)
 // Prints "server: not measured (…)" when no cluster can run here.
 //
 // bench_server --ready FOLDER   (internal) starts the main window on FOLDER
 //                               and prints the time until it is painted
 
 #include "BenchReport.h"
+#include "ListBench.h"
 #include "PgCluster.h"
 #include "ScriptedDialogs.h"
 #include "app/AppContext.h"
@@ -17,6 +19,7 @@
 #include "scanner/Cs1504Driver.h"
 #include "app/LocalNames.h"
 #include "settings/SettingsStore.h"
+#include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -34,7 +37,6 @@
 namespace {
 
 constexpr int startRuns = 5;
-constexpr int filterRuns = 21;
 constexpr int articles = 20000;
 
 // An installation folder whose Datenbank.ini names a new server database
@@ -144,23 +146,12 @@ int main(int argc, char **argv)
     ScriptedDialogs dialogs;
     Cs1504Driver scanner(million);
     AppContext context(million, dialogs, scanner);
+    InstallWindowServices(context);
     MainWindow window(context);
     if (window.startUp() != MainWindow::StartResult::Ready)
         qFatal("main window did not start");
     QCoreApplication::processEvents();
-    auto *typed = window.findChild<QLineEdit *>(QStringLiteral("txtANR"));
-    auto *filter = window.findChild<QPushButton *>(QStringLiteral("cmdReadANR"));
-    QRandomGenerator random(815);
-    QList<double> filterMs;
-    for (int i = 0; i < filterRuns; ++i) {
-        typed->setText(QStringLiteral("%1").arg(int(random.bounded(articles)), 7, 10, QLatin1Char('0')));
-        QElapsedTimer clock;
-        clock.start();
-        filter->click();
-        QCoreApplication::processEvents();
-        filterMs << clock.nsecsElapsed() / 1e6;
-    }
-    Bench::report(QStringLiteral("server_filter_1m_ms"), Bench::median(filterMs), QStringLiteral("≤ 50 ms median"));
+    Bench::measureList(window, QStringLiteral("server_"), articles);
     if (!dialogs.shown.isEmpty())
         qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     return 0;

@@ -197,6 +197,7 @@ private Q_SLOTS:
     void orderHoldsWindowByWindow();
     void failedWindowIsReadAgain();
     void otherComputersBatchAppears();
+    void articleCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
 };
 
@@ -803,6 +804,44 @@ void TestBrowser::otherComputersBatchAppears()
     // choosing the new batch lists it
     selector->setCurrentIndex(1);
     QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
+}
+
+void TestBrowser::articleCountsOfAnEarlierDatabase()
+{
+    // A database of an earlier version keeps no count of positions per
+    // article: the start counts what is stored, once, and from then on every
+    // stored position is counted as it is stored. The running numbers of a
+    // list sorted by another column come from these counts.
+    Fixture f;
+    {
+        auto db = f.install.db();
+        db->exec(onServer() ? QStringLiteral("DROP TRIGGER trg_db03_ArtikelAnzahl ON db03_ArtikelScan")
+                            : QStringLiteral("DROP TRIGGER trg_db03_ArtikelAnzahl"));
+        db->exec(QStringLiteral("DROP TABLE db12_ArtikelAnzahl"));
+    }
+    f.add(basicPositions());
+    f.add({{QVariant(), 3, QStringLiteral("default"), QStringLiteral("04.02.2009 09:00:00")}});
+    f.start();
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
+    QCOMPARE(f.column(1), (QStringList{"", "A300", "A100", "B200", "A100", "C500", "A100", "B100"}));
+    QCOMPARE(f.column(0), (QStringList{"1", "5", "2", "7", "3", "8", "4", "6"}));
+
+    f.add({{QStringLiteral("A050"), 14, QStringLiteral("default"), QStringLiteral("07.03.2010 10:00:00")}});
+    QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
+    QCOMPARE(f.column(1), (QStringList{"", "A300", "A100", "B200", "A100", "C500", "A100", "B100", "A050"}));
+    QCOMPARE(f.column(0), (QStringList{"1", "6", "3", "8", "4", "9", "5", "7", "2"}));
+
+    const auto rows = [&f](const QString &sql) {
+        auto db = f.install.db();
+        QStringList texts;
+        DbRows found = db->query(sql);
+        while (found.next())
+            texts << found.text(QStringLiteral("ANR")) + QLatin1Char('=') + found.text(QStringLiteral("n"));
+        return texts;
+    };
+    QCOMPARE(rows(QStringLiteral("SELECT ANR, Anzahl AS n FROM db12_ArtikelAnzahl ORDER BY ANR")),
+             (QStringList{"A050=1", "A100=3", "A300=1", "B100=1", "B200=1", "C500=1"}));
+    QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 
 void TestBrowser::earlierDatabaseGetsIndexes()

@@ -138,9 +138,14 @@ qint64 PositionsQuery::count() const
     // Counting a long listing walks its index; positions are only ever added.
     const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
     if (m_counted.listing != m_listing || m_counted.value != m_value || m_counted.lastId != lastId) {
+        // All positions: the kept counts per article and those without one.
         const qint64 rows =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(), conditionValues())
-                .toLongLong();
+            m_listing == Listing::All
+                ? db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(Anzahl), 0) FROM db12_ArtikelAnzahl) + "
+                                           "(SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR IS NULL)"))
+                      .toLongLong()
+                : db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan") + where(), conditionValues())
+                      .toLongLong();
         m_counted = {m_listing, m_value, lastId, rows};
     }
     return m_counted.rows;
@@ -209,9 +214,16 @@ void PositionsQuery::countArticles() const
     counts.listing = m_listing;
     counts.value = m_value;
     counts.lastId = lastId;
-    DbRows found = db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
-                                + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
-                            conditionValues());
+    // All positions: the counts kept per article (a few thousand rows
+    // instead of a million positions); a batch or one article: counted.
+    const bool kept = m_listing == Listing::All;
+    if (kept)
+        counts.nullRows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR IS NULL")).toLongLong();
+    DbRows found = kept ? db.query(QStringLiteral("SELECT ANR, Anzahl FROM db12_ArtikelAnzahl ORDER BY ANR"))
+                        : db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
+                                       + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
+                                   conditionValues());
     QSqlQuery &q = found.query();
     qint64 total = 0;
     while (q.next()) {

@@ -66,6 +66,33 @@ QString indexStatement(const Index &index)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(index.name, index.key);
 }
 
+// The positions of every article number, kept as positions are stored: the
+// running numbers of a list sorted by another column read them instead of
+// counting a million positions. The engine keeps them in the transaction
+// that stores the positions, whoever stores them; positions without an
+// article number are not counted here. Derived from db03_ArtikelScan, so
+// never copied from one database to another.
+QStringList articleCountStatements(const DbConnection &db)
+{
+    const QString table = forEngine(db, QStringLiteral("CREATE TABLE db12_ArtikelAnzahl (ANR VARCHAR(50) PRIMARY KEY, "
+                                                       "Anzahl INTEGER NOT NULL)"));
+    if (db.engine() == DbConnection::Engine::PostgreSQL)
+        return {table,
+                QStringLiteral("CREATE OR REPLACE FUNCTION db12_artikelanzahl_zaehlen() RETURNS trigger "
+                               "LANGUAGE plpgsql AS $$ BEGIN "
+                               "INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) SELECT ANR, COUNT(*) FROM neu "
+                               "WHERE ANR IS NOT NULL GROUP BY ANR ON CONFLICT (ANR) DO UPDATE "
+                               "SET Anzahl = db12_ArtikelAnzahl.Anzahl + EXCLUDED.Anzahl; "
+                               "RETURN NULL; END $$"),
+                QStringLiteral("CREATE TRIGGER trg_db03_ArtikelAnzahl AFTER INSERT ON db03_ArtikelScan "
+                               "REFERENCING NEW TABLE AS neu FOR EACH STATEMENT "
+                               "EXECUTE FUNCTION db12_artikelanzahl_zaehlen()")};
+    return {table, QStringLiteral("CREATE TRIGGER trg_db03_ArtikelAnzahl AFTER INSERT ON db03_ArtikelScan "
+                                  "WHEN NEW.ANR IS NOT NULL BEGIN "
+                                  "INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) VALUES (NEW.ANR, 1) "
+                                  "ON CONFLICT (ANR) DO UPDATE SET Anzahl = Anzahl + 1; END")};
+}
+
 // Barcode files already imported, by the hash of their content; added to
 // databases made before it existed when the program starts.
 QString importedFilesTable()
@@ -152,6 +179,8 @@ void create(DbConnection &db)
         db.exec(forEngine(db, sql));
     for (const Index &index : indexes(db))
         db.exec(indexStatement(index));
+    for (const QString &sql : articleCountStatements(db))
+        db.exec(sql);
     db.insert(QStringLiteral("db09_tmp_Nummernkreise"),
               {{QStringLiteral("ID"), QStringLiteral("1")}, {QStringLiteral("Wert"), QStringLiteral("0")}});
     db.insert(QStringLiteral("db20_System"),
@@ -196,9 +225,19 @@ void addMissingTables(DbConnection &db)
     const auto has = [&db](const char *table) { return db.hasTable(QString::fromLatin1(table)); };
     const bool files = has("db10_ImportDateien");
     const bool uploads = has("db11_ImportUploads");
-    if (files && uploads)
+    const bool articleCounts = has("db12_ArtikelAnzahl");
+    if (files && uploads && articleCounts)
         return;
     DbTransaction transaction(db);
+    if (!articleCounts) {
+        // Counted once from what is stored; the trigger comes first, and on
+        // the server it keeps other computers' imports waiting until the
+        // counts are made.
+        for (const QString &sql : articleCountStatements(db))
+            db.exec(sql);
+        db.exec(QStringLiteral("INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) SELECT ANR, COUNT(*) "
+                               "FROM db03_ArtikelScan WHERE ANR IS NOT NULL GROUP BY ANR"));
+    }
     if (!files) {
         db.exec(forEngine(db, importedFilesTable()));
         db.exec(importedFilesIndex());

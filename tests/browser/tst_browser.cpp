@@ -138,6 +138,17 @@ public:
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
+    // The user works in another window and comes back to this one.
+    void comeBack()
+    {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.hide();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
     void clickRow(int row)
     {
         QTreeView *view = ui(*window).lvwCustomer;
@@ -747,12 +758,19 @@ void TestBrowser::failedWindowIsReadAgain()
     QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
     QVERIFY2(f.install.dialogs.shown[0].text.contains(QLatin1String("Positionen konnten nicht gelesen werden")),
              qPrintable(f.install.dialogs.shown[0].text));
+    // Coming back to the window looks for new batches: it tells once more
+    // that the database is away, not at every return (closing a message
+    // activates the window).
+    f.comeBack();
+    f.comeBack();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.install.dialogs.shown.size(), 2);
 
     QVERIFY(breakDatabase(false));
     ui(*f.window).lvwCustomer->scrollTo(list->index(far, 0)); // the user scrolls to the rows
     QCOMPARE(list->index(far, 1).data().toString(), QStringLiteral("W%1").arg(far, 4, 10, QLatin1Char('0')));
     QCOMPARE(list->index(far, 0).data().toString(), QString::number(far + 1));
-    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown.size(), 2);
 }
 
 void TestBrowser::otherComputersBatchAppears()
@@ -782,16 +800,8 @@ void TestBrowser::otherComputersBatchAppears()
     QVERIFY(other.waitForFinished(120000));
     QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, other.readAll().constData());
 
-    if (!onServer()) {
-        // the user works in another window and comes back
-        QWidget elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-        elsewhere.hide();
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    }
+    if (!onServer())
+        f.comeBack();
     const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     QTRY_COMPARE_WITH_TIMEOUT(f.selector().value(1), entry(13, day, "default", 2), 20000);
     QCOMPARE(f.selector().mid(2), (QStringList{entry(12, "01.03.2010", "lager", 3),

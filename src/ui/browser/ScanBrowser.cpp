@@ -124,6 +124,13 @@ void ScanBrowser::FillScanIdList()
 
 void ScanBrowser::refreshBatches()
 {
+    QString cause;
+    if (!readNewBatches(&cause))
+        readFailed(cause);
+}
+
+bool ScanBrowser::readNewBatches(QString *cause)
+{
     QComboBox *selector = m_controls.cboScanID;
     const int chosenRow = selector->currentIndex();
     const QString chosen = selector->currentText();
@@ -133,26 +140,35 @@ void ScanBrowser::refreshBatches()
         const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen);
         selector->setCurrentIndex(row < 0 ? 0 : row);
         if (row >= 0 || chosenRow < 0)
-            return;
+            return true;
     } catch (const DbError &e) {
-        readFailed(e.message());
-        return;
+        *cause = e.message();
+        return false;
     }
     // The chosen entry is gone (never so while positions are only added):
     // "alle" lists all positions.
     SelectScanBatch();
+    return true;
 }
 
 void ScanBrowser::windowActivated()
 {
-    m_positions->retry();
+    // A failure is told once until a look succeeds again: closing the
+    // message activates the window again.
+    QString cause;
+    bool done = false;
     try {
         m_notices->listen(m_context.GetConnectionString());
+        done = readNewBatches(&cause);
     } catch (const DbError &e) {
-        readFailed(e.message());
-        return;
+        cause = e.message();
     }
-    refreshBatches();
+    if (done) {
+        m_activationFailed = false;
+    } else if (!m_activationFailed) {
+        m_activationFailed = true;
+        readFailed(cause);
+    }
 }
 
 void ScanBrowser::SelectBatch(qint64 scanId)

@@ -50,9 +50,9 @@ public:
     // (by other computers too); the chosen entry stays chosen and the list
     // stays as it is.
     void refreshBatches();
-    // The window became active again: what failed is read at this look, and
-    // on the local file the selector learns of the batches stored meanwhile
-    // (a server tells of them as they are stored).
+    // The window became active again: on the local file the selector learns
+    // of the batches stored meanwhile (a server tells of them as they are
+    // stored, and is listened to again after it was gone).
     void windowActivated();
 
     PositionsModel *positions() const { return m_positions; }
@@ -68,6 +68,8 @@ protected:
 
 private:
     void readFailed(const QString &cause);
+    // refreshBatches(); false and why when the database could not be read.
+    bool readNewBatches(QString *cause);
     void runFilter();
     void showAll();
     void selectFirstRow();
@@ -82,4 +84,5 @@ private:
     BatchNotices *m_notices = nullptr;
     bool m_mouseDown = false;     // a press on the list is under way
     bool m_selectingFromCode = false;
+    bool m_activationFailed = false; // told once until the next look succeeds
 };

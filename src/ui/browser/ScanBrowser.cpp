@@ -43,7 +43,8 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &ScanBrowser::ColumnClick);
-    list->viewport()->installEventFilter(this);
+    m_listViewport = list->viewport();
+    m_listViewport->installEventFilter(this);
     connect(list, &QAbstractItemView::clicked, this, &ScanBrowser::rowChosen);
     connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
@@ -77,7 +78,8 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     connect(m_batches, &BatchListModel::readFailed, this, &ScanBrowser::readFailed, Qt::QueuedConnection);
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, m_positions, &PositionsModel::retry);
     list->installEventFilter(this);
-    selector->view()->installEventFilter(this);
+    m_selectorView = selector->view();
+    m_selectorView->installEventFilter(this);
 
     connect(m_controls.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
     connect(m_controls.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
@@ -334,7 +336,7 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
         // Enter and a lower-case l filter; the key then still reaches the field.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l"))
             runFilter();
-    } else if (watched == m_controls.lvwCustomer->viewport()) {
+    } else if (watched == m_listViewport) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_mouseDown = true;
             m_positions->retry();
@@ -343,7 +345,7 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == m_controls.lvwCustomer && event->type() == QEvent::KeyPress) {
         m_positions->retry();
-    } else if (watched == m_controls.cboScanID->view() && event->type() == QEvent::Show) {
+    } else if (watched == m_selectorView && event->type() == QEvent::Show) {
         m_batches->retry(); // the selector opened again reads on again
     }
     return QObject::eventFilter(watched, event);

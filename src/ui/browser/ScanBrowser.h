@@ -85,4 +85,8 @@ private:
     bool m_mouseDown = false;     // a press on the list is under way
     bool m_selectingFromCode = false;
     bool m_activationFailed = false; // told once until the next look succeeds
+    // The filtered objects, compared by address only: the filter also sees
+    // the events of controls going away with the window.
+    QObject *m_selectorView = nullptr; // the drop-down list of cboScanID
+    QObject *m_listViewport = nullptr; // lvwCustomer's viewport
 };

@@ -24,13 +24,18 @@ BatchesQuery::Part BatchesQuery::below(const QVariant &below, int batches) const
 {
     Part part;
     DbConnection db(m_target);
-    // The next batch numbers downwards, then all entries of exactly those
-    // batches.
+    // The next batch numbers downwards, each the largest below the one
+    // before: one step down the index per batch (the server would group
+    // every position to find a few numbers), then all entries of exactly
+    // those batches.
     const bool first = below.isNull();
-    DbRows numbers = db.query(QStringLiteral("SELECT DISTINCT ScanID FROM db03_ArtikelScan WHERE ScanID IS NOT NULL")
-                                  + (first ? QString() : QStringLiteral(" AND ScanID < ?"))
-                                  + QStringLiteral(" ORDER BY ScanID DESC LIMIT ?"),
-                              first ? QVariantList{batches} : QVariantList{below, batches});
+    DbRows numbers = db.query(
+        QStringLiteral("WITH RECURSIVE b (ScanID, n) AS (SELECT MAX(ScanID), 1 FROM db03_ArtikelScan")
+            + (first ? QString() : QStringLiteral(" WHERE ScanID < ?"))
+            + QStringLiteral(" UNION ALL SELECT (SELECT MAX(o.ScanID) FROM db03_ArtikelScan o WHERE o.ScanID < b.ScanID), "
+                             "n + 1 FROM b WHERE b.ScanID IS NOT NULL AND n < ?) "
+                             "SELECT ScanID FROM b WHERE ScanID IS NOT NULL ORDER BY ScanID DESC"),
+        first ? QVariantList{batches} : QVariantList{below, batches});
     QVariant highest;
     int count = 0;
     while (numbers.next()) {

@@ -1,6 +1,7 @@
 #include "ExportFixture.h"
 #include "PgCluster.h"
 #include "MainControls.h"
+#include "ReviewAnswers.h"
 #include "TestMain.h"
 
 #include "app/LocalNames.h"
@@ -666,7 +667,7 @@ void ExportRunTest::failedTargetsLetTheRunGoOn()
 void ExportRunTest::databaseErrorTellsWhatIsDone_data()
 {
     QTest::addColumn<bool>("server");
-    QTest::newRow("SQLite, positions table gone") << false;
+    QTest::newRow("SQLite, system record gone") << false;
     QTest::newRow("PostgreSQL, server lost") << true;
 }
 
@@ -686,11 +687,12 @@ void ExportRunTest::databaseErrorTellsWhatIsDone()
 
     ExportRun run(fixture.context());
     run.createTarget = [&fixture, cluster](const QString &key) -> std::unique_ptr<ExportTarget> {
-        // after the text file, the positions table or the whole server goes away
+        // after the text file, the system record the order is built with or
+        // the whole server goes away
         if (key == QLatin1String("XML") && cluster)
             cluster->stop();
         else if (key == QLatin1String("XML"))
-            fixture.install.db()->exec(QStringLiteral("DROP TABLE db03_ArtikelScan"));
+            fixture.install.db()->exec(QStringLiteral("DROP TABLE db20_System"));
         return CreateExportTarget(key);
     };
     const Outcome done = run.run(ticked(QStringLiteral("TXT XML")));
@@ -723,6 +725,8 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
     fixture.addScan(QStringLiteral("A1"), 12, QStringLiteral("u"), QStringLiteral("05.02.2009 08:00:00"));
     fixture.addScan(QStringLiteral("B2"), 13, QStringLiteral("u"), QStringLiteral("06.02.2009 08:00:00"));
     MainWindow window(fixture.context());
+    // the review window "Bestellung prüfen" is confirmed as a user would
+    const ReviewAnswers reviews;
     window.scanBrowser()->FillScanIdList();
     int batch12 = -1;
     for (int i = 0; i < ui(window).cboScanID->count(); ++i) {
@@ -768,6 +772,8 @@ void ExportRunTest::listAndExportSelectTheSamePositions()
     fixture.addScans({"AB'12|5|anna|05.02.2009 08:00:00", "AB12|6|bert|06.02.2009 08:00:00",
                       "AB12|6|bert|06.02.2009 08:05:00", "AC12|7|carl|07.02.2009 08:00:00"});
     MainWindow window(fixture.context());
+    // the review window "Bestellung prüfen" is confirmed as a user would
+    const ReviewAnswers reviews;
     window.scanBrowser()->FillScanIdList();
     {
         const QSignalBlocker quiet(ui(window).chkTXT);

@@ -5,6 +5,7 @@
 #include "app/LocalNames.h"
 #include "db/Database.h"
 #include "export/SetExportWindow.h"
+#include "settings/ComputerSettings.h"
 #include "shell/CommonServices.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void textValuesAreTrimmedAndCut();
     void savingTicksMainWindowBoxes();
     void noSettingsRecord();
+    void reviewSettingPerComputer();
     void hiddenFirstSaveKeepsPrinter();
     void choosePrinter_data();
     void choosePrinter();
@@ -275,6 +277,41 @@ void SetExportWindowTest::savingTicksMainWindowBoxes()
     QCOMPARE(fixture.setting(first, QStringLiteral("XML")), QStringLiteral("1")); // box unchanged: nothing stored
     QCOMPARE(fixture.setting(second, QStringLiteral("XML")), QStringLiteral("0"));
     QVERIFY(fixture.dialogs().shown.isEmpty());
+}
+
+// "Bestellung vor dem Export prüfen": on until switched off, kept for this
+// computer beside its settings record, stored only by "Speichern".
+void SetExportWindowTest::reviewSettingPerComputer()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings();
+    const auto stored = [&fixture] {
+        auto db = fixture.install.db();
+        return ComputerSettings::ReviewBeforeExport(*db, LocalComputerName());
+    };
+    QVERIFY(stored());
+
+    QPointer<QWidget> window = OpenSetExport(fixture.context());
+    QCheckBox *box = child<QCheckBox>(window, "chkPruefen");
+    QCOMPARE(box->text(), QStringLiteral("Bestellung vor dem Export &prüfen"));
+    QVERIFY(box->isChecked());
+    box->click();
+    child<QPushButton>(window, "cmdAbbruch")->click();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(stored());
+
+    window = OpenSetExport(fixture.context());
+    child<QCheckBox>(window, "chkPruefen")->click();
+    child<QPushButton>(window, "cmdOK")->click();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(!stored());
+    {
+        auto db = fixture.install.db();
+        QVERIFY(ComputerSettings::ReviewBeforeExport(*db, QStringLiteral("ANDERER-PC")));
+    }
+    window = OpenSetExport(fixture.context());
+    QVERIFY(!child<QCheckBox>(window, "chkPruefen")->isChecked());
+    window->close();
 }
 
 void SetExportWindowTest::noSettingsRecord()

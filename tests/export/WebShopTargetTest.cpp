@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "MainControls.h"
+#include "ReviewAnswers.h"
 #include "ShopSim.h"
 #include "TestMain.h"
 
@@ -87,6 +88,8 @@ void WebShopTargetTest::orderArrives()
     shop.useIn(fixture.install);
 
     MainWindow window(fixture.context());
+    // the review window "Bestellung prüfen" is confirmed as a user would
+    const ReviewAnswers reviews;
     ui(window).chkTXT->setChecked(true);
     ui(window).chkXML->setChecked(true);
     window.show();
@@ -357,6 +360,8 @@ void WebShopTargetTest::clicksDuringTheRunSendNoSecondOrder()
     shop.useIn(fixture.install);
 
     MainWindow window(fixture.context());
+    // the review window "Bestellung prüfen" is confirmed as a user would
+    const ReviewAnswers reviews;
     ui(window).chkTXT->setChecked(true);
     ui(window).chkXML->setChecked(true);
     window.show();

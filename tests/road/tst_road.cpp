@@ -9,6 +9,7 @@
 #include "PgCluster.h"
 #include "TestInstall.h"
 #include "MainControls.h"
+#include "ReviewAnswers.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -193,6 +194,8 @@ void RoadTest::wholeRoad()
     // 1. The first start finds no settings for this computer: the first-run
     // window, saved with the defaults but without the print preview.
     MainWindow window(context);
+    // the review window "Bestellung prüfen" is confirmed as a user would
+    const ReviewAnswers reviews;
     QCOMPARE(window.startUp(), MainWindow::StartResult::FirstRun);
     QPointer<SetSetupWindow> setup = qobject_cast<SetSetupWindow *>(visibleWindow("frmSetSetup"));
     QVERIFY(setup);

@@ -68,8 +68,9 @@ void TestSuggestion::sent_data()
     QTest::addColumn<QString>("arrives");
 
     QTest::newRow("two characters") << "ok" << "ok";
-    QTest::newRow("apostrophes go, line breaks and umlauts stay")
-        << "Bitte 'Export' für Größen\nzweite Zeile – Ende" << "Bitte Export für Größen\nzweite Zeile – Ende";
+    QTest::newRow("apostrophes go, line breaks arrive as CR LF, umlauts stay")
+        << "Bitte 'Export' für Größen\nzweite Zeile – Ende" << "Bitte Export für Größen\r\nzweite Zeile – Ende";
+    QTest::newRow("a control character stays out") << "Bitte\u001B mehr" << "Bitte mehr";
     QTest::newRow("markup and a CDATA end") << "a < b && c ]]> d" << "a < b && c ]]> d";
 }
 

@@ -134,6 +134,8 @@ private Q_SLOTS:
 
     void transportHeadersAndBody();
     void illFormedDocumentIsSentEmpty();
+    void charactersNoDocumentCarriesStayOut_data();
+    void charactersNoDocumentCarriesStayOut();
     void answers_data();
     void answers();
     void debugModeMasksSecrets();
@@ -465,12 +467,51 @@ void TestShop::transportHeadersAndBody()
     QVERIFY(names.contains(QStringLiteral("content-type")));
     QVERIFY(names.indexOf(QStringLiteral("content-type")) < names.indexOf(QStringLiteral("encoding")));
     QCOMPARE(encoding, QStringLiteral("UTF-8"));
-    // The parser folds the line break to LF; everything else goes out as built.
-    QString sent = document;
-    sent.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Everything goes out as built; the line break arrives as CR LF (its
+    // carriage return stands between two CDATA sections as a reference).
+    const QString sent = document;
     QCOMPARE(request.value(QStringLiteral("body")).toString(), QStringLiteral("name=") + UrlEncode(sent));
     QVERIFY(request.value(QStringLiteral("body")).toString().contains(QLatin1String("Gr%F6%DFere+Schrift")));
     QCOMPARE(request.value(QStringLiteral("document")).toString(), sent);
+    QCOMPARE(request.value(QStringLiteral("items")).toArray(),
+             QJsonArray{QStringLiteral("Größere Schrift, bitte.\r\nDanke")});
+}
+
+void TestShop::charactersNoDocumentCarriesStayOut_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("actionText");
+    QTest::addColumn<QString>("itemsText");
+    QTest::addColumn<QString>("path"); // the value that arrives, and what it holds
+    QTest::addColumn<QString>("arrives");
+
+    QTest::newRow("article lookup") << "GetArticle" << QStringLiteral("01\u001D4711") << QString()
+                                    << "DATA/ACTION/doanr" << "014711";
+    QTest::newRow("token") << "GetToken" << ShopClient::TokenActionText(QStringLiteral("ge\u001Bheim"), QStringLiteral("12345"))
+                           << QString() << "DATA/ACTION/dopwd" << RotateLetters(QStringLiteral("geheim"));
+    QTest::newRow("suggestion") << "SendImprove" << QString()
+                                << ShopClient::SuggestionItemsText(QStringLiteral("Mehr\u0007 Farben\nbitte\uFFFF"))
+                                << "DATA/ITEM" << "Mehr Farben\r\nbitte";
+}
+
+// A control character in any request stays out of the document: the shop
+// reads everything else instead of an empty request.
+void TestShop::charactersNoDocumentCarriesStayOut()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, actionText);
+    QFETCH(QString, itemsText);
+    QFETCH(QString, path);
+    QFETCH(QString, arrives);
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.useIn(install);
+    ShopClient shop(install.context());
+    shop.PostShopRequest(shop.BuildShopRequest(action, actionText, itemsText), action);
+    const QJsonObject request = sim.requests().value(0);
+    QVERIFY(request.value(QStringLiteral("wellFormed")).toBool());
+    QCOMPARE(request.value(QStringLiteral("values")).toObject().value(path).toString(), arrives);
 }
 
 void TestShop::illFormedDocumentIsSentEmpty()
@@ -529,10 +570,12 @@ void TestShop::answers_data()
         << none << false << "false" << "<DATA><RESULT><success>ok</success></RESULT></DATA>" << k003;
     QTest::newRow("order: refused") << "SendNubrel" << noOptions << QJsonObject() << QStringList{QStringLiteral("--refuse")} << false
                                     << "false" << "<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>" << k003;
+    // an answer that is no shop answer leaves the order's fate open: the
+    // order itself says so (no box here), the log has it
     QTest::newRow("order: garbage") << "SendNubrel" << noOptions << QJsonObject() << QStringList{QStringLiteral("--garbage")} << false
-                                    << "false" << "*" << k003;
+                                    << "false" << QString() << k003;
     QTest::newRow("order: UTF-8 answer") << "SendNubrel" << noOptions << QJsonObject() << QStringList{QStringLiteral("--utf8")} << false
-                                         << "false" << "*" << k003;
+                                         << "false" << QString() << k003;
     QTest::newRow("update: current") << "GetUpdatesAmIOld" << noOptions << QJsonObject() << none << false << "text:current"
                                      << QString() << QString();
     QTest::newRow("update: current</DATA>")

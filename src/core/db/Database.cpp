@@ -906,6 +906,21 @@ void DbConnection::beginWrite()
     m_inTransaction = true;
 }
 
+void DbConnection::lockTable(const QString &table)
+{
+    if (m_engine == Engine::PostgreSQL)
+        prepare(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table), {});
+}
+
+void DbConnection::beginRead()
+{
+    // SQLite: a deferred transaction keeps the snapshot of its first read.
+    prepare(m_engine == Engine::SQLite ? QStringLiteral("BEGIN")
+                                       : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
+            {});
+    m_inTransaction = true;
+}
+
 void DbConnection::commit()
 {
     m_inTransaction = false;
@@ -920,6 +935,8 @@ void DbConnection::commit()
 
 void DbConnection::rollback()
 {
+    if (!m_inTransaction && m_engine == Engine::PostgreSQL)
+        return;
     m_inTransaction = false;
     if (m_engine == Engine::PostgreSQL) {
         ServerWait wait(m_socket);

@@ -130,6 +130,13 @@ public:
 
     // A write transaction that other programs on the same file wait for.
     void beginWrite();
+    // Within a write transaction: other computers' writes to TABLE wait
+    // until it ends, while they can still read it. On SQLite the write
+    // transaction holds the whole file already.
+    void lockTable(const QString &table);
+    // A read transaction: every query until commit() sees the database as
+    // it was at the first one, whatever other programs store meanwhile.
+    void beginRead();
     void commit();
     void rollback();
 
@@ -196,6 +203,17 @@ public:
 private:
     DbConnection &m_connection;
     bool m_done = false;
+};
+
+// Reads in one snapshot; ends when it goes out of scope.
+class DbReadTransaction
+{
+public:
+    explicit DbReadTransaction(DbConnection &connection) : m_connection(connection) { m_connection.beginRead(); }
+    ~DbReadTransaction() { m_connection.rollback(); }
+
+private:
+    DbConnection &m_connection;
 };
 
 namespace DbText {

@@ -127,6 +127,45 @@ QString importedUploadsDeviceIndex()
     return QStringLiteral("CREATE INDEX idx_db11_Geraet ON db11_ImportUploads (Geraet)");
 }
 
+// The order journal: every export run with its selection, the lines it
+// sent with the quantities chosen, and per target what became of it. The
+// batches of a run stand in a table of their own, so that an earlier order
+// of a batch is found without reading the lines. Zeilen holds the lines as
+// one text (OrderJournal), written in one piece however long the order.
+QStringList journalTables()
+{
+    return {
+        QStringLiteral("CREATE TABLE db30_Bestellungen (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "Datum VARCHAR(19), Computername VARCHAR(255), Benutzer VARCHAR(255), "
+                       "Auswahl VARCHAR(5000), Importe VARCHAR(5000), Ziele VARCHAR(50), Positionen INTEGER, "
+                       "Pakete INTEGER, Geaendert VARCHAR(1), Vorlage INTEGER, Zeilen TEXT)"),
+        QStringLiteral("CREATE TABLE db31_BestellZiele (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "BestellID INTEGER, Ziel VARCHAR(3), Status VARCHAR(30), Code VARCHAR(50), "
+                       "Dateien VARCHAR(5000), Bemerkung VARCHAR(5000), Datum VARCHAR(19))"),
+        QStringLiteral("CREATE INDEX idx_db31_BestellID ON db31_BestellZiele (BestellID)"),
+        QStringLiteral("CREATE TABLE db32_BestellImporte (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "BestellID INTEGER, ScanID INTEGER)"),
+        QStringLiteral("CREATE INDEX idx_db32_ScanID ON db32_BestellImporte (ScanID)"),
+    };
+}
+
+// Settings of one computer that the settings record has no column for, one
+// row per name.
+QStringList computerSettingsTable()
+{
+    return {QStringLiteral("CREATE TABLE db33_Platzeinstellungen (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "Computername VARCHAR(255), Name VARCHAR(100), Wert VARCHAR(5000))"),
+            QStringLiteral("CREATE INDEX idx_db33_Computername ON db33_Platzeinstellungen (Computername)")};
+}
+
+// The shop's article data as the last lookup of each article gave it.
+QStringList articleCacheTable()
+{
+    return {QStringLiteral("CREATE TABLE db34_Artikeldaten (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "ANR VARCHAR(50), Felder VARCHAR(5000), Datum VARCHAR(19))"),
+            QStringLiteral("CREATE UNIQUE INDEX idx_db34_ANR ON db34_Artikeldaten (ANR)")};
+}
+
 QStringList statements()
 {
     QStringList settingsColumns;
@@ -136,7 +175,7 @@ QStringList statements()
                                 ? QStringLiteral("SetupExport VARCHAR(1) DEFAULT '0'")
                                 : name + QStringLiteral(" VARCHAR(5000)"));
     }
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE db07_Einstellungen (ID INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
             .arg(settingsColumns.join(QStringLiteral(", "))),
         QStringLiteral("CREATE TABLE db03_ArtikelScan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -157,7 +196,7 @@ QStringList statements()
                        "ShopApiUrl VARCHAR(500), ShopWebHost VARCHAR(255), "
                        "ApiLogin VARCHAR(255), ApiPwd VARCHAR(255), ApiSec VARCHAR(255), "
                        "SupportCode VARCHAR(255))"),
-    };
+    } + journalTables() + computerSettingsTable() + articleCacheTable();
 }
 
 } // namespace
@@ -226,7 +265,10 @@ void addMissingTables(DbConnection &db)
     const bool files = has("db10_ImportDateien");
     const bool uploads = has("db11_ImportUploads");
     const bool articleCounts = has("db12_ArtikelAnzahl");
-    if (files && uploads && articleCounts)
+    const bool journal = has("db30_Bestellungen");
+    const bool computerSettings = has("db33_Platzeinstellungen");
+    const bool articles = has("db34_Artikeldaten");
+    if (files && uploads && articleCounts && journal && computerSettings && articles)
         return;
     DbTransaction transaction(db);
     if (!articleCounts) {
@@ -247,6 +289,16 @@ void addMissingTables(DbConnection &db)
         db.exec(importedUploadsIndex());
         db.exec(importedUploadsDeviceIndex());
     }
+    const auto make = [&db](const QStringList &statements) {
+        for (const QString &sql : statements)
+            db.exec(forEngine(db, sql));
+    };
+    if (!journal)
+        make(journalTables());
+    if (!computerSettings)
+        make(computerSettingsTable());
+    if (!articles)
+        make(articleCacheTable());
     transaction.commit();
 }
 
@@ -255,7 +307,9 @@ QStringList tableNames()
     return {QStringLiteral("db07_Einstellungen"), QStringLiteral("db03_ArtikelScan"),
             QStringLiteral("db09_tmp_Nummernkreise"), QStringLiteral("db10_ImportDateien"),
             QStringLiteral("db11_ImportUploads"), QStringLiteral("db15_LogfileNubrel"),
-            QStringLiteral("db20_System")};
+            QStringLiteral("db20_System"), QStringLiteral("db30_Bestellungen"), QStringLiteral("db31_BestellZiele"),
+            QStringLiteral("db32_BestellImporte"), QStringLiteral("db33_Platzeinstellungen"),
+            QStringLiteral("db34_Artikeldaten")};
 }
 
 namespace {

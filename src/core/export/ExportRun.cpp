@@ -1,13 +1,19 @@
 #include "export/ExportRun.h"
 
 #include "db/Database.h"
+#include "export/OrderLines.h"
+#include "export/ExportWindows.h"
+#include "export/OrderReview.h"
+#include "settings/ComputerSettings.h"
 #include "settings/SettingsStore.h"
+#include "shop/ArticleCache.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
 #include "app/Dialogs.h"
 #include "app/LocalNames.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
@@ -60,6 +66,10 @@ QString targetNameOf(const QString &key)
 
 } // namespace
 
+namespace {
+
+} // namespace
+
 SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText)
 {
     SelectionFilter filter;
@@ -81,6 +91,49 @@ SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, c
 
 ExportRun::ExportRun(AppContext &app, QWidget *owner) : m_app(app), m_owner(owner) {}
 
+namespace {
+
+// How the journal names the selection of a run.
+QString selectionText(const ExportRequest &request, const SelectionFilter &filter)
+{
+    if (request.repeatOrder != 0)
+        return QStringLiteral("Bestellung %1 noch einmal").arg(request.repeatOrder);
+    if (!request.articleText.isEmpty())
+        return QStringLiteral("Artikel-Nr. ") + DbText::articleFilter(request.articleText);
+    if (!filter.values.isEmpty())
+        return QStringLiteral("Import-Nr. ") + filter.values.first().toString();
+    return QStringLiteral("alle");
+}
+
+// The journal's state of a target from what it handed back.
+QString journalState(const QString &key, const ExportStepResult &result)
+{
+    if (!result.state.isEmpty())
+        return result.state;
+    if (result.failed)
+        return QString::fromUtf8(OrderJournal::Failed);
+    if (!result.goOn)
+        return QString::fromUtf8(OrderJournal::NotRun);
+    return QString::fromUtf8(key == QLatin1String("PRN") ? OrderJournal::Printed : OrderJournal::Written);
+}
+
+// The paths of the summary lines ("Textdatei: " + path).
+QStringList writtenFiles(const QStringList &summary)
+{
+    QStringList files;
+    for (const QString &line : summary)
+        files << line.section(QStringLiteral(": "), 1);
+    return files;
+}
+
+} // namespace
+
+bool ExportRun::askAgain(const QList<OrderJournal::EarlierOrder> &earlier)
+{
+    return m_app.dialogs.questionDefaultNo(Dialogs::Icon::Question, QStringLiteral("Bereits bestellt"),
+                                           OrderJournal::AskAgainText(earlier), m_owner);
+}
+
 Outcome ExportRun::run(const ExportRequest &request)
 {
     const QString computer = LocalComputerName();
@@ -94,6 +147,8 @@ Outcome ExportRun::run(const ExportRequest &request)
     QStringList summary;
     QStringList failed;
     bool orderSent = false;
+    bool requestLeft = false;
+    qint64 journalOrder = 0;
     try {
         DbConnection db(m_app.GetConnectionString());
 
@@ -109,41 +164,107 @@ Outcome ExportRun::run(const ExportRequest &request)
         }
         const ExportSettings &settings = *record;
 
+        QStringList targets;
+        const bool ticked[] = {request.TXT, request.XLS, request.PRN, request.MDB, request.XML};
+        for (int i = 0; i < 5; ++i) {
+            if (ticked[i])
+                targets << OrderJournal::TargetKeys().at(i);
+        }
+        if (targets.isEmpty())
+            return {};
+
+        // The selection is read once: every target writes these lines,
+        // whatever other computers store meanwhile.
         const SelectionFilter filter =
-            BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
-        const ExportSelection selection(db, filter.sql, filter.values);
+            request.repeatOrder != 0 ? SelectionFilter{}
+                                     : BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
+        QList<OrderLine> lines = request.repeatOrder != 0 ? OrderJournal::Lines(db, request.repeatOrder)
+                                                          : OrderLines::Read(db, filter.sql, filter.values);
+
+        // An empty selection ends the run at the first target ticked.
+        const auto empty = [&] {
+            const EmptySelection &entry = emptySelectionOf(targets.first());
+            m_app.dialogs.message(entry.icon, QString::fromUtf8(entry.title), QString::fromUtf8(entry.text), m_owner);
+            log(entry.operation, QString::fromUtf8(entry.remark));
+            return Outcome{};
+        };
+        if (lines.isEmpty())
+            return empty();
+
+        // The review: what will be ordered, before anything is written.
+        if (windows && (request.repeatOrder != 0 || ComputerSettings::ReviewBeforeExport(db, computer))) {
+            OrderReview review{lines, targets, {}, {}};
+            if (review.sends())
+                review.earlier = OrderJournal::EarlierShopOrders(db, OrderLines::Batches(lines));
+            QStringList articles;
+            articles.reserve(lines.size());
+            for (const OrderLine &line : std::as_const(lines))
+                articles << line.ANR;
+            review.designations = ArticleCache::Designations(db, articles);
+            if (!windows->reviewOrder(review, m_owner))
+                return {};
+            lines = review.lines;
+        }
+        const QList<SelectionRow> rows = OrderLines::TargetRows(lines);
+        if (rows.isEmpty())
+            return empty();
+
+        // The journal holds the order before any target runs; for the shop
+        // the same locking transaction looks for earlier orders of its
+        // batches, so two computers never send one order twice unasked.
+        OrderJournal::NewOrder order{m_app.now(), computer, LocalUserName(), selectionText(request, filter),
+                                     targets, lines, request.repeatOrder};
+        QSet<qint64> confirmed;
+        for (;;) {
+            const OrderJournal::Begun begun = OrderJournal::Begin(db, order, confirmed);
+            if (begun.order != 0) {
+                journalOrder = begun.order;
+                break;
+            }
+            if (!askAgain(begun.unconfirmed)) {
+                QStringList batches;
+                for (const OrderJournal::EarlierOrder &earlier : begun.unconfirmed)
+                    batches << QString::number(earlier.batch);
+                log("ImportScan_ExportXML", QStringLiteral("Nicht noch einmal bestellt, bereits bestellt: Import-Nr. ")
+                                                + batches.join(QStringLiteral(", ")));
+                return {};
+            }
+            for (const OrderJournal::EarlierOrder &earlier : begun.unconfirmed)
+                confirmed.insert(earlier.order);
+        }
+
+        const ExportSelection selection(rows);
         ExportContext context{m_app, db, computer, m_owner, notice};
         context.windows = windows;
 
-        // One step: the selection is tested anew, then the target runs. A
-        // target that fails has said so; the run goes on without it. Only an
-        // empty selection ends the run.
+        // One step: the target runs with the run's lines, and what became of
+        // it goes into the journal. A target that fails has said so; the run
+        // goes on without it.
         const auto step = [&](const QString &key) {
-            if (selection.isEmpty()) {
-                const EmptySelection &empty = emptySelectionOf(key);
-                m_app.dialogs.message(empty.icon, QString::fromUtf8(empty.title), QString::fromUtf8(empty.text),
-                                      m_owner);
-                log(empty.operation, QString::fromUtf8(empty.remark));
-                return false;
-            }
             const std::unique_ptr<ExportTarget> target = createTarget(key);
             ExportStepResult result;
             {
                 // read back also when the step ends in a database error
-                const auto sent = qScopeGuard([&] { orderSent = context.orderSent; });
+                const auto sent = qScopeGuard([&] {
+                    orderSent = context.orderSent;
+                    requestLeft = context.shopRequestLeft;
+                });
                 result = target->run(selection, settings, context);
             }
             summary += result.written;
             if (result.failed)
-                failed += targetNameOf(key);
+                failed += result.state.isEmpty() ? targetNameOf(key) : result.state;
+            OrderJournal::SetOutcome(db, journalOrder, key, journalState(key, result), result.code,
+                                     writtenFiles(result.written), result.remark, m_app.now());
             return result.goOn;
         };
+        const auto finish = [&] { OrderJournal::CloseUnfinished(db, journalOrder, requestLeft, m_app.now()); };
 
-        const std::pair<bool, const char *> fileSteps[] = {
-            {request.TXT, "TXT"}, {request.XLS, "XLS"}, {request.PRN, "PRN"}, {request.MDB, "MDB"}};
-        for (const auto &[ticked, key] : fileSteps) {
-            if (ticked && !step(QString::fromLatin1(key)))
+        for (const QString &key : std::as_const(targets)) {
+            if (key != QLatin1String("XML") && !step(key)) {
+                finish();
                 return {};
+            }
         }
 
         if ((request.TXT || request.XLS || request.PRN || request.MDB) && !request.XML) {
@@ -166,7 +287,18 @@ Outcome ExportRun::run(const ExportRequest &request)
 
         if (request.XML)
             step(QStringLiteral("XML"));
+        finish();
     } catch (const DbError &error) {
+        // The journal keeps what it can: targets not reached, a shop order
+        // whose request never left.
+        if (journalOrder != 0) {
+            try {
+                DbConnection db(m_app.GetConnectionString());
+                OrderJournal::CloseUnfinished(db, journalOrder, requestLeft, m_app.now());
+            } catch (const DbError &) {
+                // a shop order stays "wird gesendet": the next order of its batches asks
+            }
+        }
         // what has happened outside the database stays: the user learns which
         // files exist and whether the shop has the order
         QString text = QStringLiteral("Der Export wurde wegen eines Datenbankfehlers abgebrochen.");
@@ -176,9 +308,15 @@ Outcome ExportRun::run(const ExportRequest &request)
         } else {
             text += QStringLiteral("\r\n\r\nBereits geschrieben:\r\n") + summary.join(QStringLiteral("\r\n"));
         }
-        if (request.XML)
-            text += orderSent ? QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.")
-                              : QStringLiteral("\r\n\r\nDie Bestellung wurde nicht an den Webshop übertragen.");
+        if (request.XML) {
+            if (orderSent)
+                text += QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.");
+            else if (requestLeft)
+                text += QStringLiteral("\r\n\r\nOb die Bestellung beim Webshop angekommen ist, ist unbekannt. "
+                                       "Bitte prüfen Sie im Webshop, bevor Sie noch einmal senden.");
+            else
+                text += QStringLiteral("\r\n\r\nDie Bestellung wurde nicht an den Webshop übertragen.");
+        }
         return Failure(text, error.message(), QStringLiteral("Datenbankfehler aufgetreten!"),
                        {QStringLiteral("ImportScan_cmdExport"), computer,
                         QStringLiteral("Export abgebrochen: ") + error.message()});

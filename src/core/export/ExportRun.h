@@ -2,6 +2,7 @@
 
 #include "app/Failure.h"
 #include "export/ExportTarget.h"
+#include "export/OrderJournal.h"
 
 #include <functional>
 
@@ -20,6 +21,9 @@ struct ExportRequest
     int batchIndex = 0;  // current index of cboScanID; 0 is "alle"
     QString batchText;   // its text: "12  |  05.02.2009  |  default  |  37 Pos."
     QString articleText; // txtANR
+    // An order of the journal to place again with its lines (the filter is
+    // then not read); 0 for none. Its review window is always shown.
+    qint64 repeatOrder = 0;
 };
 
 // The WHERE part of the selection with its bound values.
@@ -34,9 +38,17 @@ struct SelectionFilter
 // are removed from the article number; it is not trimmed.
 SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText);
 
-// "Export durchführen": reads this computer's settings record, builds the
-// selection and calls the ticked targets in their fixed order: text file,
-// workbook, printed order, Access file, closing message, web shop.
+// "Export durchführen": reads this computer's settings record, reads the
+// selection once into the lines of an order, lets the user review them
+// ("Bestellung prüfen", unless switched off for this computer), records the
+// order in the journal, and calls the ticked targets in their fixed order
+// with those lines: text file, workbook, printed order, Access file, closing
+// message, web shop. Each target's outcome goes into the journal; a shop
+// order is recorded as "wird gesendet" before its request leaves. Before an
+// order goes to the shop, batches ordered there before (from any computer)
+// are named and the user is asked whether to order again ("Nein" unless
+// confirmed). A journal that cannot be written ends the run before any
+// target.
 // An empty selection ends the run at the first target that meets it. A target
 // that fails has shown and logged why; the run goes on with the others, and
 // the closing message lists the files written and names the failed targets
@@ -61,6 +73,9 @@ public:
     ExportWindows *windows = nullptr;
 
 private:
+    // Asks about EARLIER; true to order again.
+    bool askAgain(const QList<OrderJournal::EarlierOrder> &earlier);
+
     AppContext &m_app;
     QWidget *m_owner;
 };

@@ -29,32 +29,19 @@ QString ExportPlatformPath(const QString &path)
 }
 
 ExportSelection::ExportSelection(DbConnection &db, QString filter, QVariantList filterValues)
-    : m_db(db), m_filter(std::move(filter)), m_filterValues(std::move(filterValues))
 {
-}
-
-QString ExportSelection::queryText() const { return selectionHead + m_filter + selectionTail; }
-
-QList<SelectionRow> ExportSelection::rows() const
-{
-    DbRows result = m_db.query(queryText(), m_filterValues);
+    DbRows result = db.query(queryText(filter), filterValues);
     QSqlQuery &query = result.query();
     // the column order is fixed by the query text above
-    QList<SelectionRow> rows;
     while (query.next()) {
-        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toString()});
+        m_rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toString(), query.value(4).toString()});
     }
-    return rows;
 }
 
-bool ExportSelection::isEmpty() const
-{
-    // Every position that meets the filter lies in one of the groups: asking
-    // for one such position spares grouping them all.
-    return !m_db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + m_filter + QStringLiteral(" LIMIT 1"),
-                        m_filterValues);
-}
+ExportSelection::ExportSelection(QList<SelectionRow> rows) : m_rows(std::move(rows)) {}
+
+QString ExportSelection::queryText(const QString &filter) { return selectionHead + filter + selectionTail; }
 
 QString ExportDateStamp(const QDateTime &now)
 {

@@ -38,22 +38,23 @@ struct SelectionRow
     QString DatumA; // the day, first ten characters of Datum
 };
 
-// The selection of one run. rows() executes the selection query anew on the
-// run's connection each time it is called, in ascending ANR.
+// The selection of one run: its rows read once, in ascending ANR. Every
+// target writes from the same rows, whatever is stored meanwhile.
 class ExportSelection
 {
 public:
+    // Reads the rows of FILTER (the WHERE part with its bound values) now.
     ExportSelection(DbConnection &db, QString filter, QVariantList filterValues);
+    // The rows a run decided on (the lines of its order).
+    explicit ExportSelection(QList<SelectionRow> rows);
 
-    QList<SelectionRow> rows() const;
-    bool isEmpty() const;
+    const QList<SelectionRow> &rows() const { return m_rows; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
     // The query text with its placeholders, for the debug view and tests.
-    QString queryText() const;
+    static QString queryText(const QString &filter);
 
 private:
-    DbConnection &m_db;
-    QString m_filter;
-    QVariantList m_filterValues;
+    QList<SelectionRow> m_rows;
 };
 
 // The settings row the run read (this computer's newest settings record).
@@ -89,6 +90,8 @@ struct ExportContext
     ExportWindows *windows = nullptr;
     // Set by the web shop step once the shop has taken the order.
     bool orderSent = false;
+    // Set by the web shop step once the order's request may have left.
+    bool shopRequestLeft = false;
 };
 
 struct ExportStepResult
@@ -104,9 +107,21 @@ struct ExportStepResult
     // shown its message already.
     bool goOn = true;
 
-    static ExportStepResult wrote(const QString &line) { return {{line}, false, true}; }
-    static ExportStepResult failure() { return {{}, true, true}; }
-    static ExportStepResult stop() { return {{}, false, false}; }
+    // What the order journal keeps of the target beside the files: the
+    // state of a shop order ("übertragen", "abgelehnt", "nicht übertragen",
+    // "unbekannt") or of a print ("Druck abgebrochen"), the shop's transfer
+    // code and a remark (the cause of a failure). Empty: the run decides
+    // from the fields above.
+    QString state;
+    QString code;
+    QString remark;
+
+    static ExportStepResult wrote(const QString &line) { return {{line}, false, true, {}, {}, {}}; }
+    static ExportStepResult failure() { return {{}, true, true, {}, {}, {}}; }
+    static ExportStepResult stop() { return {{}, false, false, {}, {}, {}}; }
+    // The user ended the target before it was done ("Druck abgebrochen"):
+    // named under "Nicht erstellt" by STATE.
+    static ExportStepResult cancelled(const QString &state) { return {{}, true, true, state, {}, {}}; }
 };
 
 class ExportTarget

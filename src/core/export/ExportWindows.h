@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWidget;
+struct OrderReview;
 
 // What the printed forms paint on: a printer that the windows open for the
 // export, or a PDF file.
@@ -59,4 +60,13 @@ public:
     // page) until the object returned is destroyed. Throws DbError when the
     // window's event log entry cannot be written.
     virtual std::shared_ptr<void> waitForShop(const QString &address, QWidget *owner) = 0;
+    // Shows the review window "Bestellung prüfen" for REVIEW over OWNER; the
+    // user's quantities go back into its lines. True when the user confirmed;
+    // false when cancelled (nothing of the run happens then).
+    virtual bool reviewOrder(OrderReview &review, QWidget *owner)
+    {
+        Q_UNUSED(review)
+        Q_UNUSED(owner)
+        return true;
+    }
 };

@@ -194,8 +194,9 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
         const bool printed = preview ? preview(*printer, context.owner, paint)
                                      : context.windows && context.windows->preview(*printer, context.owner, paint);
         if (!printed) {
+            // the order is not on paper: a target not done, not a success
             log(QStringLiteral("Druck in der Vorschau abgebrochen"));
-            return {};
+            return ExportStepResult::cancelled(QStringLiteral("Druck abgebrochen"));
         }
         if (!cause.isEmpty())
             return fail(cause);

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "export/ExportWindows.h"
+#include "export/OrderJournal.h"
 #include "app/AppContext.h"
 #include "app/EventLog.h"
 #include "app/Dialogs.h"
@@ -76,12 +77,25 @@ QString itemsReport(const WebShopTarget::Items &items)
 
 } // namespace
 
+QString WebShopTarget::unknownText(const QString &cause)
+{
+    QString reason = cause.trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (%1). Bitte prüfen Sie im "
+                          "Webshop, bevor Sie noch einmal senden.")
+        .arg(reason);
+}
+
 ExportStepResult WebShopTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                     ExportContext &context)
 {
     AppContext &app = context.app;
     const Items items = itemsText(selection.rows());
     ShopClient shop(app, context.owner);
+    shop.setTimeout(timeout);
+    ExportStepResult outcome = ExportStepResult::failure();
+    outcome.state = QString::fromUtf8(OrderJournal::NotSent);
 
     // a message tells the user already; the log is written if it can be
     const auto logItems = [&](const QString &remark) { LogEvent(app, operation, context.computerName, remark); };
@@ -93,7 +107,8 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
                             context.owner);
         logItems(QStringLiteral("Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: ")
                  + items.leftOut.join(QStringLiteral(", ")));
-        return {};
+        outcome.remark = QStringLiteral("Steuerzeichen in allen Artikelnummern");
+        return outcome;
     }
 
     ShopResult result;
@@ -107,12 +122,31 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
 
         const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);
         shop.ShowRequestText(document);
+        // from here the order may reach the shop, until the client knows better
+        context.shopRequestLeft = true;
         result = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
+        context.shopRequestLeft = shop.lastDelivery() != ShopClient::Delivery::NotSent;
 
         wait.reset();
         processPendingEvents();
     }
 
+    if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Unknown) {
+        // The request left and no answer says what became of it: the shop
+        // may have the order. Said as it is, so nobody sends it again unchecked.
+        const QString text = unknownText(shop.lastFailure());
+        app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"), text, context.owner);
+        logItems(text);
+        outcome.state = QString::fromUtf8(OrderJournal::Unknown);
+        outcome.remark = shop.lastFailure();
+        return outcome;
+    }
+    if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Answered) {
+        // The shop answered without taking the order; the client has shown its answer.
+        outcome.state = QString::fromUtf8(OrderJournal::Refused);
+        outcome.remark = shop.lastFailure();
+        return outcome;
+    }
     if (result.isFalse()) {
         // The exchange failed. The client has shown the shop's answer or the
         // internet error, except when it already did so in the last quarter of
@@ -126,12 +160,17 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
                                 context.owner);
             logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + shop.lastFailure());
         }
-        return {};
+        outcome.remark = shop.lastFailure();
+        return outcome;
     }
 
     // The shop has the order. No message box (the import page or the quiet
     // end says enough), but a line the user can read afterwards, and the log.
     context.orderSent = true;
+    outcome = ExportStepResult();
+    outcome.state = QString::fromUtf8(OrderJournal::Sent);
+    if (result.isText())
+        outcome.code = result.text();
     const QString sent = result.isText() && !result.text().isEmpty()
                              ? QStringLiteral("Bestellung an den Webshop übertragen (Code %1)").arg(result.text())
                              : QStringLiteral("Bestellung an den Webshop übertragen");
@@ -166,5 +205,5 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
             logItems(QStringLiteral("Browser konnte nicht geöffnet werden: ") + page);
         }
     }
-    return {};
+    return outcome;
 }

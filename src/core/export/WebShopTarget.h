@@ -2,6 +2,8 @@
 
 #include "export/ExportTarget.h"
 
+#include <chrono>
+
 // The order sent to the web shop: the selection as an item list in a
 // "SendNubrel" request, posted while the wait window frmDialogXML is shown;
 // then, when the settings say so, the shop's order import page opened in the
@@ -27,4 +29,9 @@ public:
     // changed number could order another article; in the other values the
     // character is removed.
     static Items itemsText(const QList<SelectionRow> &rows);
+
+    // How long the shop may take to answer (30 s).
+    std::chrono::milliseconds timeout{30000};
+    // "Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (CAUSE). …"
+    static QString unknownText(const QString &cause);
 };

@@ -265,6 +265,10 @@ QString ShopClient::SuggestionItemsText(const QString &suggestion)
 {
     QString text = suggestion;
     text.remove(QLatin1Char('\''));
+    // every line break goes out as CR LF, as the shop's mail expects
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return QStringLiteral("<ITEM>") + ShopXml::cdata(text) + QStringLiteral("</ITEM>");
 }
 
@@ -322,6 +326,13 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
+    // Once the whole request is written to the connection, the shop may
+    // have it, whatever happens to the answer.
+    bool left = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] { left = true; });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+        left = left || (total > 0 && sent >= total);
+    });
     // The answer is taken as it arrives and given up beyond the limit, so
     // an endless answer cannot fill the memory.
     QByteArray received;
@@ -354,6 +365,11 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = false;
+    m_lastDelivery = left || status != 0 ? Delivery::Unknown : Delivery::NotSent;
+    if (status >= 200 && status <= 299 && !tooLarge && !timedOut && reply->error() == QNetworkReply::NoError)
+        m_lastDelivery = Delivery::Answered;
+    else if (status >= 400 && status <= 499)
+        m_lastDelivery = Delivery::Answered; // the shop refused the request itself
     if (timedOut) {
         *error = QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von %1 Sekunden geantwortet.")
                      .arg(QLocale(QLocale::German, QLocale::Germany)
@@ -382,9 +398,15 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
     return ok;
 }
 
-ShopResult ShopClient::failExchange(const QString &description)
+ShopResult ShopClient::failExchange(const QString &description, const QString &action)
 {
     m_lastFailure = description;
+    if (action == QLatin1String("SendNubrel") && m_lastDelivery == Delivery::Unknown) {
+        // the caller tells the user that the order may have arrived
+        m_lastFailureShown = false;
+        logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
+        return false;
+    }
     bool tell = true;
     {
         DbConnection db(m_context.GetConnectionString());
@@ -417,10 +439,11 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
 {
     m_lastFailure.clear();
     m_lastFailureShown = false;
+    m_lastDelivery = Delivery::NotSent;
     QString answer;
     QString error;
     if (!exchange(document, &answer, &error))
-        return failExchange(error);
+        return failExchange(error, action);
 
     const bool isToken = action == QLatin1String("GetToken");
     if (m_context.switches.DebugMode)
@@ -431,6 +454,15 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
         const bool declaredOk = answer.mid(43, 35) == QLatin1String("<DATA><RESULT><success>ok</success>");
         if (!plainOk && !declaredOk) {
             m_lastFailure = ShopExcerpt(answer);
+            // An answer that is no shop answer at all says nothing about
+            // whether the order was taken: its caller says that.
+            const bool shopAnswer = answer.left(64).contains(QLatin1String("<DATA>"));
+            if (action == QLatin1String("SendNubrel") && !shopAnswer) {
+                m_lastDelivery = Delivery::Unknown;
+                m_lastFailure = QStringLiteral("Die Antwort des Webshops ist unlesbar");
+                logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
+                return false;
+            }
             m_lastFailureShown = true;
             m_context.dialogs.message(Dialogs::Icon::Critical,
                                       QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,

@@ -99,7 +99,8 @@ public:
     // Fragments for the callers, values escaped.
     // "<dopwd>" + rotated password + "</dopwd><dologin>" + rotated login + "</dologin>"
     static QString TokenActionText(const QString &password, const QString &login);
-    // The one ITEM of a suggestion, single quotes removed.
+    // The one ITEM of a suggestion, single quotes removed, every line break
+    // as CR LF.
     static QString SuggestionItemsText(const QString &suggestion);
     // One ITEM of an order: ANR, M, ScanID, U, D.
     static QString OrderItem(const QString &articleNumber, const QString &count,
@@ -112,6 +113,15 @@ public:
     QString lastFailure() const { return m_lastFailure; }
     bool lastFailureShown() const { return m_lastFailureShown; }
 
+    // Where the request of the last PostShopRequest got: it never left
+    // (no connection, refused, nothing sent), it left and no usable answer
+    // came (time-out, connection lost, a server error, an answer that is
+    // no shop answer), or the shop answered. An order whose fate is unknown
+    // is not reported here as an internet error: its caller says that it is
+    // unknown.
+    enum class Delivery { NotSent, Unknown, Answered };
+    Delivery lastDelivery() const { return m_lastDelivery; }
+
     // How long an exchange may take before it counts as failed (30 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // The adapters the identity lists; tests give a fixed list.
@@ -119,7 +129,7 @@ public:
 
 private:
     bool exchange(const QString &document, QString *answer, QString *error);
-    ShopResult failExchange(const QString &description);
+    ShopResult failExchange(const QString &description, const QString &action);
     ShopResult readTokenAnswer(const QString &answer);
     void showDebug(const QString &text) const;
     void logFailure(const QString &remark) const;
@@ -130,4 +140,5 @@ private:
     std::chrono::milliseconds m_timeout{30000};
     QString m_lastFailure;
     bool m_lastFailureShown = false;
+    Delivery m_lastDelivery = Delivery::NotSent;
 };

@@ -171,25 +171,6 @@ QString ShopExcerpt(const QString &text, int maxChars, int maxLines)
 
 namespace ShopXml {
 
-QString text(const QString &value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('&'))
-            escaped += QLatin1String("&amp;");
-        else if (c == QLatin1Char('<'))
-            escaped += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>'))
-            escaped += QLatin1String("&gt;");
-        else if (c == QLatin1Char('\r'))
-            escaped += QLatin1String("&#13;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
 namespace {
 
 bool isXmlChar(char32_t c)
@@ -260,10 +241,39 @@ QString visible(const QString &value)
     return shown;
 }
 
+QString text(const QString &value)
+{
+    // Characters a document cannot carry stay out: one of them would make
+    // the whole request unreadable, and the shop would get nothing at all.
+    QString escaped;
+    escaped.reserve(value.size());
+    scan(
+        value,
+        [&escaped](QStringView piece) {
+            for (const QChar c : piece) {
+                if (c == QLatin1Char('&'))
+                    escaped += QLatin1String("&amp;");
+                else if (c == QLatin1Char('<'))
+                    escaped += QLatin1String("&lt;");
+                else if (c == QLatin1Char('>'))
+                    escaped += QLatin1String("&gt;");
+                else if (c == QLatin1Char('\r'))
+                    escaped += QLatin1String("&#13;");
+                else
+                    escaped += c;
+            }
+        },
+        [](char32_t) {});
+    return escaped;
+}
+
 QString cdata(const QString &value)
 {
-    QString inner = value;
+    QString inner = carriable(value);
     inner.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    // A parser reads a carriage return inside a section as a line feed: it
+    // stands between two sections as a character reference instead.
+    inner.replace(QLatin1Char('\r'), QLatin1String("]]>&#13;<![CDATA["));
     return QLatin1String("<![CDATA[") + inner + QLatin1String("]]>");
 }
 

@@ -56,7 +56,8 @@ QString ShopExcerpt(const QString &text, int maxChars = 600, int maxLines = 12);
 
 namespace ShopXml {
 // Element content with "&", "<" and ">" escaped, a carriage return as a
-// character reference (a parser would turn it into a line feed).
+// character reference (a parser would turn it into a line feed); characters
+// an XML 1.0 document cannot carry are left out.
 QString text(const QString &value);
 // True when an XML 1.0 document can carry every character of VALUE: tab,
 // line feed, carriage return and the characters from U+0020 on, without
@@ -68,7 +69,9 @@ QString carriable(const QString &value);
 // written out as its name in brackets ("[GS]", "[ESC]", "[U+FFFF]").
 QString visible(const QString &value);
 // A CDATA section holding VALUE; a "]]>" inside it is split over two
-// sections so the section cannot end early.
+// sections so the section cannot end early, and a carriage return stands
+// between two sections as a character reference. Characters an XML 1.0
+// document cannot carry are left out.
 QString cdata(const QString &value);
 // The document as an XML parser reads and writes it back, or an empty text
 // when it is not well-formed. A document made by this client comes back

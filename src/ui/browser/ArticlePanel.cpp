@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
+#include "shop/ArticleCache.h"
 #include "shop/ShopClient.h"
 
 #include <QApplication>
@@ -88,7 +89,9 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
         m_controls.labName->setText(QStringLiteral("nicht gefunden"));
         return;
     }
-    showFields(result.text().split(QLatin1Char('|')));
+    const QStringList fields = result.text().split(QLatin1Char('|'));
+    ArticleCache::Remember(m_context, articleNumber, fields);
+    showFields(fields);
 }
 
 void ArticlePanel::showFields(const QStringList &fields)

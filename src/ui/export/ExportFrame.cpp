@@ -42,7 +42,16 @@ ExportRequest ExportFrame::currentRequest() const
     return request;
 }
 
-void ExportFrame::runExport()
+void ExportFrame::runExport() { run(currentRequest()); }
+
+void ExportFrame::runOrderAgain(qint64 order)
+{
+    ExportRequest request = currentRequest();
+    request.repeatOrder = order;
+    run(request);
+}
+
+void ExportFrame::run(const ExportRequest &request)
 {
     if (BusyGuard::holds(m_controls.cmdExport))
         return;
@@ -51,7 +60,7 @@ void ExportFrame::runExport()
     run.createTarget = createTarget;
     run.windows = &m_windows;
     run.notice = [this](const QString &line) { emit notice(line); };
-    if (const Outcome done = run.run(currentRequest()); !done)
+    if (const Outcome done = run.run(request); !done)
         ReportFailure(m_context, &m_window, done.failure());
 }
 

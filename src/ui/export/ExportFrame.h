@@ -46,6 +46,10 @@ public:
     // protocol box and the status bar; a database error that ends the run
     // is reported here.
     void runExport();
+    // "Noch einmal bestellen" in the journal: ORDER's lines to the ticked
+    // targets, through the review window and the question about orders
+    // placed before, like any run.
+    void runOrderAgain(qint64 order);
 
     // Makes the target for a key in every run of this window;
     // CreateExportTarget unless replaced (tests print into PDF files).
@@ -59,6 +63,7 @@ private:
     // Stores BOX (column COLUMN); when that fails the box goes back to the
     // stored state and the user is told.
     void storeToggle(QCheckBox *box, const QString &column, bool value);
+    void run(const ExportRequest &request);
 
     QWidget &m_window;
     Controls m_controls;

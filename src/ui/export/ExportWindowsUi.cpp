@@ -1,6 +1,7 @@
 #include "export/ExportWindowsUi.h"
 
 #include "export/DialogXmlWindow.h"
+#include "export/OrderReviewWindow.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
@@ -47,4 +48,10 @@ std::shared_ptr<void> ExportWindowsUi::waitForShop(const QString &address, QWidg
     auto wait = std::make_shared<DialogXmlWindow>(m_context, address, owner);
     wait->show();
     return wait;
+}
+
+bool ExportWindowsUi::reviewOrder(OrderReview &review, QWidget *owner)
+{
+    OrderReviewWindow window(review, owner);
+    return window.exec() == QDialog::Accepted;
 }

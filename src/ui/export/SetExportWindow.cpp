@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "settings/ComputerSettings.h"
 #include "settings/SettingsStore.h"
 #include "export/ExportTarget.h"
 #include "shell/Accessibility.h"
@@ -130,11 +131,23 @@ void SetExportWindow::buildUi()
     buildShopTab();
     buildPrinterTab();
     FunctionsTab->setCurrentIndex(4);
+    chkPruefen = named(new QCheckBox(QStringLiteral("Bestellung vor dem Export &prüfen"), this), "chkPruefen");
+    chkPruefen->setChecked(true);
+    root->addWidget(chkPruefen);
 
     root->addLayout(buildHelpAndButtons());
 
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        SaveExportSettings(LocalComputerName(), false);
+        if (SaveExportSettings(LocalComputerName(), false)) {
+            try {
+                DbConnection db(m_context.GetConnectionString());
+                ComputerSettings::SetReviewBeforeExport(db, LocalComputerName(), chkPruefen->isChecked());
+            } catch (const DbError &error) {
+                ShowDatabaseError(m_context, this, QStringLiteral("Die Einstellung \"Bestellung vor dem Export "
+                                                                  "prüfen\" konnte nicht gespeichert werden."),
+                                  error.message());
+            }
+        }
         close();
     });
     connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
@@ -401,6 +414,7 @@ void SetExportWindow::loadSettings()
     try {
         DbConnection db(m_context.GetConnectionString());
         stored = SettingsStore::LoadSavedExport(db, LocalComputerName());
+        chkPruefen->setChecked(ComputerSettings::ReviewBeforeExport(db, LocalComputerName()));
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
                           error.message());

@@ -81,6 +81,9 @@ public:
     QCheckBox *chkPRN;
     QComboBox *cmbPRN_Drucker;
     QComboBox *cmbPRN_Vorschau;
+    // "Bestellung vor dem Export prüfen": this computer's runs show the
+    // review window first (kept beside the settings record, default on).
+    QCheckBox *chkPruefen;
     QPlainTextEdit *txtHilfe;
     QPushButton *cmdOK;
     QPushButton *cmdAbbruch;

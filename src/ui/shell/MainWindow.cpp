@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "export/ExportFrame.h"
+#include "export/OrdersWindow.h"
 #include "settings/SettingsStore.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
@@ -326,6 +327,20 @@ void MainWindow::buildMenus()
     mnuImportFile = file->addAction(QStringLiteral("&Barcodes aus Datei importieren …"), this,
                                     [this] { m_scannerFrame->ImportBarcodeFile(); });
     mnuImportFile->setObjectName(QStringLiteral("mnuImportFile"));
+    QAction *orders = file->addAction(QStringLiteral("Bes&tellungen …"), this, [this] {
+        // one journal window; it places an order again through the export frame
+        if (auto *open = findChild<OrdersWindow *>(QStringLiteral("frmBestellungen"))) {
+            open->reload();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        auto *window = new OrdersWindow(
+            m_context, [this](qint64 order) { m_exportFrame->runOrderAgain(order); }, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    });
+    orders->setObjectName(QStringLiteral("mnuBestellungen"));
     QAction *updates = file->addAction(QStringLiteral("&Updates prüfen"));
     updates->setObjectName(QStringLiteral("mnuUpdates"));
     connect(updates, &QAction::triggered, this, [this, updates] {

@@ -72,6 +72,18 @@ bool WidgetDialogs::question(Icon icon, const QString &title, const QString &tex
     return box.clickedButton() == yes;
 }
 
+bool WidgetDialogs::questionDefaultNo(Icon icon, const QString &title, const QString &text, QWidget *parent)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 QString WidgetDialogs::pickFolder(const QString &title, const QString &start, QWidget *parent)
 {
     return QFileDialog::getExistingDirectory(parent, title, start);

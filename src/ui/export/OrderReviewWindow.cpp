@@ -1,0 +1,239 @@
+#include "export/OrderReviewWindow.h"
+
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor markColour(255, 224, 178);
+
+// The cell editor of Pakete takes digits only, up to 9999.
+class PackagesDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setValidator(new QIntValidator(0, OrderLines::MaxPackages, editor));
+        editor->setAlignment(Qt::AlignRight);
+        return editor;
+    }
+};
+
+} // namespace
+
+OrderReviewModel::OrderReviewModel(OrderReview &review, QObject *parent) : QAbstractTableModel(parent), m_review(review)
+{
+    m_marks.reserve(review.lines.size());
+    for (const OrderLine &line : std::as_const(review.lines))
+        m_marks << review.mark(line);
+}
+
+int OrderReviewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_review.lines.size());
+}
+
+int OrderReviewModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant OrderReviewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_review.lines.size())
+        return {};
+    const OrderLine &line = m_review.lines.at(index.row());
+    const QString &mark = m_marks.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (index.column()) {
+        case Article:
+            return line.ANR;
+        case Designation:
+            return m_review.designation(line);
+        case Batch:
+            return line.ScanID;
+        case Scanned:
+            return line.scanned;
+        case Packages:
+            return role == Qt::EditRole ? QVariant(QString::number(line.packages)) : QVariant(line.packages);
+        case Mark:
+            return mark;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == Batch || index.column() == Scanned || index.column() == Packages)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (!mark.isEmpty())
+            return QBrush(markColour);
+        return {};
+    case Qt::ToolTipRole:
+        return mark.isEmpty() ? QVariant() : QVariant(mark);
+    case Qt::FontRole:
+        if (index.column() == Packages && line.packages != line.scanned) {
+            // a quantity the user changed stands out
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant OrderReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const names[] = {"Artikel-Nr.", "Bezeichnung", "Import-Nr.", "gescannt", "Pakete", "Hinweis"};
+    return QString::fromUtf8(names[section]);
+}
+
+Qt::ItemFlags OrderReviewModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == Packages)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool OrderReviewModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || index.column() != Packages || index.row() >= m_review.lines.size())
+        return false;
+    bool number = false;
+    const QString text = value.toString().trimmed();
+    const int packages = text.toInt(&number);
+    if (!number || packages < 0 || packages > OrderLines::MaxPackages)
+        return false;
+    m_review.lines[index.row()].packages = packages;
+    emit dataChanged(index, index);
+    return true;
+}
+
+OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent)
+    : QDialog(parent), m_review(review), m_edited(review)
+{
+    setObjectName(QStringLiteral("frmBestellungPruefen"));
+    setWindowTitle(QStringLiteral("Tarvolo - Bestellung prüfen"));
+    resize(860, 560);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("Bestellung prüfen"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(12);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto *selection = new QLabel(review.selectionText(), this);
+    selection->setObjectName(QStringLiteral("labAuswahl"));
+    layout->addWidget(selection);
+    auto *targets = new QLabel(QStringLiteral("Ziele: ") + review.targetsText(), this);
+    targets->setObjectName(QStringLiteral("labZiele"));
+    layout->addWidget(targets);
+    if (!review.earlier.isEmpty()) {
+        QStringList sentences;
+        for (const OrderJournal::EarlierOrder &earlier : std::as_const(review.earlier))
+            sentences << OrderJournal::EarlierOrderText(earlier);
+        if (sentences.size() > 6) {
+            const qsizetype more = sentences.size() - 5;
+            sentences = sentences.mid(0, 5);
+            sentences << QStringLiteral("… und %1 weitere Importe.").arg(more);
+        }
+        auto *ordered = new QLabel(QStringLiteral("Bereits beim Webshop bestellt:\n") + sentences.join(QLatin1Char('\n')),
+                                   this);
+        ordered->setObjectName(QStringLiteral("labBestellt"));
+        ordered->setTextFormat(Qt::PlainText);
+        ordered->setAutoFillBackground(true);
+        QPalette palette = ordered->palette();
+        palette.setColor(QPalette::Window, markColour);
+        ordered->setPalette(palette);
+        ordered->setMargin(4);
+        layout->addWidget(ordered);
+    }
+
+    m_model = new OrderReviewModel(m_edited, this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("lvwBestellung"));
+    m_table->setAccessibleName(QStringLiteral("Bestellzeilen"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(OrderReviewModel::Packages, new PackagesDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    QHeaderView *header = m_table->horizontalHeader();
+    const int widths[] = {150, 240, 80, 75, 70, 200};
+    for (int column = 0; column < OrderReviewModel::ColumnCount; ++column)
+        header->resizeSection(column, widths[column]);
+    header->setStretchLastSection(true);
+    layout->addWidget(m_table, 1);
+
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("labSumme"));
+    layout->addWidget(m_total);
+
+    auto *buttons = new QHBoxLayout;
+    auto *hint = new QLabel(QStringLiteral("Pakete ändern: Zahl eintippen; 0 lässt die Zeile weg."), this);
+    buttons->addWidget(hint, 1);
+    m_ok = new QPushButton(review.sends() ? QStringLiteral("&Senden") : QStringLiteral("&Exportieren"), this);
+    m_ok->setObjectName(QStringLiteral("cmdOK"));
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("cmdAbbruch"));
+    // Enter never sends an order by itself: no button is pressed by Enter
+    // unless it has the focus.
+    for (QPushButton *button : {m_ok, cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        m_review.lines = m_edited.lines;
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &OrderReviewWindow::updateTotal);
+    updateTotal();
+    m_table->setFocus();
+    if (m_model->rowCount() > 0)
+        m_table->setCurrentIndex(m_model->index(0, OrderReviewModel::Packages));
+}
+
+void OrderReviewWindow::updateTotal()
+{
+    m_total->setText(m_edited.totalText());
+    m_ok->setEnabled(m_edited.orderedLines() > 0);
+}
+
+void OrderReviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // only the focused button answers Enter
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

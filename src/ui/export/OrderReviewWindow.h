@@ -1,0 +1,62 @@
+#pragma once
+
+#include "export/OrderReview.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The lines of an order as the review table shows them: Artikel-Nr.,
+// Bezeichnung, Import-Nr., gescannt, Pakete (editable, 0 to 9999) and the
+// line's mark. Marked lines have a coloured background.
+class OrderReviewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { Article, Designation, Batch, Scanned, Packages, Mark, ColumnCount };
+
+    explicit OrderReviewModel(OrderReview &review, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Pakete takes a whole number from 0 to 9999; anything else is refused.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+private:
+    OrderReview &m_review;
+    QStringList m_marks; // per line, worked out once
+};
+
+// "Bestellung prüfen": what the run will order, before any target runs. Above
+// the table the selection ("N Positionen aus M Importen (Import-Nr. …)"), the
+// targets ticked and the earlier shop orders of its batches; below it what
+// will be ordered. "Exportieren" ("Senden" when the shop is ticked) takes
+// the quantities into the review; "Abbrechen" and Esc leave it as it was.
+// Enter in the table never confirms the order.
+class OrderReviewWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    OrderReviewWindow(OrderReview &review, QWidget *parent = nullptr);
+
+    QTableView *table() const { return m_table; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void updateTotal();
+
+    OrderReview &m_review;
+    OrderReview m_edited;
+    OrderReviewModel *m_model;
+    QTableView *m_table;
+    QLabel *m_total;
+    QPushButton *m_ok;
+};

@@ -1,0 +1,727 @@
+// The order of one export run: its lines read once and written into every
+// target, reviewed before anything is written, kept in the order journal with
+// what became of each target, and never sent to the shop twice unasked.
+
+#include "ExportFixture.h"
+#include "MainControls.h"
+#include "ReviewAnswers.h"
+#include "ShopSim.h"
+#include "TestMain.h"
+
+#include "app/LocalNames.h"
+#include "db/Database.h"
+#include "export/ExportRun.h"
+#include "export/ExportWindows.h"
+#include "export/OrderJournal.h"
+#include "export/OrderReview.h"
+#include "export/OrderReviewWindow.h"
+#include "export/OrdersWindow.h"
+#include "export/PrintedOrderTarget.h"
+#include "export/WebShopTarget.h"
+#include "scanner/Cs1504Driver.h"
+#include "settings/ComputerSettings.h"
+#include "shell/MainWindow.h"
+#include "shop/ArticleCache.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// The engine column: a test with it runs on the file and on the server.
+void engines()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+#define ON_ENGINE(install)                                                                                             \
+    do {                                                                                                               \
+        QFETCH(bool, server);                                                                                          \
+        QString why;                                                                                                   \
+        if (server && !(install).useServer(&why))                                                                      \
+            QSKIP(qPrintable(why));                                                                                    \
+    } while (0)
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    // what the reader says about a file it cannot read shows in the comparison
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return QStringLiteral("<%1 did not finish>").arg(program);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The settings of an order into every target: files of fixed names, the
+// print without preview, no browser.
+DbValues everyTarget()
+{
+    return {{QStringLiteral("TXT_Datei"), QStringLiteral("o.txt")},   {QStringLiteral("TXT_Modus"), QStringLiteral("1")},
+            {QStringLiteral("XLS_Datei"), QStringLiteral("o.xlsx")},  {QStringLiteral("XLS_Modus"), QStringLiteral("1")},
+            {QStringLiteral("MDB_Datei"), QStringLiteral("o.mdb")},   {QStringLiteral("MDB_Modus"), QStringLiteral("1")},
+            {QStringLiteral("PRN_Vorschau"), QStringLiteral("1")},    {QStringLiteral("XML_Browser"), QStringLiteral("1")}};
+}
+
+// The workbook and Access templates the build made, into INSTALL's DATA.
+void copyTemplates(TestInstall &install)
+{
+    for (const char *name : {"Vorlage.xltx", "Vorlage.mdb"})
+        QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/") + QLatin1String(name),
+                    install.path(QStringLiteral("DATA/") + QLatin1String(name)));
+}
+
+ExportRequest allTargets()
+{
+    ExportRequest request;
+    request.TXT = request.XLS = request.PRN = request.MDB = request.XML = true;
+    return request;
+}
+
+// The lines each target holds, read by programs we did not write:
+// "ANR|ScanID|Pakete" (the text file has no quantity: "ANR|ScanID"; the
+// printed order no batch per line: "ANR|Pakete").
+struct Written
+{
+    QStringList text, workbook, access, printed, shop;
+};
+
+Written readTargets(ExportFixture &fixture, const ShopSim &shop)
+{
+    Written written;
+    const QString folder = fixture.install.path(QStringLiteral("EXPORT/"));
+    QFile text(folder + QStringLiteral("o.txt"));
+    if (text.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = text.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {
+            const QStringList fields = QString::fromLatin1(line.trimmed()).remove(QLatin1Char('"')).split(QLatin1Char(';'));
+            if (fields.size() == 5)
+                written.text << fields[1] + QLatin1Char('|') + fields[2];
+        }
+    }
+    const QString sheet = run(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import sys, openpyxl\n"
+                                              "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                              "for r in ws.iter_rows(min_row=2, values_only=True):\n"
+                                              "    if r[0] is not None: print('%s|%s|%s' % (r[0], r[2], r[1]))\n"),
+                               folder + QStringLiteral("o.xlsx")});
+    written.workbook = sheet.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString access = run(QStringLiteral("mdb-export"), {QStringLiteral("-H"), QStringLiteral("-Q"),
+                                                             QStringLiteral("-d"), QStringLiteral("|"),
+                                                             folder + QStringLiteral("o.mdb"),
+                                                             QStringLiteral("Tarvolo_ArtikelScan")});
+    for (const QString &line : access.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('|')); // ANR, Benutzer, ScanID, Pakete, Datum
+        if (fields.size() >= 4)
+            written.access << fields[0] + QLatin1Char('|') + fields[2] + QLatin1Char('|') + fields[3];
+    }
+    const QString printed = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"),
+                                                              fixture.install.path(QStringLiteral("o.pdf")),
+                                                              QStringLiteral("-")});
+    bool body = false;
+    for (const QString &line : printed.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Artikel-Nr.")))
+            body = true;
+        else if (line.contains(QLatin1String("Ende des Dokuments")))
+            body = false;
+        else if (body && line.contains(QLatin1Char('|')))
+            written.printed << line.section(QLatin1Char('|'), 0, 0).trimmed() + QLatin1Char('|')
+                                   + line.section(QLatin1Char('|'), 1).trimmed();
+    }
+    const QList<QJsonObject> requests = shop.requests();
+    if (!requests.isEmpty()) {
+        for (const QJsonValue &item : requests.last().value(QStringLiteral("items")).toArray()) {
+            const QJsonObject values = item.toObject();
+            written.shop << QStringList{values.value(QStringLiteral("ANR")).toString(),
+                                        values.value(QStringLiteral("ScanID")).toString(),
+                                        values.value(QStringLiteral("M")).toString()}
+                                .join(QLatin1Char('|'));
+        }
+    }
+    return written;
+}
+
+// The windows of a run in a test: PDF files for the printer, no preview,
+// no wait window, and a review answered by REVIEW.
+class TestWindows : public ExportWindows
+{
+public:
+    std::function<bool(OrderReview &)> review = [](OrderReview &) { return true; };
+    int reviews = 0;
+
+    std::unique_ptr<PageDevice> printer(const QString &) override { return nullptr; }
+    bool preview(PageDevice &, QWidget *, const Paint &) override { return false; }
+    std::shared_ptr<void> waitForShop(const QString &, QWidget *) override { return nullptr; }
+    bool reviewOrder(OrderReview &order, QWidget *) override
+    {
+        ++reviews;
+        return review(order);
+    }
+};
+
+// Targets as the program makes them, the printed order into PDF; BEFORE runs
+// before each is made (the moment another computer stores positions).
+std::function<std::unique_ptr<ExportTarget>(const QString &)> targets(const QString &pdf,
+                                                                        std::function<void(const QString &)> before = {},
+                                                                        std::chrono::milliseconds shopTimeout = std::chrono::seconds(30))
+{
+    return [pdf, before, shopTimeout](const QString &key) -> std::unique_ptr<ExportTarget> {
+        if (before)
+            before(key);
+        if (key == QLatin1String("PRN")) {
+            auto target = std::make_unique<PrintedOrderTarget>();
+            target->makePrinter = [pdf](const QString &) { return std::make_unique<PdfPageDevice>(pdf); };
+            return target;
+        }
+        if (key == QLatin1String("XML")) {
+            auto target = std::make_unique<WebShopTarget>();
+            target->timeout = shopTimeout;
+            return target;
+        }
+        return CreateExportTarget(key);
+    };
+}
+
+// "Ziel|Status|Code" of every target of every order, oldest order first.
+QStringList journal(TestInstall &install)
+{
+    QStringList rows;
+    auto db = install.db();
+    DbRows found = db->query(QStringLiteral("SELECT BestellID, Ziel, Status, Code FROM db31_BestellZiele ORDER BY BestellID, ID"));
+    while (found.next())
+        rows << QStringList{found.text(QStringLiteral("Ziel")), found.text(QStringLiteral("Status")),
+                            found.text(QStringLiteral("Code"))}
+                    .join(QLatin1Char('|'));
+    return rows;
+}
+
+const QString day = QStringLiteral("16.02.2008 08:00:00");
+
+} // namespace
+
+class OrderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyTargetWritesTheSameLines_data();
+    void everyTargetWritesTheSameLines();
+    void shopOutcomeInJournal_data();
+    void shopOutcomeInJournal();
+    void journalThatFailsStopsTheRun_data();
+    void journalThatFailsStopsTheRun();
+    void batchOrderedBeforeIsAsked_data();
+    void batchOrderedBeforeIsAsked();
+    void twoComputersAtOnce_data();
+    void twoComputersAtOnce();
+    void cancelledPrintIsNotDone();
+    void reviewWindow();
+    void ordersWindow();
+};
+
+void OrderTest::everyTargetWritesTheSameLines_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("reviewed");
+    QTest::newRow("SQLite, other computers importing") << false << false;
+    QTest::newRow("PostgreSQL, other computers importing") << true << false;
+    QTest::newRow("SQLite, quantities of the review") << false << true;
+    QTest::newRow("PostgreSQL, quantities of the review") << true << true;
+}
+
+// While the run goes from target to target another computer stores new
+// positions: every target still writes the lines the run read, and the
+// quantities chosen in the review arrive in all five.
+void OrderTest::everyTargetWritesTheSameLines()
+{
+    QFETCH(bool, reviewed);
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    copyTemplates(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day, "A1|20|u|" + day, "B2|20|u|" + day, "C3|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    ExportRun run(fixture.context());
+    int stored = 0;
+    run.createTarget = targets(fixture.install.path(QStringLiteral("o.pdf")), [&](const QString &key) {
+        // another connection, as another computer: more of A1, and a new article
+        fixture.addScans({"A1|20|u|" + day, QStringLiteral("N%1|20|u|").arg(key) + day});
+        ++stored;
+    });
+    TestWindows windows;
+    windows.review = [reviewed](OrderReview &review) {
+        if (reviewed) {
+            review.lines[0].packages = 12; // A1, scanned twice
+            review.lines[1].packages = 0;  // B2 left out
+        }
+        return true;
+    };
+    run.windows = &windows;
+    QVERIFY(run.run(allTargets()));
+    QCOMPARE(stored, 5);
+    QCOMPARE(windows.reviews, 1);
+
+    const QStringList lines = reviewed ? QStringList{"A1|20|12", "C3|20|1"} : QStringList{"A1|20|2", "B2|20|1", "C3|20|1"};
+    const Written written = readTargets(fixture, shop);
+    QStringList withoutCount, withoutBatch;
+    for (const QString &line : lines) {
+        withoutCount << line.section(QLatin1Char('|'), 0, 1);
+        withoutBatch << line.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + line.section(QLatin1Char('|'), 2);
+    }
+    QCOMPARE(written.text, withoutCount);
+    QCOMPARE(written.workbook, lines);
+    QCOMPARE(written.access, lines);
+    QCOMPARE(written.printed, withoutBatch);
+    QCOMPARE(written.shop, lines);
+
+    // the journal keeps what was scanned beside what was ordered
+    auto db = fixture.install.db();
+    const QList<OrderLine> kept = OrderJournal::Lines(*db, 1);
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept[0].scanned, 2);
+    QCOMPARE(kept[0].packages, reviewed ? 12 : 2);
+    QCOMPARE(kept[1].packages, reviewed ? 0 : 1);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Geaendert FROM db30_Bestellungen WHERE ID = 1")),
+             reviewed ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(journal(fixture.install), (QStringList{"TXT|geschrieben|", "XLS|geschrieben|", "PRN|gedruckt|",
+                                                    "MDB|geschrieben|", "XML|übertragen|101"}));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Dateien FROM db31_BestellZiele WHERE Ziel = 'TXT'")),
+             QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/o.txt"))));
+}
+
+void OrderTest::shopOutcomeInJournal_data()
+{
+    QTest::addColumn<QStringList>("shop");    // options of tarvolo-shopsim; "down": no shop at all
+    QTest::addColumn<QString>("state");       // the journal's state of the shop order
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("received");        // orders the shop recorded
+    QTest::addColumn<QString>("cause");       // inside "… ist unbekannt (CAUSE)."; empty: no such message
+
+    QTest::newRow("taken") << QStringList{} << "übertragen" << "101" << 1 << "";
+    QTest::newRow("refused") << QStringList{"--refuse"} << "abgelehnt" << "" << 1 << "";
+    QTest::newRow("down") << QStringList{"down"} << "nicht übertragen" << "" << 0 << "";
+    QTest::newRow("answer after the time-out") << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
+                                               << "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden "
+                                                  "geantwortet";
+    QTest::newRow("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
+                                << "Der Webshop antwortete mit dem HTTP-Status 500 Error";
+    QTest::newRow("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
+                             << "Die Antwort des Webshops ist unlesbar";
+}
+
+// Whatever the shop does, the journal holds what became of the order, and
+// an order that may have arrived is never called "nicht übertragen".
+void OrderTest::shopOutcomeInJournal()
+{
+    QFETCH(QStringList, shop);
+    QFETCH(QString, state);
+    QFETCH(QString, code);
+    QFETCH(int, received);
+    QFETCH(QString, cause);
+
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day});
+    ShopSim server;
+    const bool down = shop == QStringList{QStringLiteral("down")};
+    QVERIFY2(server.start({}, down ? QStringList{} : shop), qPrintable(server.error()));
+    server.useIn(fixture.install);
+    if (down)
+        fixture.install.db()->exec(QStringLiteral("UPDATE db20_System SET ShopApiUrl = ? WHERE ID = '1'"),
+                                   {QStringLiteral("http://127.0.0.1:%1/_global/api/send.asp").arg(closedPort())});
+
+    ExportRun run(fixture.context());
+    // before the request leaves, the journal holds it as being sent
+    QString whileSending;
+    run.createTarget = targets(QString(), [&](const QString &) { whileSending = journal(fixture.install).value(0); },
+                               std::chrono::milliseconds(1500));
+    ExportRequest request;
+    request.XML = true;
+    QVERIFY(run.run(request));
+
+    QCOMPARE(whileSending, QStringLiteral("XML|wird gesendet|"));
+    QCOMPARE(journal(fixture.install), (QStringList{QStringLiteral("XML|%1|%2").arg(state, code)}));
+    QCOMPARE(server.requests().size(), received);
+    const QStringList texts = fixture.dialogs().texts();
+    for (const QString &text : texts)
+        QVERIFY2(cause.isEmpty() || !text.contains(QStringLiteral("nicht übertragen")), qPrintable(text));
+    if (!cause.isEmpty()) {
+        // the cause, and what the shop said where it said anything
+        QCOMPARE(texts.size(), 1);
+        const QString unknown = texts.first();
+        QVERIFY2(unknown.startsWith(
+                     QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (%1").arg(cause)),
+                 qPrintable(unknown));
+        QVERIFY2(unknown.endsWith(QStringLiteral("). Bitte prüfen Sie im Webshop, bevor Sie noch einmal senden.")),
+                 qPrintable(unknown));
+        QVERIFY2(fixture.logEntries().contains(
+                     QStringLiteral("ImportScan_ExportXML|%1|%2|0").arg(LocalComputerName(), unknown)),
+                 qPrintable(fixture.logEntries().join(QLatin1Char('\n'))));
+    }
+}
+
+void OrderTest::journalThatFailsStopsTheRun_data() { engines(); }
+
+// A journal that cannot be written: nothing is written and nothing is sent,
+// and the user reads the database's message.
+void OrderTest::journalThatFailsStopsTheRun()
+{
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    copyTemplates(fixture.install);
+    fixture.install.db()->exec(QStringLiteral("DROP TABLE db32_BestellImporte"));
+
+    ExportRun run(fixture.context());
+    run.createTarget = targets(fixture.install.path(QStringLiteral("o.pdf")));
+    const Outcome done = run.run(allTargets());
+    QVERIFY(!done);
+    QVERIFY2(done.failure().message.contains(QLatin1String("Es wurde keine Datei geschrieben.")),
+             qPrintable(done.failure().message));
+    QVERIFY(done.failure().message.contains(QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen.")));
+    QVERIFY2(done.failure().cause.contains(QLatin1String("db32_BestellImporte"), Qt::CaseInsensitive),
+             qPrintable(done.failure().cause));
+    QCOMPARE(shop.requests().size(), 0);
+    QVERIFY(QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
+    QVERIFY(!QFile::exists(fixture.install.path(QStringLiteral("o.pdf"))));
+    QCOMPARE(fixture.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db30_Bestellungen")), QStringLiteral("0"));
+}
+
+void OrderTest::batchOrderedBeforeIsAsked_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("SQLite, Nein") << false << false;
+    QTest::newRow("SQLite, Ja") << false << true;
+    QTest::newRow("PostgreSQL, Nein") << true << false;
+    QTest::newRow("PostgreSQL, Ja") << true << true;
+}
+
+// "Export durchführen" a second time on a batch the shop has: the batch is
+// named, and a second order goes out only when the user says "Ja".
+void OrderTest::batchOrderedBeforeIsAsked()
+{
+    QFETCH(bool, again);
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day, "B2|21|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    ExportRequest request;
+    request.XML = true;
+    request.batchIndex = 1;
+    request.batchText = QStringLiteral("20  |  16.02.2008  |  u  |  1 Pos.");
+    QVERIFY(ExportRun(fixture.context()).run(request));
+    // the text file alone asks nothing
+    ExportRequest text = request;
+    text.XML = false;
+    text.TXT = true;
+    QVERIFY(ExportRun(fixture.context()).run(text));
+    fixture.dialogs().clear();
+
+    // the review names the batch ordered before
+    ExportRun second(fixture.context());
+    TestWindows windows;
+    QString marked;
+    windows.review = [&](OrderReview &review) {
+        marked = review.mark(review.lines.value(0));
+        return true;
+    };
+    second.windows = &windows;
+    fixture.dialogs().answers = {again};
+    QVERIFY(second.run(request));
+
+    const QString question = QStringLiteral("Import-Nr. 20 wurde am 16.02.2008 um 09:15 von %1 bestellt (Code 101). "
+                                            "Trotzdem noch einmal bestellen?")
+                                 .arg(LocalComputerName());
+    QCOMPARE(marked, QStringLiteral("bereits bestellt (Code 101)"));
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QVERIFY(fixture.dialogs().shown[0].question);
+    QCOMPARE(fixture.dialogs().shown[0].text, question);
+    QCOMPARE(shop.requests().size(), again ? 2 : 1);
+    QCOMPARE(journal(fixture.install).filter(QStringLiteral("XML|")),
+             (again ? QStringList{"XML|übertragen|101", "XML|übertragen|102"} : QStringList{"XML|übertragen|101"}));
+
+    // batch 21 was never ordered: nothing to ask
+    fixture.dialogs().clear();
+    request.batchText = QStringLiteral("21  |  16.02.2008  |  u  |  1 Pos.");
+    QVERIFY(ExportRun(fixture.context()).run(request));
+    QCOMPARE(fixture.dialogs().texts(), QStringList{});
+    QCOMPARE(shop.requests().size(), again ? 3 : 2);
+}
+
+void OrderTest::twoComputersAtOnce_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("SQLite") << false << false;
+    QTest::newRow("PostgreSQL") << true << false;
+    QTest::newRow("SQLite, the second confirms") << false << true;
+    QTest::newRow("PostgreSQL, the second confirms") << true << true;
+}
+
+// Two programs export the same batch to the shop at the same moment: one
+// order goes out, the other program asks first.
+void OrderTest::twoComputersAtOnce()
+{
+    QFETCH(bool, again);
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day});
+    ShopSim shop;
+    // slow enough that both are under way together
+    QVERIFY2(shop.start({}, {QStringLiteral("--delay"), QStringLiteral("1000")}), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    QProcess first, second;
+    for (QProcess *child : {&first, &second})
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--order-child"), fixture.install.folder(), again ? QStringLiteral("ja") : QStringLiteral("nein")});
+    for (QProcess *child : {&first, &second}) {
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+    }
+    const QString asked = QString::fromUtf8(first.readAllStandardOutput() + second.readAllStandardOutput());
+    QCOMPARE(asked.count(QLatin1String("Trotzdem noch einmal bestellen?")), 1);
+    QCOMPARE(shop.requests().size(), again ? 2 : 1);
+    QCOMPARE(journal(fixture.install).size(), again ? 2 : 1);
+}
+
+// A print preview closed without printing is a target not done.
+void OrderTest::cancelledPrintIsNotDone()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget() + DbValues{{QStringLiteral("PRN_Vorschau"), QStringLiteral("0")}});
+    fixture.addScans({"A1|20|u|" + day});
+    ExportRun run(fixture.context());
+    run.createTarget = [&](const QString &key) -> std::unique_ptr<ExportTarget> {
+        auto target = std::make_unique<PrintedOrderTarget>();
+        target->makePrinter = [&](const QString &) {
+            return std::make_unique<PdfPageDevice>(fixture.install.path(QStringLiteral("o.pdf")));
+        };
+        target->preview = [](PageDevice &, QWidget *, const PrintedOrderTarget::Paint &) { return false; };
+        Q_UNUSED(key)
+        return target;
+    };
+    ExportRequest request;
+    request.PRN = true;
+    QVERIFY(run.run(request));
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export mit Fehlern abgeschlossen!\r\n\r\nNicht erstellt:\r\nDruck abgebrochen\r\n")});
+    QCOMPARE(journal(fixture.install), QStringList{QStringLiteral("PRN|Druck abgebrochen|")});
+}
+
+// The review window on the main window: what it shows, what a cell takes,
+// Enter in the table, Esc and "Senden".
+void OrderTest::reviewWindow()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"0933-0840|20|u|" + day, "0933-0840|20|u|" + day, "4006381333931|20|u|" + day,
+                      "0125-0008|21|u|" + day});
+    {
+        auto db = fixture.install.db();
+        ArticleCache::Store(*db, QStringLiteral("0933-0840"), {QStringLiteral("Sechskantschraube M8x40"), QStringLiteral("M8")},
+                            fixture.context().now());
+    }
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    MainWindow window(fixture.context());
+    ui(window).chkTXT->setChecked(true);
+    ui(window).chkXML->setChecked(true);
+    window.show();
+
+    // first Enter in the table and Esc: nothing written, nothing sent
+    QStringList header;
+    bool openAfterEnter = false;
+    QString refused;
+    {
+        const ReviewAnswers answers([&](QDialog &review) {
+            auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
+            QAbstractItemModel *model = table->model();
+            const QModelIndex packages = model->index(0, OrderReviewModel::Packages);
+            for (const QString &typed : {QStringLiteral("-1"), QStringLiteral("zehn"), QStringLiteral("10000")}) {
+                if (model->setData(packages, typed))
+                    refused += typed + QLatin1Char(' ');
+            }
+            QVERIFY(model->setData(packages, QStringLiteral("7")));
+            for (const char *name : {"labAuswahl", "labZiele", "labSumme"})
+                header << review.findChild<QLabel *>(QString::fromLatin1(name))->text();
+            QCOMPARE(model->index(2, OrderReviewModel::Mark).data().toString(), QStringLiteral("kein Lieferanten-Barcode"));
+            QCOMPARE(model->index(1, OrderReviewModel::Designation).data().toString(),
+                     QStringLiteral("Sechskantschraube M8x40"));
+            QCOMPARE(model->index(0, OrderReviewModel::Designation).data().toString(), QStringLiteral("–"));
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Return);
+            openAfterEnter = review.isVisible();
+            review.grab().save(QDir::temp().filePath(QStringLiteral("tarvolo-bestellung-pruefen.png")));
+            ReviewAnswers::cancel(review);
+        });
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
+        QCOMPARE(answers.seen(), 1);
+    }
+    QCOMPARE(header, (QStringList{QStringLiteral("4 Positionen aus 2 Importen (Import-Nr. 20, 21)"),
+                                  QStringLiteral("Ziele: Textdatei, Webshop"),
+                                  QStringLiteral("Zu bestellen: 3 Zeilen, 10 Pakete")}));
+    QCOMPARE(refused, QString());
+    QVERIFY(openAfterEnter);
+    QCOMPARE(shop.requests().size(), 0);
+    QVERIFY(QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
+    QCOMPARE(journal(fixture.install), QStringList{});
+
+    // then 7 packages of the first line and "Senden"
+    {
+        const ReviewAnswers answers([](QDialog &review) {
+            auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
+            table->model()->setData(table->model()->index(0, OrderReviewModel::Packages), QStringLiteral("7"));
+            QCOMPARE(review.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&Senden"));
+            ReviewAnswers::confirm(review);
+        });
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
+        QCOMPARE(answers.seen(), 1);
+    }
+    QCOMPARE(shop.requests().size(), 1);
+    QCOMPARE(shop.requests()[0].value(QStringLiteral("items")).toArray()[0].toObject().value(QStringLiteral("M")).toString(),
+             QStringLiteral("7"));
+
+    // switched off in the export settings: no review
+    {
+        auto db = fixture.install.db();
+        ComputerSettings::SetReviewBeforeExport(*db, LocalComputerName(), false);
+    }
+    ui(window).chkXML->setChecked(false);
+    fixture.dialogs().clear();
+    const ReviewAnswers none;
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
+    QCOMPARE(none.seen(), 0);
+    QVERIFY(fixture.dialogs().texts().value(0).startsWith(QLatin1String("Export abgeschlossen!")));
+}
+
+// The journal window from the menu: newest first, the lines of the order
+// chosen, and "Noch einmal bestellen" through the review and the question.
+void OrderTest::ordersWindow()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day, "A1|20|u|" + day, "B2|21|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    MainWindow window(fixture.context());
+    ui(window).chkXML->setChecked(true);
+    window.show();
+    {
+        const ReviewAnswers answers([](QDialog &review) {
+            auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
+            table->model()->setData(table->model()->index(0, OrderReviewModel::Packages), QStringLiteral("5"));
+            ReviewAnswers::confirm(review);
+        });
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton); // "alle": A1 and B2
+        ui(window).txtANR->setText(QStringLiteral("B2"));
+        fixture.dialogs().answers = {true};
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton); // B2 alone, asked and confirmed
+    }
+    QCOMPARE(shop.requests().size(), 2);
+
+    QAction *menu = window.findChild<QAction *>(QStringLiteral("mnuBestellungen"));
+    QVERIFY(menu);
+    menu->trigger();
+    auto *orders = window.findChild<OrdersWindow *>(QStringLiteral("frmBestellungen"));
+    QVERIFY(orders);
+    QTableWidget *list = orders->orders();
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->item(0, 2)->text(), QStringLiteral("21"));
+    QCOMPARE(list->item(1, 2)->text(), QStringLiteral("20, 21"));
+    QCOMPARE(list->item(1, 4)->text(), QStringLiteral("6"));
+    QCOMPARE(list->item(1, 6)->text(), QStringLiteral("Webshop: übertragen (Code 101)"));
+    QCOMPARE(list->item(1, 7)->text(), QStringLiteral("101"));
+    list->setCurrentCell(1, 0);
+    QCOMPARE(orders->lines()->rowCount(), 2);
+    QCOMPARE(orders->lines()->item(0, 0)->text(), QStringLiteral("A1"));
+    QCOMPARE(orders->lines()->item(0, 4)->text(), QStringLiteral("2"));
+    QCOMPARE(orders->lines()->item(0, 5)->text(), QStringLiteral("5"));
+    orders->grab().save(QDir::temp().filePath(QStringLiteral("tarvolo-bestellungen.png")));
+
+    // the same lines again: reviewed with their quantities, asked about, sent
+    fixture.dialogs().clear();
+    fixture.dialogs().answers = {true};
+    QList<int> reviewed;
+    {
+        const ReviewAnswers answers([&](QDialog &review) {
+            auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                reviewed << table->model()->index(row, OrderReviewModel::Packages).data().toInt();
+            ReviewAnswers::confirm(review);
+        });
+        QTest::mouseClick(orders->findChild<QPushButton *>(QStringLiteral("cmdNochmal")), Qt::LeftButton);
+    }
+    QCOMPARE(reviewed, (QList<int>{5, 1}));
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QVERIFY(fixture.dialogs().shown[0].text.startsWith(QLatin1String("Import-Nr. 20 wurde am 16.02.2008 um 09:15")));
+    QCOMPARE(shop.requests().size(), 3);
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(list->item(0, 4)->text(), QStringLiteral("6"));
+    orders->close();
+}
+
+// The child of twoComputersAtOnce: one export run to the shop on the
+// installation in FOLDER, answering the question with ANSWER; prints every
+// message it was shown.
+int runOrderChild(const QString &folder, bool answer)
+{
+    ScriptedDialogs dialogs;
+    dialogs.answers = {answer};
+    Cs1504Driver scanner(folder);
+    AppContext context(folder, dialogs, scanner);
+    context.clock = [] { return QDateTime(QDate(2008, 2, 16), QTime(9, 15)); };
+    ExportRequest request;
+    request.XML = true;
+    const Outcome done = ExportRun(context).run(request);
+    for (const QString &text : dialogs.texts())
+        std::printf("%s\n", text.toUtf8().constData());
+    return done ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--order-child")
+        return runOrderChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "ja");
+    QTEST_SET_MAIN_SOURCE_PATH
+    return runTest<OrderTest>(argc, argv, GermanFormats);
+}
+
+#include "OrderTest.moc"

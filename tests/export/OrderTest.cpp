@@ -556,10 +556,22 @@ void OrderTest::reviewWindow()
         ArticleCache::Store(*db, QStringLiteral("0933-0840"), {QStringLiteral("Sechskantschraube M8x40"), QStringLiteral("M8")},
                             fixture.context().now());
     }
+    // article lookups on: names the cache lacks are asked for meanwhile
     ShopSim shop;
-    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    QVERIFY2(shop.start({{QStringLiteral("articles"),
+                          QJsonObject{{QStringLiteral("0125-0008"), QStringLiteral("Zylinderstift 8x40|8x40|Stahl|E|1|10|100|K")}}}}),
+             qPrintable(shop.error()));
     shop.useIn(fixture.install);
+    const auto orders = [&shop] {
+        QList<QJsonObject> sent;
+        for (const QJsonObject &request : shop.requests()) {
+            if (request.value(QStringLiteral("action")).toString() == QLatin1String("SendNubrel"))
+                sent << request;
+        }
+        return sent;
+    };
     MainWindow window(fixture.context());
+    fixture.context().switches.InternetFixOn = true;
     ui(window).chkTXT->setChecked(true);
     ui(window).chkXML->setChecked(true);
     window.show();
@@ -583,7 +595,9 @@ void OrderTest::reviewWindow()
             QCOMPARE(model->index(2, OrderReviewModel::Mark).data().toString(), QStringLiteral("kein Lieferanten-Barcode"));
             QCOMPARE(model->index(1, OrderReviewModel::Designation).data().toString(),
                      QStringLiteral("Sechskantschraube M8x40"));
-            QCOMPARE(model->index(0, OrderReviewModel::Designation).data().toString(), QStringLiteral("–"));
+            QCOMPARE(model->index(2, OrderReviewModel::Designation).data().toString(), QStringLiteral("–"));
+            QTRY_COMPARE(model->index(0, OrderReviewModel::Designation).data().toString(),
+                         QStringLiteral("Zylinderstift 8x40"));
             table->setFocus();
             QTest::keyClick(table, Qt::Key_Return);
             openAfterEnter = review.isVisible();
@@ -598,7 +612,13 @@ void OrderTest::reviewWindow()
                                   QStringLiteral("Zu bestellen: 3 Zeilen, 10 Pakete")}));
     QCOMPARE(refused, QString());
     QVERIFY(openAfterEnter);
-    QCOMPARE(shop.requests().size(), 0);
+    QCOMPARE(orders().size(), 0);
+    {
+        // the name the shop gave is kept for the next review
+        auto db = fixture.install.db();
+        QCOMPARE(ArticleCache::Designations(*db, {QStringLiteral("0125-0008")}).value(QStringLiteral("0125-0008")),
+                 QStringLiteral("Zylinderstift 8x40"));
+    }
     QVERIFY(QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
     QCOMPARE(journal(fixture.install), QStringList{});
 
@@ -613,8 +633,8 @@ void OrderTest::reviewWindow()
         QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
         QCOMPARE(answers.seen(), 1);
     }
-    QCOMPARE(shop.requests().size(), 1);
-    QCOMPARE(shop.requests()[0].value(QStringLiteral("items")).toArray()[0].toObject().value(QStringLiteral("M")).toString(),
+    QCOMPARE(orders().size(), 1);
+    QCOMPARE(orders()[0].value(QStringLiteral("items")).toArray()[0].toObject().value(QStringLiteral("M")).toString(),
              QStringLiteral("7"));
 
     // switched off in the export settings: no review

@@ -19,12 +19,6 @@ public:
     // Yes/No question; true for "Ja".
     virtual bool question(Icon icon, const QString &title, const QString &text,
                           QWidget *parent = nullptr) = 0;
-    // A Yes/No question whose default answer is "Nein" (Enter and Esc
-    // answer no); true for "Ja".
-    virtual bool questionDefaultNo(Icon icon, const QString &title, const QString &text, QWidget *parent = nullptr)
-    {
-        return question(icon, title, text, parent);
-    }
     // Folder and file pickers; an empty text when the user cancelled.
     virtual QString pickFolder(const QString &title, const QString &start,
                                QWidget *parent = nullptr) = 0;

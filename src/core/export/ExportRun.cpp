@@ -130,8 +130,9 @@ QStringList writtenFiles(const QStringList &summary)
 
 bool ExportRun::askAgain(const QList<OrderJournal::EarlierOrder> &earlier)
 {
-    return m_app.dialogs.questionDefaultNo(Dialogs::Icon::Question, QStringLiteral("Bereits bestellt"),
-                                           OrderJournal::AskAgainText(earlier), m_owner);
+    // "Nein" is the default answer
+    return m_app.dialogs.question(Dialogs::Icon::Question, QStringLiteral("Bereits bestellt"),
+                                  OrderJournal::AskAgainText(earlier), m_owner);
 }
 
 Outcome ExportRun::run(const ExportRequest &request)

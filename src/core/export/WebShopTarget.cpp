@@ -142,7 +142,14 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         return outcome;
     }
     if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Answered) {
-        // The shop answered without taking the order; the client has shown its answer.
+        // The shop answered without taking the order. The client has shown
+        // its answer, unless an internet error was shown minutes ago.
+        if (!shop.lastFailureShown()) {
+            app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                                QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + shop.lastFailure(),
+                                context.owner);
+            logItems(QStringLiteral("Bestellung abgelehnt: ") + shop.lastFailure());
+        }
         outcome.state = QString::fromUtf8(OrderJournal::Refused);
         outcome.remark = shop.lastFailure();
         return outcome;

@@ -293,32 +293,51 @@ void ShopClient::logFailure(const QString &remark) const
                             QStringLiteral("0"));
 }
 
-bool ShopClient::exchange(const QString &document, QString *answer, QString *error)
+bool ShopClient::PrepareRequest(const QString &document, QNetworkRequest *request, QByteArray *body,
+                                QString *cause) const
 {
-    // The document goes out as a parser reads it: one that is not
-    // well-formed is sent as an empty value.
-    const QString serialized = ShopXml::serialize(document);
-    if (m_context.switches.DebugMode)
-        showDebug(ShopXml::maskSecrets(document));
-
     const QUrl url(ShopApiUrl(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("Die Adresse der Webshop-Schnittstelle ist nicht eingestellt oder ungültig.");
+        *cause = QStringLiteral("Die Adresse der Webshop-Schnittstelle ist nicht eingestellt oder ungültig.");
         return false;
     }
     // Login data travels encrypted; plain HTTP only reaches a shop on this computer.
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https")
         && !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
-        *error = QStringLiteral("Die Webshop-Schnittstelle muss über HTTPS erreichbar sein (%1).")
+        *cause = QStringLiteral("Die Webshop-Schnittstelle muss über HTTPS erreichbar sein (%1).")
                      .arg(url.toDisplayString());
         return false;
     }
+    *request = QNetworkRequest(url);
+    request->setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    request->setRawHeader("Encoding", "UTF-8");
+    // The document goes out as a parser reads it: one that is not
+    // well-formed is sent as an empty value.
+    *body = "name=" + UrlEncode(ShopXml::serialize(document)).toLatin1();
+    return true;
+}
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.setRawHeader("Encoding", "UTF-8");
-    const QByteArray body = "name=" + UrlEncode(serialized).toLatin1();
+QStringList ShopClient::ArticleFields(const QByteArray &body)
+{
+    const QString answer = answerText(body);
+    if (answer == QLatin1String("notfound") || !answer.startsWith(articlePrefix))
+        return {};
+    QString fields = answer;
+    fields.remove(articlePrefix);
+    fields.remove(articleSuffix);
+    const QStringList split = RotateLetters(fields).split(QLatin1Char('|'));
+    return split.size() < 2 ? QStringList() : split;
+}
+
+bool ShopClient::exchange(const QString &document, QString *answer, QString *error)
+{
+    if (m_context.switches.DebugMode)
+        showDebug(ShopXml::maskSecrets(document));
+    QNetworkRequest request;
+    QByteArray body;
+    if (!PrepareRequest(document, &request, &body, error))
+        return false;
 
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, body);

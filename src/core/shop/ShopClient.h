@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppContext;
+class QNetworkRequest;
 class QWidget;
 
 // What a web shop exchange gives its caller: the boolean true, the boolean
@@ -121,6 +122,15 @@ public:
     // unknown.
     enum class Delivery { NotSent, Unknown, Answered };
     Delivery lastDelivery() const { return m_lastDelivery; }
+
+    // The request of DOCUMENT as the transport posts it: the endpoint with
+    // its headers, and the form body. False and a German CAUSE when the
+    // endpoint is not set, invalid or not HTTPS (plain HTTP only to this
+    // computer).
+    bool PrepareRequest(const QString &document, QNetworkRequest *request, QByteArray *body, QString *cause) const;
+    // The article fields of a "GetArticle" answer BODY (raw bytes); none for
+    // "notfound" or an answer without fields.
+    static QStringList ArticleFields(const QByteArray &body);
 
     // How long an exchange may take before it counts as failed (30 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }

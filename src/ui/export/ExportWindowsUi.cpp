@@ -52,6 +52,6 @@ std::shared_ptr<void> ExportWindowsUi::waitForShop(const QString &address, QWidg
 
 bool ExportWindowsUi::reviewOrder(OrderReview &review, QWidget *owner)
 {
-    OrderReviewWindow window(review, owner);
+    OrderReviewWindow window(review, owner, &m_context);
     return window.exec() == QDialog::Accepted;
 }

@@ -1,6 +1,9 @@
 #include "export/OrderReviewWindow.h"
 
 
+#include "app/AppContext.h"
+#include "shop/ArticleLookup.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -13,6 +16,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,7 +132,16 @@ bool OrderReviewModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
-OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent)
+void OrderReviewModel::setDesignation(const QString &article, const QString &name)
+{
+    m_review.designations.insert(article, name);
+    for (int row = 0; row < m_review.lines.size(); ++row) {
+        if (m_review.lines.at(row).ANR == article)
+            emit dataChanged(index(row, Designation), index(row, Designation));
+    }
+}
+
+OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppContext *context)
     : QDialog(parent), m_review(review), m_edited(review)
 {
     setObjectName(QStringLiteral("frmBestellungPruefen"));
@@ -215,6 +229,23 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &OrderReviewWindow::updateTotal);
     updateTotal();
+    if (context && context->switches.InternetFixOn) {
+        // names the cache lacks come from the shop while the window is open
+        QStringList unnamed;
+        QSet<QString> seen;
+        for (const OrderLine &line : std::as_const(m_edited.lines)) {
+            if (!m_edited.designations.contains(line.ANR) && !seen.contains(line.ANR)
+                && !OrderLines::IsForeignBarcode(line.ANR) && unnamed.size() < 500) {
+                seen.insert(line.ANR);
+                unnamed << line.ANR;
+            }
+        }
+        if (!unnamed.isEmpty()) {
+            auto *lookup = new ArticleLookup(*context, unnamed, this);
+            connect(lookup, &ArticleLookup::found, m_model, &OrderReviewModel::setDesignation);
+            QTimer::singleShot(0, lookup, &ArticleLookup::start);
+        }
+    }
     m_table->setFocus();
     if (m_model->rowCount() > 0)
         m_table->setCurrentIndex(m_model->index(0, OrderReviewModel::Packages));

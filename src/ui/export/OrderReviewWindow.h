@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+class AppContext;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -27,6 +28,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Pakete takes a whole number from 0 to 9999; anything else is refused.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // NAME for the lines of ARTICLE, as a lookup gave it.
+    void setDesignation(const QString &article, const QString &name);
 
 private:
     OrderReview &m_review;
@@ -38,12 +41,14 @@ private:
 // targets ticked and the earlier shop orders of its batches; below it what
 // will be ordered. "Exportieren" ("Senden" when the shop is ticked) takes
 // the quantities into the review; "Abbrechen" and Esc leave it as it was.
-// Enter in the table never confirms the order.
+// Enter in the table never confirms the order. With CONTEXT and article
+// lookups switched on, the articles without a name are looked up at the
+// shop meanwhile and named as the answers come.
 class OrderReviewWindow : public QDialog
 {
     Q_OBJECT
 public:
-    OrderReviewWindow(OrderReview &review, QWidget *parent = nullptr);
+    OrderReviewWindow(OrderReview &review, QWidget *parent = nullptr, AppContext *context = nullptr);
 
     QTableView *table() const { return m_table; }
 

@@ -65,21 +65,11 @@ bool WidgetDialogs::question(Icon icon, const QString &title, const QString &tex
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    const EarlyKeysDrop early(box, clock);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
-bool WidgetDialogs::questionDefaultNo(Icon icon, const QString &title, const QString &text, QWidget *parent)
-{
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    QPushButton *yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    const EarlyKeysDrop early(box, clock);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -197,6 +197,7 @@ private Q_SLOTS:
     void filterFinds();
     void filterMisses_data();
     void filterMisses();
+    void filterKeys_data();
     void filterKeys();
     void showAllButton();
     void rowClickReachesPanel();
@@ -394,31 +395,40 @@ void TestBrowser::filterMisses()
     QCOMPARE(ui(*f.window).txtANR->text(), typed);
 }
 
+void TestBrowser::filterKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key"); // pressed after the letters; 0 for none
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList all{"A100", "A100", "A100", "A300", "B100", "B200", "C500", "Kabel"};
+    // Typed letters, a lower-case l among them, only type: the list stays whole.
+    QTest::newRow("lower-case l") << QStringLiteral("Kabel") << 0 << 0 << all;
+    QTest::newRow("capital L") << QStringLiteral("KabeL") << 0 << 0 << all;
+    // Enter of either key filters on the whole text.
+    QTest::newRow("Enter") << QStringLiteral("Kabel") << int(Qt::Key_Return) << 0 << QStringList{"Kabel"};
+    QTest::newRow("keypad Enter") << QStringLiteral("Kabel") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << QStringList{"Kabel"};
+}
+
 void TestBrowser::filterKeys()
 {
-    Fixture f(basicPositions());
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, listed);
+    QList<Position> positions = basicPositions();
+    positions << Position{QStringLiteral("Kabel"), 3, QStringLiteral("default"), QStringLiteral("07.02.2009 09:00:00")};
+    Fixture f(positions);
     f.start();
     QLineEdit *field = ui(*f.window).txtANR;
     field->setFocus();
 
-    field->setText(QStringLiteral("B200"));
-    QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(f.column(1), QStringList{QStringLiteral("B200")});
-    QCOMPARE(field->text(), QStringLiteral("B200"));
-
-    // "l" filters with the text typed so far and is then typed into the field.
-    field->setText(QStringLiteral("A300"));
-    QTest::keyClick(field, Qt::Key_L);
-    QCOMPARE(f.column(1), QStringList{QStringLiteral("A300")});
-    QCOMPARE(field->text(), QStringLiteral("A300l"));
-
-    // Other keys, a capital L among them, only type.
-    QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
-    field->setText(QStringLiteral("B200"));
-    QTest::keyClick(field, 'L');
-    QTest::keyClick(field, Qt::Key_X);
-    QCOMPARE(field->text(), QStringLiteral("B200Lx"));
-    QCOMPARE(f.list()->rowCount(), 7);
+    QTest::keyClicks(field, typed);
+    if (key != 0)
+        QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.column(1), listed);
+    QCOMPARE(field->text(), typed);
     QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 

@@ -74,7 +74,8 @@ private Q_SLOTS:
     void acceptedOnNewComputerWaitsForFirstSave();
     void refusedChecks_data();
     void refusedChecks();
-    void enterAndLowerCaseLStartTheCheck();
+    void onlyEnterStartsTheCheck_data();
+    void onlyEnterStartsTheCheck();
 };
 
 void TokenTest::acceptedOnExistingRows()
@@ -242,11 +243,21 @@ void TokenTest::refusedChecks()
     QVERIFY(!everyStoredText(f.install).contains(password));
 }
 
-void TokenTest::enterAndLowerCaseLStartTheCheck()
+void TokenTest::onlyEnterStartsTheCheck_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TokenTest::onlyEnterStartsTheCheck()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     SettingsFixture f;
     ShopSim sim;
-    QVERIFY2(sim.start(account(QStringLiteral("F"), QStringLiteral("ab"))), qPrintable(sim.error()));
+    QVERIFY2(sim.start(account(QStringLiteral("F"), QStringLiteral("hal"))), qPrintable(sim.error()));
     sim.useIn(f.install);
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
@@ -254,24 +265,19 @@ void TokenTest::enterAndLowerCaseLStartTheCheck()
     setup->txtPasswort->setFocus();
     QCoreApplication::processEvents();
 
-    // the l starts the check with what was typed before it, then lands in the box
-    QTest::keyClicks(setup->txtPasswort, QStringLiteral("abl"));
+    // a lower-case l is a letter of the password like any other
+    QTest::keyClicks(setup->txtPasswort, QStringLiteral("hal"));
+    QCOMPARE(sim.requests().size(), 0);
+    QCOMPARE(setup->txtPasswort->text(), QStringLiteral("hal"));
+    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+
+    // Enter checks the whole text
+    QTest::keyClick(setup->txtPasswort, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(sim.requests().size(), 1);
     QCOMPARE(sim.requests()[0].value(QStringLiteral("values")).toObject().value(QStringLiteral("DATA/ACTION/dopwd")).toString(),
-             QStringLiteral("no"));
+             QStringLiteral("uny"));
     QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
-    QCOMPARE(setup->txtPasswort->text(), QStringLiteral("abl"));
-
-    // an upper-case L is just a letter; Enter checks the whole text
-    QTest::keyClicks(setup->txtPasswort, QStringLiteral("L"));
-    QCOMPARE(sim.requests().size(), 1);
-    QTest::keyClick(setup->txtPasswort, Qt::Key_Return);
-    QCOMPARE(sim.requests().size(), 2);
-    QCOMPARE(sim.requests()[1].value(QStringLiteral("values")).toObject().value(QStringLiteral("DATA/ACTION/dopwd")).toString(),
-             QStringLiteral("noyY"));
-    QCOMPARE(f.install.dialogs.shown.constLast().text,
-             QStringLiteral("Ihre Kunden-Nummer und das Passwort sind nicht gültig. err#02558-lok"));
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+    QCOMPARE(setup->txtPasswort->text(), QStringLiteral("hal"));
 }
 
 TARVOLO_TEST_MAIN(TokenTest, GermanFormats | StaysWithoutWindows)

@@ -333,8 +333,8 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_controls.txtANR && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        // Enter and a lower-case l filter; the key then still reaches the field.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l"))
+        // Enter, the main key or the keypad's, filters; every letter types.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             runFilter();
     } else if (watched == m_listViewport) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {

@@ -549,15 +549,13 @@ void SetSetupWindow::GetToken()
 bool SetSetupWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtPasswort && event->type() == QEvent::KeyPress) {
-        // Enter and a lower-case l start the check with what was typed before
-        // the key; the l itself then goes into the box like any other letter.
+        // Enter, the main key or the keypad's, checks the password; every
+        // letter, a lower-case l too, is part of it.
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             GetToken();
             return true;
         }
-        if (key->text() == QLatin1String("l"))
-            GetToken();
     }
     if (event->type() == QEvent::FocusIn) {
         // Not when the window merely becomes active again (after a message

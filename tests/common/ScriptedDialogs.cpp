@@ -15,6 +15,14 @@ bool ScriptedDialogs::question(Icon icon, const QString &title, const QString &t
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
+Dialogs::Choice ScriptedDialogs::questionWithCancel(Icon icon, const QString &title, const QString &text, QWidget *)
+{
+    shown.append({icon, title, text, true});
+    if (whileShown)
+        whileShown();
+    return choices.isEmpty() ? Choice::Cancel : choices.takeFirst();
+}
+
 QString ScriptedDialogs::pickFolder(const QString &, const QString &, QWidget *)
 {
     return picks.isEmpty() ? QString() : picks.takeFirst();

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void importListsItsOwnBatch();
     void eraseButton_data();
     void eraseButton();
+    void eraseAsksFirst_data();
+    void eraseAsksFirst();
     void twoProgramsNeverShareABatch();
     void readAgainBeforeTheErase_data();
     void readAgainBeforeTheErase();
@@ -938,6 +940,7 @@ void TestScanner::eraseButton()
     START(emu);
     if (openedBefore)
         w.click(ui(*w.window).OpenCom);
+    w.install.dialogs.answers = {true}; // "Ja" to the question before the erase
     w.click(ui(*w.window).ClearBarcodes);
     QCOMPARE(emu.state(QStringLiteral("barcodes")), fails ? 3 : 0);
     QCOMPARE(w.connected(), openedBefore);
@@ -947,8 +950,9 @@ void TestScanner::eraseButton()
     if (!openedBefore)
         expected << QStringLiteral("COM Port Geschlossen!");
     QCOMPARE(w.protocol(), expected);
-    QCOMPARE(w.install.dialogs.shown.size(), 1);
-    const auto &shown = w.install.dialogs.shown[0];
+    QCOMPARE(w.install.dialogs.shown.size(), 2);
+    QVERIFY(w.install.dialogs.shown[0].question);
+    const auto &shown = w.install.dialogs.shown[1];
     if (fails) {
         QCOMPARE(shown.icon, Dialogs::Icon::Critical);
         QCOMPARE(shown.title, QStringLiteral("Löschen fehlgeschlagen"));
@@ -1167,8 +1171,10 @@ void TestScanner::sameLabelsAgain()
     ui(*w.window).chkReadDel->setChecked(between == QLatin1String("erase"));
     QStringList expected;
     for (qsizetype i = 0; i < batches.size(); ++i) {
-        if (i > 0 && between == QLatin1String("button"))
+        if (i > 0 && between == QLatin1String("button")) {
+            w.install.dialogs.answers = {true};
             w.click(ui(*w.window).ClearBarcodes);
+        }
         if (i > 0 && between == QLatin1String("other")) {
             // the scanner with other labels, then with these ones once more
             emu.reset();
@@ -1192,6 +1198,84 @@ void TestScanner::sameLabelsAgain()
     const int stored = int(batches.size() - batches.count(0));
     QCOMPARE(w.positions(), 4 * stored);
     QCOMPARE(w.counter(), QString::number(stored));
+}
+
+void TestScanner::eraseAsksFirst_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<bool>("clockOff");
+    QTest::addColumn<bool>("readBefore"); // "Auslesen" stored the memory (without erasing) before "Löschen"
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question"); // empty: erased without a question
+    const QStringList four = stampedLabels(QStringLiteral("E"));
+    const QString unstored = QStringLiteral("Der Scanner hält 4 Barcodes. Sie sind noch nicht gespeichert und gehen "
+                                            "beim Löschen verloren; „Auslesen“ speichert sie.\r\n\r\n"
+                                            "Scanner-Speicher trotzdem löschen?");
+    const QString stored = QStringLiteral("Der Scanner hält 4 Barcodes. Sie sind bereits als Import-Nr. 1 "
+                                          "gespeichert.\r\n\r\nScanner-Speicher löschen?");
+    eachEngine([&](const char *engine, bool server) {
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, engine) << server; };
+        row("not stored, Nein") << four << false << false << false << unstored;
+        row("not stored, Ja") << four << false << false << true << unstored;
+        row("stored, Nein") << four << false << true << false << stored;
+        row("stored, Ja") << four << false << true << true << stored;
+        row("stored, clock off, Ja") << four << true << true << true << stored;
+        row("one not stored, Nein")
+            << QStringList{four[0]} << false << false << false
+            << QStringLiteral("Der Scanner hält 1 Barcode. Er ist noch nicht gespeichert und geht beim Löschen "
+                              "verloren; „Auslesen“ speichert ihn.\r\n\r\nScanner-Speicher trotzdem löschen?");
+        row("empty") << QStringList() << false << false << false << QString();
+    });
+}
+
+// "Löschen" says what the erase would take and erases only after "Ja";
+// "Nein", the default, leaves every barcode on the scanner.
+void TestScanner::eraseAsksFirst()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(bool, clockOff);
+    QFETCH(bool, readBefore);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    ENGINE_WINDOW(w);
+    QStringList arguments;
+    if (clockOff)
+        arguments << QStringLiteral("--param") << QStringLiteral("35=0");
+    Cs1504Emulator emu(w.link(), labels, arguments);
+    START(emu);
+    if (readBefore) {
+        w.click(ui(*w.window).ReadBarCode);
+        QCOMPARE(w.positions(), int(labels.size()));
+    }
+    w.install.dialogs.shown.clear();
+    ui(*w.window).Text1->clear();
+    w.install.dialogs.answers = {yes};
+    w.click(ui(*w.window).ClearBarcodes);
+
+    const bool erased = yes || question.isEmpty();
+    QCOMPARE(emu.state(QStringLiteral("barcodes")), erased ? 0 : int(labels.size()));
+    QCOMPARE(emu.state(QStringLiteral("clears")), erased ? 1 : 0);
+    QStringList protocol{QStringLiteral("COM1 geöffnet")};
+    if (erased)
+        protocol << QStringLiteral("Lösche Barcodes vom Scanner");
+    protocol << QStringLiteral("COM Port Geschlossen!");
+    QCOMPARE(w.protocol(), protocol);
+    QVERIFY(!w.connected());
+
+    QStringList shown;
+    if (!question.isEmpty())
+        shown << question;
+    if (erased)
+        shown << QStringLiteral("Barcodes vom Scanner gelöscht!");
+    QCOMPARE(w.install.dialogs.texts(), shown);
+    if (!question.isEmpty()) {
+        QVERIFY(w.install.dialogs.shown[0].question);
+        QCOMPARE(w.install.dialogs.shown[0].title, QStringLiteral("Scanner löschen"));
+        QCOMPARE(w.install.dialogs.shown[0].icon, readBefore ? Dialogs::Icon::Question : Dialogs::Icon::Warning);
+    }
+    // nothing was stored by the erase
+    QCOMPARE(w.positions(), readBefore ? int(labels.size()) : 0);
 }
 
 // Another program: imports IMPORTS times from COM(PORT+1), erasing the

@@ -114,9 +114,25 @@ void LogfilesTest::listingNewestFirstAndClearing()
         QCOMPARE(window.txtVerlauf->toPlainText(),
                  QStringLiteral("2  |  modExport  |  PC1  |  Fehler [err-K002]  |  0  |  02.02.2026 09:30:15  |  -VB\n"
                                 "1  |  SetSetup  |  PC1  |  Erstelle neuen Computer  |  1  |  01.02.2026 08:00:00  |  -VB\n"));
+        // asked first; "Nein", the default, keeps every entry
+        const QString listed = window.txtVerlauf->toPlainText();
         QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QCOMPARE(install.dialogs.shown.size(), 1);
+        QVERIFY(install.dialogs.shown[0].question);
+        QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Logfile löschen"));
+        QCOMPARE(install.dialogs.shown[0].text,
+                 QStringLiteral("Das Logfile enthält 2 Einträge. Sie werden endgültig gelöscht.\r\n\r\n"
+                                "Logfile jetzt löschen?"));
+        QCOMPARE(window.txtVerlauf->toPlainText(), listed);
+        QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("2"));
+
+        install.dialogs.answers = {true};
+        QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QCOMPARE(install.dialogs.shown.size(), 2);
         QCOMPARE(window.txtVerlauf->toPlainText(), QStringLiteral("Keine Logdaten vorhanden."));
-        QVERIFY(install.dialogs.shown.isEmpty());
+        // an empty log has nothing to lose: no question
+        QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QCOMPARE(install.dialogs.shown.size(), 2);
     }
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("0"));
     SetLogfilesWindow reopened(install.context(), nullptr);

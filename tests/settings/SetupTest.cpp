@@ -51,7 +51,8 @@ private Q_SLOTS:
     void printerChoice_data();
     void printerChoice();
     void portOutsideTheListStoresZero();
-    void escapeSaves();
+    void escapeAsksWhenChanged_data();
+    void escapeAsksWhenChanged();
     void cancelOutsideFirstRunStoresNothing();
     void shopTypeAndNoCustomerNumber();
     void advancedSettingsKeepUnsavedEntries();
@@ -317,18 +318,60 @@ void SetupTest::portOutsideTheListStoresZero()
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QStringLiteral("0"));
 }
 
-void SetupTest::escapeSaves()
+void SetupTest::escapeAsksWhenChanged_data()
 {
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<QString>("typed"); // the new name; empty: nothing changed
+    QTest::addColumn<int>("choice");    // answer to "Änderungen speichern?"
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("storedName"); // empty: no settings row
+    const int yes = int(Dialogs::Choice::Yes), no = int(Dialogs::Choice::No), cancel = int(Dialogs::Choice::Cancel);
+    QTest::newRow("nothing changed") << false << QString() << cancel << false << true << "Alt GmbH";
+    QTest::newRow("changed, Ja") << false << "Neu GmbH" << yes << true << true << "Neu GmbH";
+    QTest::newRow("changed, Nein") << false << "Neu GmbH" << no << true << true << "Alt GmbH";
+    QTest::newRow("changed, Abbrechen") << false << "Neu GmbH" << cancel << true << false << "Alt GmbH";
+    // the first run has stored nothing yet: it always asks, and cannot be left unsaved
+    QTest::newRow("first run, Ja") << true << QString() << yes << true << true << "-";
+    QTest::newRow("first run, Nein") << true << "Neu GmbH" << no << true << false << QString();
+}
+
+void SetupTest::escapeAsksWhenChanged()
+{
+    QFETCH(bool, firstRun);
+    QFETCH(QString, typed);
+    QFETCH(int, choice);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(QString, storedName);
     SettingsFixture f;
-    f.install.context().switches.FirstRun = true;
+    if (firstRun)
+        f.install.context().switches.FirstRun = true;
+    else
+        f.install.addSettingsRow({{"KName", "Alt GmbH"}});
     QPointer<SetSetupWindow> setup = openSetup(f);
-    replaceText(setup->txtKName, QStringLiteral("Escape GmbH"));
+    if (!typed.isEmpty())
+        replaceText(setup->txtKName, typed);
+    f.install.dialogs.choices = {Dialogs::Choice(choice)};
     QTest::keyClick(setup->txtKName, Qt::Key_Escape);
-    QTRY_VERIFY(setup.isNull());
-    QCOMPARE(f.settingsRows(LocalComputerName()).size(), 1);
-    QCOMPARE(f.settingsRows(LocalComputerName())[0]["KName"], QStringLiteral("Escape GmbH"));
-    QVERIFY(!f.install.context().switches.FirstRun);
-    QVERIFY(f.install.dialogs.shown.isEmpty());
+
+    QCOMPARE(!f.install.dialogs.shown.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(f.install.dialogs.shown[0].text, QStringLiteral("Änderungen speichern?"));
+        QCOMPARE(f.install.dialogs.shown[0].title, QStringLiteral("Tarvolo - Grundeinstellungen"));
+        QVERIFY(f.install.dialogs.shown[0].question);
+    }
+    if (closed)
+        QTRY_VERIFY(setup.isNull());
+    else
+        QVERIFY(setup && setup->isVisible());
+    const auto rows = f.settingsRows(LocalComputerName());
+    QCOMPARE(rows.isEmpty(), storedName.isEmpty());
+    if (!rows.isEmpty())
+        QCOMPARE(rows[0]["KName"], storedName);
+    QCOMPARE(f.install.context().switches.FirstRun, firstRun && !closed);
+    if (firstRun && !closed) // "Nein" in the first run: the window says it must be saved
+        QCOMPARE(f.install.dialogs.shown.constLast().title, QStringLiteral("Setup muss beendet werden"));
 }
 
 void SetupTest::cancelOutsideFirstRunStoresNothing()

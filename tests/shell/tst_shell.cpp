@@ -509,6 +509,59 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{text, text}));
     }
 
+    // A question before something is lost answers "Nein" to Enter and Esc;
+    // "Änderungen speichern?" answers "Abbrechen", which changes nothing.
+    void questionsDefaultToTheSafeAnswer_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer"); // Dialogs::Choice
+        QTest::newRow("Ja/Nein, Enter") << false << int(Qt::Key_Return) << int(Dialogs::Choice::No);
+        QTest::newRow("Ja/Nein, Esc") << false << int(Qt::Key_Escape) << int(Dialogs::Choice::No);
+        QTest::newRow("Ja/Nein, J") << false << int(Qt::Key_J) << int(Dialogs::Choice::Yes);
+        QTest::newRow("Ja/Nein/Abbrechen, Enter") << true << int(Qt::Key_Return) << int(Dialogs::Choice::Cancel);
+        QTest::newRow("Ja/Nein/Abbrechen, Esc") << true << int(Qt::Key_Escape) << int(Dialogs::Choice::Cancel);
+        QTest::newRow("Ja/Nein/Abbrechen, N") << true << int(Qt::Key_N) << int(Dialogs::Choice::No);
+    }
+
+    void questionsDefaultToTheSafeAnswer()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        WidgetDialogs dialogs;
+        // the first second's keys are dropped: this clock lets them through
+        qint64 now = 0;
+        dialogs.clock = [&now] { return now += WidgetDialogs::KeyPause; };
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            pressed = true;
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            if (key == Qt::Key_J || key == Qt::Key_N)
+                QTest::keyClick(box, Qt::Key(key), Qt::AltModifier);
+            else
+                QTest::keyClick(box, Qt::Key(key));
+            // a button's key clicks it after a short animation
+            QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (box->isVisible())
+                box->done(0); // the key did nothing: the test fails below
+        });
+        Dialogs::Choice choice;
+        if (withCancel)
+            choice = dialogs.questionWithCancel(Dialogs::Icon::Question, QStringLiteral("Frage"),
+                                                QStringLiteral("Änderungen speichern?"), nullptr);
+        else
+            choice = dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Frage"), QStringLiteral("Löschen?"),
+                                      nullptr)
+                         ? Dialogs::Choice::Yes
+                         : Dialogs::Choice::No;
+        QVERIFY(pressed);
+        QCOMPARE(int(choice), answer);
+    }
+
     void mainWindowLooksRight()
     {
         TestInstall install;
@@ -584,6 +637,7 @@ private Q_SLOTS:
         } else if (step == QLatin1String("erase")) {
             control = ui(window).ClearBarcodes;
             done = [&] { return scanner.state(QStringLiteral("clears")); };
+            install.dialogs.answers = {true, true}; // "Ja" to the question before the erase
         } else if (step == QLatin1String("password")) {
             auto *setup = new SetSetupWindow(install.context());
             settingsWindow.reset(setup);

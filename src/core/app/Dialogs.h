@@ -11,14 +11,20 @@ class Dialogs
 {
 public:
     enum class Icon { Information, Warning, Critical, Question };
+    enum class Choice { Yes, No, Cancel };
 
     virtual ~Dialogs() = default;
 
     virtual void message(Icon icon, const QString &title, const QString &text,
                          QWidget *parent = nullptr) = 0;
-    // Yes/No question; true for "Ja".
+    // Yes/No question; true for "Ja". Every question asks before something
+    // is lost or sent, so "Nein" is the default button and Esc answers it.
     virtual bool question(Icon icon, const QString &title, const QString &text,
                           QWidget *parent = nullptr) = 0;
+    // "Ja" / "Nein" / "Abbrechen"; "Abbrechen", which changes nothing, is
+    // the default button and Esc answers it.
+    virtual Choice questionWithCancel(Icon icon, const QString &title, const QString &text,
+                                      QWidget *parent = nullptr) = 0;
     // Folder and file pickers; an empty text when the user cancelled.
     virtual QString pickFolder(const QString &title, const QString &start,
                                QWidget *parent = nullptr) = 0;

@@ -308,6 +308,12 @@ std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString
     return findFile(db, hash);
 }
 
+std::optional<EarlierImport> FindUpload(AppContext &context, const ScannerUpload &upload)
+{
+    DbConnection db(context.GetConnectionString());
+    return findUpload(db, upload);
+}
+
 ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file,
                     const std::optional<ScannerUpload> &upload)
 {

@@ -114,6 +114,10 @@ QString FileHash(const QByteArray &content);
 // The batch that holds a file with content HASH, if any. Throws DbError.
 std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash);
 
+// The batch that holds UPLOAD, if it was stored before (as Store decides).
+// Throws DbError.
+std::optional<EarlierImport> FindUpload(AppContext &context, const ScannerUpload &upload);
+
 // The identity of an upload of DEVICEID (as csp2GetDeviceId gives it) made
 // of PACKETS (as csp2GetPacket gives them, count byte first, time stamp last).
 ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray> &packets);

@@ -30,6 +30,16 @@ ScannerImport::ScannerImport(AppContext &context, Line line) : m_context(context
 
 ScannerReading ScannerImport::read(const std::function<void(int barcodes)> &progress)
 {
+    return readMemory(progress, true);
+}
+
+ScannerReading ScannerImport::look(const std::function<void(int barcodes)> &progress)
+{
+    return readMemory(progress, false);
+}
+
+ScannerReading ScannerImport::readMemory(const std::function<void(int barcodes)> &progress, bool announce)
+{
     ScannerDriver &scanner = m_context.scanner;
     scanner.setProgressHandler(progress);
     const auto done = qScopeGuard([&scanner] { scanner.setProgressHandler({}); });
@@ -42,7 +52,8 @@ ScannerReading ScannerImport::read(const std::function<void(int barcodes)> &prog
         reading.count = scanner.csp2ReadData();
     }
     if (reading.count > 0) {
-        m_line(ImportStep::ReadingText(reading.count, m_context.now()));
+        if (announce)
+            m_line(ImportStep::ReadingText(reading.count, m_context.now()));
         reading.mode = scanner.csp2GetASCIIMode();
         if (reading.mode == 1) {
             for (int j = 0; j < reading.count; ++j) {
@@ -163,6 +174,51 @@ ScannerImportResult ScannerImport::storedBefore(ScannerImportResult result, cons
         result.message = {Dialogs::Icon::Warning, title,
                           text + QStringLiteral("\r\n\r\nScanner-Speicher konnte nicht gelöscht werden!")};
     return result;
+}
+
+std::optional<ImportMessage> ScannerImport::EraseQuestion(const ScannerReading &reading)
+{
+    const QString title = QStringLiteral("Scanner löschen");
+    const QString anyway = QStringLiteral("\r\n\r\nScanner-Speicher trotzdem löschen?");
+    if (reading.count < 0)
+        return ImportMessage{Dialogs::Icon::Warning, title,
+                             QStringLiteral("Der Inhalt des Scanners konnte nicht gelesen werden: %1. Ob seine "
+                                            "Barcodes bereits gespeichert sind, ist nicht bekannt.")
+                                     .arg(reading.error)
+                                 + anyway};
+    if (reading.count == 0)
+        return std::nullopt;
+    const bool one = reading.count == 1;
+    const QString holds = one ? QStringLiteral("Der Scanner hält 1 Barcode. ")
+                              : QStringLiteral("Der Scanner hält %1 Barcodes. ").arg(reading.count);
+    const QString whether = one ? QStringLiteral("Ob er bereits gespeichert ist, ")
+                                : QStringLiteral("Ob sie bereits gespeichert sind, ");
+    if (!reading.holdsBarcodes())
+        return ImportMessage{Dialogs::Icon::Warning, title,
+                             holds + whether
+                                 + QStringLiteral("ist nicht bekannt: der Scanner ist im Binärmodus.") + anyway};
+    std::optional<EarlierImport> stored;
+    try {
+        stored = ImportStep::FindUpload(m_context, ImportStep::UploadIdentity(reading.deviceId, reading.packets));
+    } catch (const DbError &e) {
+        return ImportMessage{Dialogs::Icon::Warning, title,
+                             holds + whether + QStringLiteral("konnte nicht geprüft werden: %1").arg(e.message())
+                                 + anyway};
+    }
+    if (stored)
+        return ImportMessage{Dialogs::Icon::Question, title,
+                             holds
+                                 + (one ? QStringLiteral("Er ist bereits als Import-Nr. %1 gespeichert.")
+                                        : QStringLiteral("Sie sind bereits als Import-Nr. %1 gespeichert."))
+                                       .arg(stored->scanId)
+                                 + QStringLiteral("\r\n\r\nScanner-Speicher löschen?")};
+    return ImportMessage{Dialogs::Icon::Warning, title,
+                         holds
+                             + (one ? QStringLiteral("Er ist noch nicht gespeichert und geht beim Löschen verloren; "
+                                                     "„Auslesen“ speichert ihn.")
+                                    : QStringLiteral("Sie sind noch nicht gespeichert und gehen beim Löschen "
+                                                     "verloren; „Auslesen“ speichert sie."))
+                             + anyway};
 }
 
 EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId, QString *cause)

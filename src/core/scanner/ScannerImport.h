@@ -91,6 +91,13 @@ public:
     // that cannot say who it is is not read. PROGRESS hears how many barcodes
     // of a long upload have arrived so far.
     ScannerReading read(const std::function<void(int barcodes)> &progress = {});
+    // The scanner's memory read as for an import, but without the protocol
+    // line: what an erase would take.
+    ScannerReading look(const std::function<void(int barcodes)> &progress = {});
+    // The question asked before READING's memory is erased: how many
+    // barcodes it holds and whether they are stored already (as which
+    // batch), or that this is not known. None when the scanner is empty.
+    std::optional<ImportMessage> EraseQuestion(const ScannerReading &reading);
     // Step 2: the new batch number and READING's positions in one
     // transaction (every import uses a number up, also one that stores
     // nothing, but an upload stored before is not stored again); then, when
@@ -103,6 +110,7 @@ public:
     EraseResult erase(const QString &deviceId = QString());
 
 private:
+    ScannerReading readMemory(const std::function<void(int barcodes)> &progress, bool announce);
     ScannerImportResult storedBefore(ScannerImportResult result, const ScannerUpload &upload, bool eraseAfter);
     void log(const QString &remark);
 

@@ -19,6 +19,8 @@ struct BasicSettings
     bool checkUpdates = true;
     bool internetFix = true;
 
+    bool operator==(const BasicSettings &) const = default;
+
     // The basic settings held in RECORD. A stored port outside COM1 to
     // COM16 reads as no port (-1).
     static BasicSettings fromRecord(const SettingsRecord &record);

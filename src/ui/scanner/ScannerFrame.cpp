@@ -165,6 +165,22 @@ void ScannerFrame::EraseScanner()
     const bool selfOpened = !connected();
     if (selfOpened)
         OpenScannerPort();
+    // Nothing is erased before the user knows what it takes: how many
+    // barcodes, and whether they are stored already.
+    if (connected()) {
+        ScannerReading held;
+        {
+            UploadProgress progress(m_window);
+            held = m_import.look([&progress](int barcodes) { progress.arrived(barcodes); });
+        }
+        if (const std::optional<ImportMessage> question = m_import.EraseQuestion(held)) {
+            if (!m_context.dialogs.question(question->icon, question->title, question->text, &m_window)) {
+                if (selfOpened)
+                    CloseScannerPort();
+                return;
+            }
+        }
+    }
     const EraseResult erased = ClearScannerMemory();
     if (selfOpened)
         CloseScannerPort();

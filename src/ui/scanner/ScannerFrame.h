@@ -47,7 +47,8 @@ public:
     // Click of "Auslesen": reads every barcode into one new scan batch
     // (ScannerImport) and shows what came of it.
     void ImportBarcodes();
-    // Click of "Löschen": erases the scanner's memory.
+    // Click of "Löschen": erases the scanner's memory once the user, told how
+    // many barcodes it holds and whether they are stored, has said "Ja".
     void EraseScanner();
     // Protocol line, erase (recorded for the exactly-once import), protocol
     // line on failure.

@@ -190,6 +190,16 @@ void SetLogfilesWindow::setDebugMode(bool on)
 void SetLogfilesWindow::clearLog()
 {
     try {
+        int entries = 0;
+        {
+            DbConnection db(m_context.GetConnectionString());
+            entries = SupportConsole::EventLogCount(db);
+        }
+        // an empty log loses nothing; else the user is asked first
+        if (entries > 0
+            && !m_context.dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Logfile löschen"),
+                                           SupportConsole::ClearLogQuestion(entries), this))
+            return;
         DbConnection db(m_context.GetConnectionString());
         SupportConsole::ClearEventLog(db);
     } catch (const DbError &e) {

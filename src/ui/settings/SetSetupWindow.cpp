@@ -99,6 +99,7 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
         box->installEventFilter(this);
 
     loadSettings();
+    m_loaded = collectSettings();
     CenterForm(this);
 }
 
@@ -482,13 +483,36 @@ void SetSetupWindow::DetectScanner()
 
 void SetSetupWindow::keyPressEvent(QKeyEvent *event)
 {
-    // "Speichern" is the window's cancel button: Escape presses it
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        cmdOK->click();
+        LeaveByEscape();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void SetSetupWindow::LeaveByEscape()
+{
+    // Esc used to save whatever was typed. Now it asks when there is
+    // something to lose: changed entries, a password check not yet stored,
+    // or a first run, which has stored nothing yet.
+    const bool changed = collectSettings() != m_loaded || m_pendingToken != QLatin1String("-")
+                         || m_context.switches.FirstRun;
+    if (!changed) {
+        close();
+        return;
+    }
+    switch (m_context.dialogs.questionWithCancel(Dialogs::Icon::Question, windowTitle(),
+                                                 QStringLiteral("Änderungen speichern?"), this)) {
+    case Dialogs::Choice::Yes:
+        SaveSettings();
+        break;
+    case Dialogs::Choice::No:
+        close(); // the first run refuses this with its message
+        break;
+    case Dialogs::Choice::Cancel:
+        break;
+    }
 }
 
 void SetSetupWindow::GetToken()

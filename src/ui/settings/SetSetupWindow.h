@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/BasicSettings.h"
+
 #include <QWidget>
 
 class AppContext;
@@ -12,7 +14,6 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-struct BasicSettings;
 
 // frmSetSetup, "Tarvolo - Grundeinstellungen": the basic settings of this
 // computer (printer, web shop access, scanner port, update check, internet
@@ -28,6 +29,10 @@ public:
 
     // "Speichern": stores the settings, closes the window, shows the main window.
     void SaveSettings();
+    // Esc: leaves the window; when something was changed since it opened,
+    // after "Änderungen speichern?" (Ja saves, Nein leaves it unsaved,
+    // Abbrechen stays).
+    void LeaveByEscape();
     // "Scanner automatisch erkennen": tries the ports until the scanner answers.
     void DetectScanner();
     // "Passwort prüfen": trades login and password for the shop token.
@@ -102,4 +107,5 @@ private:
     QString m_pendingToken;
     QString m_pendingKnr;
     bool m_detecting = false;
+    BasicSettings m_loaded; // as the window showed them when it opened
 };

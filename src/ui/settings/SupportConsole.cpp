@@ -93,6 +93,19 @@ QString EventLogListing(DbConnection &db)
 
 void ClearEventLog(DbConnection &db) { db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel")); }
 
+int EventLogCount(DbConnection &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")).toInt();
+}
+
+QString ClearLogQuestion(int entries)
+{
+    return (entries == 1 ? QStringLiteral("Das Logfile enthält 1 Eintrag. Er wird endgültig gelöscht.")
+                         : QStringLiteral("Das Logfile enthält %1 Einträge. Sie werden endgültig gelöscht.")
+                               .arg(entries))
+           + QStringLiteral("\r\n\r\nLogfile jetzt löschen?");
+}
+
 void StoreForeignBarcodeMarker(DbConnection &db)
 {
     db.exec(QStringLiteral("UPDATE db20_System SET CodeSetParam = ?"),

@@ -33,6 +33,10 @@ QString AccessCode(DbConnection &db);
 // "Keine Logdaten vorhanden." when it is empty.
 QString EventLogListing(DbConnection &db);
 void ClearEventLog(DbConnection &db);
+// How many entries "Logfile löschen" would remove.
+int EventLogCount(DbConnection &db);
+// The question before the log is cleared, for ENTRIES entries (at least one).
+QString ClearLogQuestion(int entries);
 // Stores the foreign-barcode marker in the system record.
 void StoreForeignBarcodeMarker(DbConnection &db);
 

@@ -74,6 +74,25 @@ bool WidgetDialogs::question(Icon icon, const QString &title, const QString &tex
     return box.clickedButton() == yes;
 }
 
+Dialogs::Choice WidgetDialogs::questionWithCancel(Icon icon, const QString &title, const QString &text,
+                                                  QWidget *parent)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    const EarlyKeysDrop early(box, clock);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Choice::Yes;
+    if (box.clickedButton() == no)
+        return Choice::No;
+    return Choice::Cancel;
+}
+
 QString WidgetDialogs::pickFolder(const QString &title, const QString &start, QWidget *parent)
 {
     return QFileDialog::getExistingDirectory(parent, title, start);

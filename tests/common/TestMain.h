@@ -11,8 +11,12 @@ enum TestSetup {
     PlainApplication = 0,
     GermanFormats = 1,       // numbers and dates as the program shows them in Germany
     StaysWithoutWindows = 2, // closing the last window quits nothing; the tests close many
+    DeskScreen = 4,          // offscreen, the one screen is 1280×720 logical pixels (1920×1080 at 150 %),
+                             // or the size TARVOLO_TEST_SCREEN gives ("853x533")
 };
 
+// Before the application object exists: the screen SETUP asks for.
+void prepareScreen(int setup);
 void prepareTestApplication(int setup);
 
 // Runs TEST in the application made by main().
@@ -28,6 +32,7 @@ int runTest(int argc, char **argv, int setup)
 #define TARVOLO_TEST_MAIN(Test, setup)                                                                                 \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
+        prepareScreen(setup);                                                                                          \
         QApplication app(argc, argv);                                                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return runTest<Test>(argc, argv, setup);                                                                       \

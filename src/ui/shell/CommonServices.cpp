@@ -10,9 +10,14 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QShortcut>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,40 +34,122 @@ void CloseAllForms()
 
 namespace {
 
+const char *const ScrollAreaName = "windowScroller";
+
+// Moves the content of WINDOW into a scroll area that fills it, so the
+// window can be smaller than its content; a menu bar stays above the
+// scrolling part. Done once per window.
+void scrollContent(QWidget *window)
+{
+    QLayout *layout = window->layout();
+    if (!layout || window->findChild<QScrollArea *>(QLatin1String(ScrollAreaName), Qt::FindDirectChildrenOnly))
+        return;
+    QWidget *menu = layout->menuBar();
+    layout->setMenuBar(nullptr);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("windowContent"));
+    content->setLayout(layout); // takes the layout and its controls off the window
+    auto *scroller = new QScrollArea(window);
+    scroller->setObjectName(QLatin1String(ScrollAreaName));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (menu)
+        outer->setMenuBar(menu);
+    outer->addWidget(scroller);
+    // a window made with a fixed size may now be smaller than it
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 // Centres a window once more when it is first shown: its layout may widen it
 // between CenterForm and the show (lists filled, texts set meanwhile).
 class CentreOnFirstShow : public QObject
 {
 public:
-    using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // the show event comes after the layout has sized the window and
         // before it appears on the screen
         if (event->type() == QEvent::Show && watched == parent()) {
-            placeInTheMiddle(static_cast<QWidget *>(watched));
+            auto *window = static_cast<QWidget *>(watched);
+            placeInTheMiddle(window, m_over);
             deleteLater();
         }
         return false;
     }
 
-    static void placeInTheMiddle(QWidget *window)
+    CentreOnFirstShow(QWidget *window, const QWidget *over) : QObject(window), m_over(over) {}
+
+    // OVER: the window to centre on; the screen when none.
+    static void placeInTheMiddle(QWidget *window, const QWidget *over = nullptr)
     {
-        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        const QScreen *screen = over && over->isVisible() ? over->screen()
+                                : window->screen()       ? window->screen()
+                                                         : QGuiApplication::primaryScreen();
         if (!screen)
             return;
         // the size the layout gives the window, not the one it was created with
         window->ensurePolished();
         if (QLayout *layout = window->layout())
             layout->activate();
-        window->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));
+        // the screen without task bars and docks, less the frame the window
+        // system draws around the window (known once it was shown)
+        const QRect area = screen->availableGeometry();
+        QSize frame = window->frameGeometry().size() - window->size();
+        if (const QWindow *handle = window->windowHandle()) {
+            const QMargins margins = handle->frameMargins();
+            frame = frame.expandedTo(QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+        }
+        QSize framing = frame;
+        if (framing.isEmpty()) {
+            // not known before the window system has framed the window: room
+            // for a title bar and borders as the style draws them
+            const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+            const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+            framing = QSize(2 * border, title + 2 * border);
+        }
+        const QSize room = area.size() - framing;
+        QSize wanted = laidOutSize(window);
+        if (wanted.width() > room.width() || wanted.height() > room.height()) {
+            // what does not fit scrolls inside the window
+            const QSize bounded = wanted.boundedTo(room);
+            const QLayout *layout = window->layout();
+            if (window->minimumSizeHint().width() > room.width()
+                || window->minimumSizeHint().height() > room.height() || window->minimumWidth() > room.width()
+                || window->minimumHeight() > room.height()
+                || (layout && layout->hasHeightForWidth()
+                    && layout->totalHeightForWidth(bounded.width()) > room.height())) {
+                scrollContent(window);
+                if (QLayout *layout = window->layout())
+                    layout->activate();
+            }
+            wanted = wanted.boundedTo(room);
+        }
+        window->resize(wanted);
+        const QSize size = window->size() + frame;
+        // centred; a window as large as the screen starts at its top left
+        // corner, so its title bar is always on the screen
+        QRect placed(QPoint(), size);
+        placed.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : area.center());
+        placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        window->move(placed.topLeft());
+    }
+
+private:
+    QPointer<const QWidget> m_over;
+
+    static QSize laidOutSize(QWidget *window)
+    {
+        QSize size = window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
         // wrapped texts need the height they take at the window's width
         if (QLayout *layout = window->layout(); layout && layout->hasHeightForWidth())
-            window->resize(window->width(), std::max(window->height(), layout->totalHeightForWidth(window->width())));
-        const QRect area = screen->geometry();
-        const QSize size = window->frameGeometry().size();
-        window->move(area.x() + (area.width() - size.width()) / 2,
-                     area.y() + (area.height() - size.height()) / 2);
+            size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        return size;
     }
 };
 
@@ -70,9 +157,14 @@ public:
 
 void CenterForm(QWidget *window)
 {
-    CentreOnFirstShow::placeInTheMiddle(window);
+    CenterFormOn(window, nullptr);
+}
+
+void CenterFormOn(QWidget *window, const QWidget *over)
+{
+    CentreOnFirstShow::placeInTheMiddle(window, over);
     if (!window->isVisible() && !window->findChild<CentreOnFirstShow *>(QString(), Qt::FindDirectChildrenOnly))
-        window->installEventFilter(new CentreOnFirstShow(window));
+        window->installEventFilter(new CentreOnFirstShow(window, over));
 }
 
 void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length()); }

@@ -9,10 +9,14 @@ class QWidget;
 
 // Closes every top-level window; when none is left the program ends.
 void CloseAllForms();
-// Places a window in the middle of the screen, at the size its layout gives
-// it; negative offsets for a window larger than the screen. A window not yet
-// shown is centred again when it first appears, on the size it has then.
+// Places a window in the middle of the screen's free area (without task
+// bars), at the size its layout gives it. A window larger than that area is
+// made as large as the area, its content scrolling inside, and starts at the
+// area's top left corner, so its title bar is never off the screen. A window
+// not yet shown is placed again when it first appears, on the size it has then.
 void CenterForm(QWidget *window);
+// The same, in the middle of the window OVER (the screen when none).
+void CenterFormOn(QWidget *window, const QWidget *over);
 void SelectAllText(QLineEdit *box);
 
 // Opens the in-program help at a topic path ("Sourcecode/def/3lokal.htm#a63")

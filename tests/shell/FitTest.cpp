@@ -1,0 +1,203 @@
+// Every window on a desk screen of 1280×720 logical pixels (1920×1080 at
+// 150 %): it opens inside the screen's free area with its title bar on the
+// screen, and what does not fit scrolls inside the window instead of being
+// cut off. Under a real display (Xvfb with QT_SCALE_FACTOR) the same checks
+// run against that display's screen, and TARVOLO_SCREENSHOTS keeps a picture
+// of the whole screen with each window on it.
+
+#include "TestClasses.h"
+#include "TestInstall.h"
+#include "TestMain.h"
+
+#include "export/DialogXmlWindow.h"
+#include "info/InfoWindows.h"
+#include "scanner/FileImportWindow.h"
+#include "scanner/ScanInputWindow.h"
+#include "scanner/SetScanWindow.h"
+#include "settings/SetLogfilesWindow.h"
+#include "settings/SetSetupWindow.h"
+#include "shell/CommonServices.h"
+#include "shell/HelpWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void closeAllWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() != QLatin1String("frmImportScan"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The whole screen with the window on it, when pictures are asked for.
+void keepScreen(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARVOLO_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(200); // the window system paints
+    QPixmap screen = window->screen()->grabWindow(0);
+    if (screen.isNull() || screen.toImage().allGray())
+        screen = window->grab(); // offscreen has no screen to grab
+    screen.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Everything of WINDOW that does not show: controls cut off at the window's
+// edge when nothing scrolls. Empty when everything is there.
+QString cutOff(QWidget *window)
+{
+    if (window->findChild<QScrollArea *>(QStringLiteral("windowScroller"), Qt::FindDirectChildrenOnly))
+        return QString();
+    const QSize needed = window->minimumSizeHint();
+    if (needed.width() > window->width() || needed.height() > window->height())
+        return QStringLiteral("needs %1x%2, has %3x%4")
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(window->width())
+            .arg(window->height());
+    return QString();
+}
+
+using Opener = std::function<QWidget *(AppContext &, MainWindow &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class FitTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { closeAllWindows(); }
+
+    void everyWindowFits_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<bool>("firstRun");
+        const auto named = [](QWidget *(*open)(AppContext &)) {
+            return Opener([open](AppContext &context, MainWindow &) { return open(context); });
+        };
+        QTest::newRow("main window") << Opener([](AppContext &, MainWindow &main) -> QWidget * { return &main; })
+                                     << false;
+        QTest::newRow("first run") << Opener([](AppContext &context, MainWindow &) {
+            return VisibleWindow(QStringLiteral("frmSetSetup")) ? VisibleWindow(QStringLiteral("frmSetSetup"))
+                                                                 : OpenSetSetup(context);
+        }) << true;
+        QTest::newRow("basic settings") << named(&OpenSetSetup) << false;
+        QTest::newRow("advanced settings") << Opener([](AppContext &context, MainWindow &) {
+            QWidget *setup = OpenSetSetup(context);
+            return OpenSetLogfiles(context, setup);
+        }) << false;
+        QTest::newRow("export settings") << named(&OpenSetExport) << false;
+        QTest::newRow("scanner tools") << named(&OpenSetScan) << false;
+        QTest::newRow("scanner date") << Opener([](AppContext &context, MainWindow &) -> QWidget * {
+            auto *tools = qobject_cast<SetScanWindow *>(OpenSetScan(context));
+            auto *date = new SetScanDateWindow(context, *tools);
+            date->setAttribute(Qt::WA_DeleteOnClose);
+            date->show();
+            return date;
+        }) << false;
+        QTest::newRow("imprint") << named(&OpenHelpImp) << false;
+        QTest::newRow("version") << named(&OpenHelpVers) << false;
+        QTest::newRow("suggestion") << named(&OpenHelpVerb) << false;
+        QTest::newRow("help") << Opener([](AppContext &context, MainWindow &) -> QWidget * {
+            return HelpWindow::showTopic(context, QStringLiteral("Sourcecode/def/3lokal.htm#a63"));
+        }) << false;
+        QTest::newRow("barcode file preview") << Opener([](AppContext &context, MainWindow &main) -> QWidget * {
+            auto *preview = new FileImportWindow(
+                *main.scannerFrame(), main, context, QStringLiteral("/media/usb/SCAN0001.TXT"),
+                QByteArray("Barcode;Menge;Datum;Typ\r\n4711-0815;2;05.03.2026;Code 39\r\nX-1;05.03.2026\r\n"));
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            preview->show();
+            return preview;
+        }) << false;
+        QTest::newRow("scanning") << Opener([](AppContext &context, MainWindow &main) -> QWidget * {
+            return ScanInputWindow::Open(*main.scannerFrame(), main, context);
+        }) << false;
+        QTest::newRow("transfer wait") << Opener([](AppContext &context, MainWindow &) -> QWidget * {
+            auto *wait = new DialogXmlWindow(context, QStringLiteral("https://www.quarnholt.example/_global/nubrel/import.asp"));
+            wait->setAttribute(Qt::WA_DeleteOnClose);
+            wait->show();
+            return wait;
+        }) << false;
+    }
+
+    void everyWindowFits()
+    {
+        QFETCH(Opener, open);
+        QFETCH(bool, firstRun);
+        TestInstall install;
+        if (!firstRun)
+            install.addSettingsRow({{"CheckUpdates", "0"}});
+        install.context().printers = [] { return InstalledPrinters{{"Laser Büro", "PDF Drucker"}, "PDF Drucker"}; };
+        MainWindow main(install.context());
+        // the windows go before the installation they work on
+        const auto closing = qScopeGuard([&install] {
+            install.context().switches.FirstRun = false;
+            closeAllWindows();
+        });
+        QCOMPARE(main.startUp(), firstRun ? MainWindow::StartResult::FirstRun : MainWindow::StartResult::Ready);
+        QWidget *window = open(install.context(), main);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+
+        const QRect area = window->screen()->availableGeometry();
+        if (qEnvironmentVariableIsSet("TARVOLO_TEST_SCREEN"))
+            QCOMPARE(window->screen()->size(), QSize(853, 533));
+        const QRect frame = window->frameGeometry();
+        const QString where = QStringLiteral("%1: %2,%3 %4x%5 on %6x%7")
+                                  .arg(window->objectName())
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height())
+                                  .arg(area.width())
+                                  .arg(area.height());
+        // the title bar and the whole frame on the screen
+        QVERIFY2(area.contains(frame), qPrintable(where));
+        // nothing cut off without a way to scroll to it
+        const QString cut = cutOff(window);
+        QVERIFY2(cut.isEmpty(), qPrintable(where + QStringLiteral(": ") + cut));
+        keepScreen(window, window->objectName());
+    }
+
+    // The same on a laptop's 1280×800 at 150 %, 853×533 logical pixels:
+    // every window larger than that scrolls, and none starts above or left
+    // of the screen.
+    void everyWindowFitsALaptop()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("a real display is checked at its own size");
+        QProcess laptop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVOLO_TEST_SCREEN"), QStringLiteral("853x533"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        laptop.setProcessEnvironment(env);
+        laptop.setProcessChannelMode(QProcess::MergedChannels);
+        laptop.start(QCoreApplication::applicationFilePath(), {QStringLiteral("everyWindowFits")});
+        QVERIFY(laptop.waitForFinished(240000));
+        const QByteArray output = laptop.readAll();
+        QVERIFY2(laptop.exitStatus() == QProcess::NormalExit && laptop.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("everyWindowFits(main window)"), output.constData());
+    }
+};
+
+TARVOLO_TEST_MAIN(FitTest, StaysWithoutWindows | DeskScreen)
+
+#include "FitTest.moc"

@@ -435,10 +435,10 @@ private Q_SLOTS:
             for (QAction *item : menu->menu()->actions())
                 captions << QStringLiteral("  ") + item->text();
         }
-        QCOMPARE(captions, (QStringList{"&Datei", "  &Barcodes aus Datei importieren …", "  &Updates prüfen",
+        QCOMPARE(captions, (QStringList{"&Datei", "  Barcodes aus Datei &importieren …", "  &Updates prüfen",
                                         "  &Beenden", "&Einstellungen", "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
                                         "  &Grundeinstellungen", "&Hilfe", "  &Hilfe zeigen",
-                                        "  &Verbesserung vorschlagen", "  &Impressum", "  &Version"}));
+                                        "  &Verbesserung vorschlagen", "  &Impressum", "  V&ersion"}));
         ui(window).menuBar->actions()[1]->menu()->actions()[0]->trigger();
         QCOMPARE(install.dialogs.shown.size(), 1);
         QCOMPARE(install.dialogs.shown[0].text,
@@ -560,6 +560,78 @@ private Q_SLOTS:
                          : Dialogs::Choice::No;
         QVERIFY(pressed);
         QCOMPARE(int(choice), answer);
+    }
+
+    // The main window is worked from the keyboard: the focus starts on
+    // "Auslesen", every menu and the window itself have access keys that
+    // differ, and every button has one.
+    void keyboard()
+    {
+        TestInstall install;
+        install.addSettingsRow({{"CheckUpdates", "0"}});
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        QCOMPARE(window.focusWidget(), ui(window).ReadBarCode);
+
+        const auto accessKey = [](const QString &text) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            return key.isEmpty() ? QString() : key.toString();
+        };
+        const auto distinct = [&](const QStringList &texts, const QString &where) {
+            QStringList keys;
+            for (const QString &text : texts) {
+                const QString key = accessKey(text);
+                QVERIFY2(!key.isEmpty(), qPrintable(where + QStringLiteral(": no access key in ") + text));
+                QVERIFY2(!keys.contains(key), qPrintable(where + QStringLiteral(": ") + key + QStringLiteral(" twice")));
+                keys << key;
+            }
+        };
+        // the menu bar's titles with the window's own controls, then each menu
+        QStringList windowKeys;
+        for (QAction *menu : ui(window).menuBar->actions()) {
+            windowKeys << menu->text();
+            QStringList items;
+            for (QAction *item : menu->menu()->actions())
+                if (!item->isSeparator())
+                    items << item->text();
+            distinct(items, menu->text());
+        }
+        for (QAbstractButton *button : window.findChildren<QAbstractButton *>())
+            if (!accessKey(button->text()).isEmpty() || qobject_cast<QPushButton *>(button))
+                windowKeys << button->text();
+        for (QLabel *label : window.findChildren<QLabel *>())
+            if (label->buddy())
+                windowKeys << label->text();
+        distinct(windowKeys, QStringLiteral("Hauptfenster"));
+
+        // Alt and the key reach the control
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+        QCOMPARE(window.focusWidget(), ui(window).txtANR);
+    }
+
+    // The help opens in the middle of the window it was asked for from and
+    // closes with Esc.
+    void helpWindowCentredOnItsWindowClosesWithEsc()
+    {
+        TestInstall install;
+        install.addSettingsRow({{"CheckUpdates", "0"}});
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        window.setGeometry(100, 60, 600, 480); // the help fits around its middle
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F1);
+        QPointer<HelpWindow> help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
+        QVERIFY(help);
+        const QPoint offset = help->frameGeometry().center() - window.frameGeometry().center();
+        // up and down by the title bar, which the offscreen screen frames late
+        QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 16,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help->focusWidget() ? help->focusWidget() : help.data(), Qt::Key_Escape);
+        QTRY_VERIFY(help.isNull() || !help->isVisible());
     }
 
     void mainWindowLooksRight()

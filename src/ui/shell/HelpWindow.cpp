@@ -2,12 +2,18 @@
 
 #include "app/AppContext.h"
 
+#include "shell/CommonServices.h"
+#include "shell/MainWindowLink.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QShortcut>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
 
 namespace {
 QPointer<HelpWindow> openHelp;
@@ -26,6 +32,9 @@ HelpWindow::HelpWindow(const QString &helpFolder)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
     resize(760, 560);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow *HelpWindow::showTopic(AppContext &context, const QString &topic)
@@ -37,6 +46,13 @@ HelpWindow *HelpWindow::showTopic(AppContext &context, const QString &topic)
         openHelp = new HelpWindow(folder);
     }
     openHelp->open(topic);
+    if (!openHelp->isVisible()) {
+        // in the middle of the window the help was asked for from
+        QWidget *from = QApplication::activeWindow();
+        if (!from || from == openHelp)
+            from = MainWindowLink::windowOf(context);
+        CenterFormOn(openHelp, from);
+    }
     openHelp->show();
     openHelp->raise();
     return openHelp;

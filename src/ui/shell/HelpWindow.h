@@ -6,7 +6,8 @@ class AppContext;
 class QTextBrowser;
 
 // The program's help: HTML pages under help/ beside the program, shown in one
-// window that stays open beside the others.
+// window that stays open beside the others. It opens in the middle of the
+// window it was asked for from, and Esc closes it.
 class HelpWindow : public QWidget
 {
     Q_OBJECT

@@ -197,10 +197,10 @@ QGroupBox *MainWindow::buildCableFrame()
     SelectCOMcb = named(new QComboBox(frameCable), "SelectCOMcb");
     tbDeviceState = named(new QLineEdit(frameCable), "tbDeviceState");
     tbDeviceState->setReadOnly(true);
-    OpenCom = named(new QPushButton(QStringLiteral("Öffne COM"), frameCable), "OpenCom");
-    CloseCom = named(new QPushButton(QStringLiteral("Schließe COM"), frameCable), "CloseCom");
-    cable->addWidget(buddyLabel(QStringLiteral("COM Port"), SelectCOMcb, frameCable), 0, 0);
-    cable->addWidget(buddyLabel(QStringLiteral("Status"), tbDeviceState, frameCable), 0, 1);
+    OpenCom = named(new QPushButton(QStringLiteral("Öffne C&OM"), frameCable), "OpenCom");
+    CloseCom = named(new QPushButton(QStringLiteral("Schließe CO&M"), frameCable), "CloseCom");
+    cable->addWidget(buddyLabel(QStringLiteral("&COM Port"), SelectCOMcb, frameCable), 0, 0);
+    cable->addWidget(buddyLabel(QStringLiteral("Stat&us"), tbDeviceState, frameCable), 0, 1);
     cable->addWidget(SelectCOMcb, 1, 0);
     cable->addWidget(tbDeviceState, 1, 1);
     cable->addWidget(OpenCom, 2, 0);
@@ -212,12 +212,12 @@ QGroupBox *MainWindow::buildReadFrame()
 {
     auto *frameRead = named(new QGroupBox(QStringLiteral("(2) Scanner auslesen "), this), "frameRead");
     auto *read = new QGridLayout(frameRead);
-    ReadBarCode = named(new QPushButton(QStringLiteral("Auslesen"), frameRead), "ReadBarCode");
-    ClearBarcodes = named(new QPushButton(QStringLiteral("Löschen"), frameRead), "ClearBarcodes");
+    ReadBarCode = named(new QPushButton(QStringLiteral("&Auslesen"), frameRead), "ReadBarCode");
+    ClearBarcodes = named(new QPushButton(QStringLiteral("&Löschen"), frameRead), "ClearBarcodes");
     chkReadDel = named(new QCheckBox(QStringLiteral("Lösche Scanner nach Lesen"), frameRead), "chkReadDel");
-    chkSeparateCom = named(new QCheckBox(QStringLiteral("Trenne Verbind. nach Lesen"), frameRead),
+    chkSeparateCom = named(new QCheckBox(QStringLiteral("Trenne &Verbind. nach Lesen"), frameRead),
                            "chkSeparateCom");
-    cmdScan = named(new QPushButton(QStringLiteral("Scannen"), frameRead), "cmdScan");
+    cmdScan = named(new QPushButton(QStringLiteral("&Scannen"), frameRead), "cmdScan");
     cmdScan->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
                                        "von Hand eingeben"));
     read->addWidget(ReadBarCode, 0, 0);
@@ -232,12 +232,12 @@ QGroupBox *MainWindow::buildExportFrame()
 {
     auto *frameExport = named(new QGroupBox(QStringLiteral("(3) Daten exportieren "), this), "frameExport");
     auto *exp = new QGridLayout(frameExport);
-    chkXML = named(new QCheckBox(QStringLiteral("an Webshop senden"), frameExport), "chkXML");
-    chkPRN = named(new QCheckBox(QStringLiteral("Drucken"), frameExport), "chkPRN");
-    chkTXT = named(new QCheckBox(QStringLiteral("TXT-Datei erzeugen"), frameExport), "chkTXT");
-    chkXLS = named(new QCheckBox(QStringLiteral("Excel-Datei erzeugen"), frameExport), "chkXLS");
-    chkMDB = named(new QCheckBox(QStringLiteral("Access-Datei"), frameExport), "chkMDB");
-    cmdExport = named(new QPushButton(QStringLiteral("Export durchführen"), frameExport), "cmdExport");
+    chkXML = named(new QCheckBox(QStringLiteral("an &Webshop senden"), frameExport), "chkXML");
+    chkPRN = named(new QCheckBox(QStringLiteral("Druc&ken"), frameExport), "chkPRN");
+    chkTXT = named(new QCheckBox(QStringLiteral("&TXT-Datei erzeugen"), frameExport), "chkTXT");
+    chkXLS = named(new QCheckBox(QStringLiteral("Excel-Datei erzeu&gen"), frameExport), "chkXLS");
+    chkMDB = named(new QCheckBox(QStringLiteral("Access-Date&i"), frameExport), "chkMDB");
+    cmdExport = named(new QPushButton(QStringLiteral("E&xport durchführen"), frameExport), "cmdExport");
     exp->addWidget(chkXML, 0, 0);
     exp->addWidget(chkPRN, 1, 0);
     exp->addWidget(chkTXT, 2, 0);
@@ -254,17 +254,17 @@ QGroupBox *MainWindow::buildPositionsFrame()
     auto *positions = new QVBoxLayout(framePositions);
     auto *filter = new QHBoxLayout;
     txtANR = named(new QLineEdit(framePositions), "txtANR");
-    cmdReadANR = named(new QPushButton(QStringLiteral("Filter"), framePositions), "cmdReadANR");
-    cmdShowAll = named(new QPushButton(QStringLiteral("alle Artikel zeigen"), framePositions), "cmdShowAll");
+    cmdReadANR = named(new QPushButton(QStringLiteral("&Filter"), framePositions), "cmdReadANR");
+    cmdShowAll = named(new QPushButton(QStringLiteral("alle Artikel &zeigen"), framePositions), "cmdShowAll");
     cboScanID = named(new QComboBox(framePositions), "cboScanID");
     cboScanID->setMinimumContentsLength(20);
     txtANR->setMinimumWidth(110);
-    filter->addWidget(buddyLabel(QStringLiteral("Artikel-Nr.:"), txtANR, framePositions));
+    filter->addWidget(buddyLabel(QStringLiteral("A&rtikel-Nr.:"), txtANR, framePositions));
     filter->addWidget(txtANR, 2);
     filter->addWidget(cmdReadANR);
     filter->addWidget(cmdShowAll);
     filter->addSpacing(8);
-    filter->addWidget(buddyLabel(QStringLiteral("Scan-ID:"), cboScanID, framePositions));
+    filter->addWidget(buddyLabel(QStringLiteral("Sca&n-ID:"), cboScanID, framePositions));
     filter->addWidget(cboScanID, 3);
     positions->addLayout(filter);
     lvwCustomer = named(new QTreeView(framePositions), "lvwCustomer");
@@ -324,7 +324,7 @@ void MainWindow::buildMenus()
 {
     QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
-    mnuImportFile = file->addAction(QStringLiteral("&Barcodes aus Datei importieren …"), this,
+    mnuImportFile = file->addAction(QStringLiteral("Barcodes aus Datei &importieren …"), this,
                                     [this] { m_scannerFrame->ImportBarcodeFile(); });
     mnuImportFile->setObjectName(QStringLiteral("mnuImportFile"));
     QAction *orders = file->addAction(QStringLiteral("Bes&tellungen …"), this, [this] {
@@ -373,7 +373,7 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("&Hilfe zeigen"), this, [this] { ShowHelpTopic(m_context, QString()); });
     help->addAction(QStringLiteral("&Verbesserung vorschlagen"), this, openAndHide(&OpenHelpVerb));
     help->addAction(QStringLiteral("&Impressum"), this, openAndHide(&OpenHelpImp));
-    help->addAction(QStringLiteral("&Version"), this, openAndHide(&OpenHelpVers));
+    help->addAction(QStringLiteral("V&ersion"), this, openAndHide(&OpenHelpVers));
 }
 
 bool MainWindow::CheckMainDatabase()
@@ -482,6 +482,9 @@ MainWindow::StartResult MainWindow::startUp()
     Text1->clear();
     tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
     CloseCom->setEnabled(false);
+
+    // the first thing to do at the desk: read the scanner
+    ReadBarCode->setFocus(Qt::OtherFocusReason);
 
     if (m_context.switches.FirstRun)
         return StartResult::FirstRun;

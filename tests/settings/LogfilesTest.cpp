@@ -12,7 +12,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -26,6 +28,22 @@ void typeCommand(SetLogfilesWindow &window, const QString &text)
     window.txtKommando->clear();
     QTest::keyClicks(window.txtKommando, text);
     QTest::keyClick(window.txtKommando, Qt::Key_Return);
+}
+
+// The rows of the log table as shown, cells joined by "|"; the notice
+// alone when the log is empty.
+QStringList listed(const SetLogfilesWindow &window)
+{
+    if (!window.txtVerlauf->isVisibleTo(&window))
+        return {window.labNoLog->text()};
+    QStringList rows;
+    for (int row = 0; row < window.txtVerlauf->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < window.txtVerlauf->columnCount(); ++column)
+            cells << window.txtVerlauf->item(row, column)->text();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 } // namespace
@@ -92,51 +110,86 @@ void LogfilesTest::codesArePinnedAndDistinct()
 void LogfilesTest::listingNewestFirstAndClearing()
 {
     TestInstall install;
+    const QString longRemark = QStringLiteral("Setup wird gestartet, ") + QStringLiteral("weil dieser Computer noch keine "
+                                                                                      "Einstellungen hat; ").repeated(5);
     {
         auto db = install.db();
-        db->insert(QStringLiteral("db15_LogfileNubrel"),
-                   {{QStringLiteral("Datum"), QStringLiteral("01.02.2026 08:00:00")},
-                    {QStringLiteral("Vorgang"), QStringLiteral("SetSetup")},
-                    {QStringLiteral("VorgangID"), QStringLiteral("PC1")},
-                    {QStringLiteral("Erfolg"), QStringLiteral("1")},
-                    {QStringLiteral("Benutzer"), QStringLiteral("-VB")},
-                    {QStringLiteral("Bemerkung"), QStringLiteral("Erstelle neuen Computer")}});
-        db->insert(QStringLiteral("db15_LogfileNubrel"),
-                   {{QStringLiteral("Datum"), QStringLiteral("02.02.2026 09:30:15")},
-                    {QStringLiteral("Vorgang"), QStringLiteral("modExport")},
-                    {QStringLiteral("VorgangID"), QStringLiteral("PC1")},
-                    {QStringLiteral("Erfolg"), QStringLiteral("0")},
-                    {QStringLiteral("Benutzer"), QStringLiteral("-VB")},
-                    {QStringLiteral("Bemerkung"), QStringLiteral("Fehler [err-K002]")}});
+        const auto add = [&db](const char *date, const char *operation, const char *success, const QString &remark) {
+            db->insert(QStringLiteral("db15_LogfileNubrel"),
+                       {{QStringLiteral("Datum"), QString::fromLatin1(date)},
+                        {QStringLiteral("Vorgang"), QString::fromLatin1(operation)},
+                        {QStringLiteral("VorgangID"), QStringLiteral("PC1")},
+                        {QStringLiteral("Erfolg"), QString::fromLatin1(success)},
+                        {QStringLiteral("Benutzer"), QStringLiteral("-VB")},
+                        {QStringLiteral("Bemerkung"), remark}});
+        };
+        add("01.02.2026 08:00:00", "SetSetup", "1", QStringLiteral("Erstelle neuen Computer"));
+        add("02.02.2026 09:30:15", "modExport", "0", QStringLiteral("Fehler [err-K002]"));
+        // written later with an earlier time (the clock was set back): by
+        // time it is the oldest, though its text and number sort last
+        add("31.01.2026 23:59:59", "ImportScan_StartSetup", "1", longRemark);
     }
     {
         SetLogfilesWindow window(install.context(), nullptr);
-        QCOMPARE(window.txtVerlauf->toPlainText(),
-                 QStringLiteral("2  |  modExport  |  PC1  |  Fehler [err-K002]  |  0  |  02.02.2026 09:30:15  |  -VB\n"
-                                "1  |  SetSetup  |  PC1  |  Erstelle neuen Computer  |  1  |  01.02.2026 08:00:00  |  -VB\n"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableWidget *table = window.txtVerlauf;
+        QStringList titles;
+        for (int column = 0; column < table->columnCount(); ++column)
+            titles << table->horizontalHeaderItem(column)->text();
+        QCOMPARE(titles, (QStringList{"Datum", "Vorgang", "Computer", "Erfolg", "Bemerkung", "Benutzer", "Nr."}));
+        // newest first
+        QCOMPARE(listed(window),
+                 (QStringList{"02.02.2026 09:30:15|modExport|PC1|nein|Fehler [err-K002]|-VB|2",
+                              "01.02.2026 08:00:00|SetSetup|PC1|ja|Erstelle neuen Computer|-VB|1",
+                              "31.01.2026 23:59:59|ImportScan_StartSetup|PC1|ja|" + longRemark + "|-VB|3"}));
+        // a click on "Datum" sorts the other way round, by time
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QCOMPARE(listed(window).first().left(19), QStringLiteral("31.01.2026 23:59:59"));
+        QCOMPARE(listed(window).last().left(19), QStringLiteral("02.02.2026 09:30:15"));
+
+        // readable: every column but the remark as wide as its widest cell,
+        // the remark wrapping inside the table's width
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (column == 4)
+                continue;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QString text = table->item(row, column)->text();
+                QVERIFY2(header->sectionSize(column) >= table->fontMetrics().horizontalAdvance(text),
+                         qPrintable(text));
+            }
+        }
+        QVERIFY2(header->length() <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(table->viewport()->width())));
+        const int wrapped = table->findItems(longRemark, Qt::MatchExactly).value(0)->row();
+        QTRY_VERIFY2(table->rowHeight(wrapped) >= 2 * table->fontMetrics().lineSpacing(),
+                     qPrintable(QString::number(table->rowHeight(wrapped))));
+
         // asked first; "Nein", the default, keeps every entry
-        const QString listed = window.txtVerlauf->toPlainText();
+        const QStringList before = listed(window);
         QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 1);
         QVERIFY(install.dialogs.shown[0].question);
         QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Logfile löschen"));
         QCOMPARE(install.dialogs.shown[0].text,
-                 QStringLiteral("Das Logfile enthält 2 Einträge. Sie werden endgültig gelöscht.\r\n\r\n"
+                 QStringLiteral("Das Logfile enthält 3 Einträge. Sie werden endgültig gelöscht.\r\n\r\n"
                                 "Logfile jetzt löschen?"));
-        QCOMPARE(window.txtVerlauf->toPlainText(), listed);
-        QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("2"));
+        QCOMPARE(listed(window), before);
+        QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("3"));
 
         install.dialogs.answers = {true};
         QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 2);
-        QCOMPARE(window.txtVerlauf->toPlainText(), QStringLiteral("Keine Logdaten vorhanden."));
+        QCOMPARE(listed(window), QStringList{QStringLiteral("Keine Logdaten vorhanden.")});
         // an empty log has nothing to lose: no question
         QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 2);
     }
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("0"));
     SetLogfilesWindow reopened(install.context(), nullptr);
-    QCOMPARE(reopened.txtVerlauf->toPlainText(), QStringLiteral("Keine Logdaten vorhanden."));
+    QCOMPARE(listed(reopened), QStringList{QStringLiteral("Keine Logdaten vorhanden.")});
 }
 
 void LogfilesTest::debugAndUndebug()

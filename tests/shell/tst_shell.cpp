@@ -31,6 +31,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -632,6 +635,24 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(help));
         QTest::keyClick(help->focusWidget() ? help->focusWidget() : help.data(), Qt::Key_Escape);
         QTRY_VERIFY(help.isNull() || !help->isVisible());
+    }
+
+    // A long protocol line is shown whole, wrapped, not cut at the right.
+    void protocolLinesWrap()
+    {
+        TestInstall install;
+        install.addSettingsRow({{"CheckUpdates", "0"}});
+        MainWindow window(install.context());
+        QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
+        const QString line = QStringLiteral("Diese Barcodes wurden bereits als Import-Nr. 4711 gespeichert; "
+                                            "Scanner-Speicher wurde gelöscht.");
+        window.WriteToLog(line);
+        QPlainTextEdit *box = ui(window).Text1;
+        QCoreApplication::processEvents();
+        QVERIFY(box->fontMetrics().horizontalAdvance(line) > box->viewport()->width());
+        QCOMPARE(box->horizontalScrollBar()->maximum(), 0);
+        const QTextBlock block = box->document()->findBlockByNumber(0);
+        QVERIFY2(block.layout()->lineCount() >= 2, qPrintable(block.text()));
     }
 
     void mainWindowLooksRight()

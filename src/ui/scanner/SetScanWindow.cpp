@@ -209,9 +209,11 @@ QLayout *SetScanWindow::buildConnectionArea()
 
     Text1 = named(new QPlainTextEdit(this), "Text1");
     Text1->setReadOnly(true);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // every line whole: a long one wraps at a word instead of running off the right
+    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left->addWidget(buddyLabel(QStringLiteral("Logdatei"), Text1, this));
     left->addWidget(Text1, 1);
 

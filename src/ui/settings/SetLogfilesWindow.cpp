@@ -16,11 +16,41 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+enum class LogColumn { Date, Operation, Computer, Success, Remark, User, Number };
+
+QStringList LogColumnTitles()
+{
+    return {QStringLiteral("Datum"), QStringLiteral("Vorgang"), QStringLiteral("Computer"),
+            QStringLiteral("Erfolg"), QStringLiteral("Bemerkung"), QStringLiteral("Benutzer"), QStringLiteral("Nr.")};
+}
+
+// A cell of the log table that sorts by KEY (a time, a number) instead of
+// its text.
+class LogCell : public QTableWidgetItem
+{
+public:
+    LogCell(const QString &text, QVariant key) : QTableWidgetItem(text), m_key(std::move(key)) {}
+
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const auto *that = dynamic_cast<const LogCell *>(&other);
+        if (!that)
+            return QTableWidgetItem::operator<(other);
+        return QVariant::compare(m_key, that->m_key) == QPartialOrdering::Less;
+    }
+
+private:
+    QVariant m_key;
+};
 
 const QString helpTopic = QStringLiteral("Sourcecode/def/3lokal.htm#a1");
 
@@ -43,7 +73,8 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildUi();
-    resize(623, 582);
+    // wider than the 623 pixels of old, so the log's columns can be read
+    resize(860, 582);
     CenterForm(this);
     InstallHelpKey(m_context, this, helpTopic);
 
@@ -54,12 +85,7 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     connect(cmdLogdel, &QPushButton::clicked, this, &SetLogfilesWindow::clearLog);
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
 
-    try {
-        DbConnection db(m_context.GetConnectionString());
-        txtVerlauf->setPlainText(SupportConsole::EventLogListing(db));
-    } catch (const DbError &e) {
-        showDatabaseError(e.message());
-    }
+    listLog();
     m_reference = m_context.now();
     Label3->setText(SupportConsole::ReferenceNumber(m_reference));
     // a screen reader names the number together with what it is
@@ -114,17 +140,38 @@ void SetLogfilesWindow::buildUi()
     root->addLayout(console);
     root->addWidget(rule(this));
 
-    txtVerlauf = new QPlainTextEdit(this);
+    txtVerlauf = new QTableWidget(0, int(LogColumn::Number) + 1, this);
     txtVerlauf->setObjectName(QStringLiteral("txtVerlauf"));
-    txtVerlauf->setReadOnly(true);
-    txtVerlauf->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtVerlauf->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtVerlauf->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtVerlauf->setAccessibleName(QStringLiteral("Verlauf"));
+    txtVerlauf->verticalHeader()->setVisible(false);
+    // a row is as high as its remark, wrapped at the column's width
+    txtVerlauf->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    txtVerlauf->setShowGrid(false);
+    txtVerlauf->setSelectionBehavior(QAbstractItemView::SelectRows);
+    txtVerlauf->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    txtVerlauf->setAlternatingRowColors(true);
+    // long remarks wrap inside their column instead of running off the right
+    txtVerlauf->setWordWrap(true);
+    txtVerlauf->setTextElideMode(Qt::ElideNone);
+    txtVerlauf->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtVerlauf->setHorizontalHeaderLabels(LogColumnTitles());
+    QHeaderView *columns = txtVerlauf->horizontalHeader();
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setSectionResizeMode(int(LogColumn::Remark), QHeaderView::Stretch);
+    columns->setMinimumSectionSize(40);
+    columns->setSortIndicatorShown(true);
+    txtVerlauf->setSortingEnabled(true);
+    labNoLog = new QLabel(QString::fromLatin1(SupportConsole::EmptyLogText), this);
+    labNoLog->setObjectName(QStringLiteral("labNoLog"));
+    labNoLog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labNoLog->setVisible(false);
     Label1 = new QLabel(QStringLiteral("Verlauf"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setBuddy(txtVerlauf);
     root->addWidget(Label1);
     root->addWidget(txtVerlauf, 1);
+    root->addWidget(labNoLog, 1);
 
     auto *buttons = new QHBoxLayout;
     cmdLogdel = new QPushButton(QStringLiteral("Logfile löschen"), this);
@@ -206,7 +253,56 @@ void SetLogfilesWindow::clearLog()
         showDatabaseError(e.message());
         return;
     }
-    txtVerlauf->setPlainText(QString::fromLatin1(SupportConsole::EmptyLogText));
+    txtVerlauf->setRowCount(0);
+    txtVerlauf->setVisible(false);
+    labNoLog->setVisible(true);
+}
+
+void SetLogfilesWindow::listLog()
+{
+    QList<SupportConsole::EventLogEntry> entries;
+    try {
+        DbConnection db(m_context.GetConnectionString());
+        entries = SupportConsole::EventLogEntries(db);
+    } catch (const DbError &e) {
+        showDatabaseError(e.message());
+    }
+    txtVerlauf->setSortingEnabled(false);
+    txtVerlauf->setRowCount(int(entries.size()));
+    for (int row = 0; row < entries.size(); ++row) {
+        const SupportConsole::EventLogEntry &entry = entries[row];
+        const qint64 number = entry.id.toLongLong();
+        // entries of the same second keep the order they were written in
+        const QDateTime time = QDateTime::fromString(entry.date, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        txtVerlauf->setItem(row, int(LogColumn::Date),
+                            new LogCell(entry.date, QString::number(time.isValid() ? time.toSecsSinceEpoch() : 0)
+                                                        .rightJustified(14, QLatin1Char('0'))
+                                                        + QString::number(number).rightJustified(12, QLatin1Char('0'))));
+        txtVerlauf->setItem(row, int(LogColumn::Operation), new QTableWidgetItem(entry.operation));
+        txtVerlauf->setItem(row, int(LogColumn::Computer), new QTableWidgetItem(entry.reference));
+        const QString success = entry.success == QLatin1String("1")   ? QStringLiteral("ja")
+                                : entry.success == QLatin1String("0") ? QStringLiteral("nein")
+                                                                      : entry.success;
+        txtVerlauf->setItem(row, int(LogColumn::Success), new QTableWidgetItem(success));
+        auto *remark = new QTableWidgetItem(entry.remark);
+        remark->setToolTip(entry.remark);
+        txtVerlauf->setItem(row, int(LogColumn::Remark), remark);
+        txtVerlauf->setItem(row, int(LogColumn::User), new QTableWidgetItem(entry.user));
+        auto *id = new LogCell(entry.id, number);
+        id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        txtVerlauf->setItem(row, int(LogColumn::Number), id);
+    }
+    // newest first, as the log is read; a click on a title sorts by it
+    txtVerlauf->setSortingEnabled(true);
+    txtVerlauf->sortByColumn(int(LogColumn::Date), Qt::DescendingOrder);
+    // every column but the remark as wide as its content, within reason
+    for (int column = 0; column < txtVerlauf->columnCount(); ++column)
+        if (column != int(LogColumn::Remark)) {
+            txtVerlauf->resizeColumnToContents(column);
+            txtVerlauf->setColumnWidth(column, std::min(txtVerlauf->columnWidth(column), 220));
+        }
+    txtVerlauf->setVisible(!entries.isEmpty());
+    labNoLog->setVisible(entries.isEmpty());
 }
 
 void SetLogfilesWindow::showDatabaseError(const QString &cause) { ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), cause); }

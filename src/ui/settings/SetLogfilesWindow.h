@@ -8,7 +8,7 @@ class AppContext;
 class HelpPicture;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTableWidget;
 class QPushButton;
 
 // frmSetLogfiles: the advanced settings, reached from the basic settings
@@ -32,7 +32,10 @@ public:
     QPushButton *cmdKommando;
     QLabel *Label3;
     QLabel *Label1;
-    QPlainTextEdit *txtVerlauf;
+    // the log as a table: Datum, Vorgang, Computer, Erfolg, Bemerkung,
+    // Benutzer, Nr.; sortable by every column, by time for Datum
+    QTableWidget *txtVerlauf;
+    QLabel *labNoLog; // "Keine Logdaten vorhanden." in place of the table
     QPushButton *cmdLogdel;
     QPushButton *cmdOK;
 
@@ -43,6 +46,7 @@ private:
     void buildUi();
     void runCommand();
     void clearLog();
+    void listLog();
     void setDebugMode(bool on);
     void showDatabaseError(const QString &cause);
 

@@ -76,19 +76,16 @@ QString AccessCode(DbConnection &db)
                          .arg(QString::fromLatin1(Schema::SystemColumn::SupportCode)));
 }
 
-QString EventLogListing(DbConnection &db)
+QList<EventLogEntry> EventLogEntries(DbConnection &db)
 {
     DbRows rows = db.query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID DESC"));
-    QString listing;
-    const QString bar = QStringLiteral("  |  ");
-    while (rows.next()) {
-        const QStringList fields{rows.text(QStringLiteral("ID")),        rows.text(QStringLiteral("Vorgang")),
-                                 rows.text(QStringLiteral("VorgangID")), rows.text(QStringLiteral("Bemerkung")),
-                                 rows.text(QStringLiteral("Erfolg")),    rows.text(QStringLiteral("Datum")),
-                                 rows.text(QStringLiteral("Benutzer"))};
-        listing += fields.join(bar) + QStringLiteral("\r\n");
-    }
-    return listing.isEmpty() ? QString::fromLatin1(EmptyLogText) : listing;
+    QList<EventLogEntry> entries;
+    while (rows.next())
+        entries.append({rows.text(QStringLiteral("ID")), rows.text(QStringLiteral("Datum")),
+                        rows.text(QStringLiteral("Vorgang")), rows.text(QStringLiteral("VorgangID")),
+                        rows.text(QStringLiteral("Erfolg")), rows.text(QStringLiteral("Bemerkung")),
+                        rows.text(QStringLiteral("Benutzer"))});
+    return entries;
 }
 
 void ClearEventLog(DbConnection &db) { db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel")); }

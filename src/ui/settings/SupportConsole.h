@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 class DbConnection;
@@ -29,9 +30,20 @@ Command MapCommand(const QString &typed, const QDateTime &reference, const QStri
 // The support access code stored in the system record ("" when there is none).
 QString AccessCode(DbConnection &db);
 
-// The whole event log, newest first, one line per entry with CR LF;
-// "Keine Logdaten vorhanden." when it is empty.
-QString EventLogListing(DbConnection &db);
+// One entry of the event log as the window lists it.
+struct EventLogEntry
+{
+    QString id;
+    QString date;      // Datum, dd.MM.yyyy HH:mm:ss
+    QString operation; // Vorgang
+    QString reference; // VorgangID, usually the computer
+    QString success;   // Erfolg, "1" or "0"
+    QString remark;    // Bemerkung
+    QString user;      // Benutzer
+};
+
+// The whole event log, newest first.
+QList<EventLogEntry> EventLogEntries(DbConnection &db);
 void ClearEventLog(DbConnection &db);
 // How many entries "Logfile löschen" would remove.
 int EventLogCount(DbConnection &db);

@@ -312,9 +312,11 @@ QGroupBox *MainWindow::buildProtocolFrame()
     auto *protocol = new QVBoxLayout(frameProtocol);
     Text1 = named(new QPlainTextEdit(frameProtocol), "Text1");
     Text1->setReadOnly(true);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // every line whole: a long one wraps at a word instead of running off the right
+    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setAccessibleName(QStringLiteral("Scanner-Protokoll"));
     protocol->addWidget(Text1);
     return frameProtocol;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Tarvolo without a scanner and without a shop account: builds what is
-# missing, lays a fresh demo installation folder demo/ beside install/, starts
-# the local web shop with the sample catalogue of scripts/demo/shop.json and
+# Tarvolo without a scanner and without a shop account: builds the program
+# and its tools (no tests) where missing, lays a fresh demo installation
+# folder demo/ beside install/, starts the local web shop with the sample catalogue of scripts/demo/shop.json and
 # the scanner emulator on COM1 at the speed of a real scanner (9600 baud)
 # holding the labels of scripts/demo/barcodes.txt, and starts the program on
 # its main window. Closing the program stops both helpers again; every run
@@ -13,6 +13,10 @@ demo=$root/demo
 data=$root/scripts/demo
 
 scripts/setup.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Tarvolo braucht einen Bildschirm (grafische Sitzung; über SSH mit ssh -X)." >&2
+  exit 1
+fi
 
 # A clean start: nothing of an earlier run may still hold the folder.
 rm -rf "$demo"

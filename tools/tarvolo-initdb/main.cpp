@@ -1,5 +1,7 @@
 // tarvolo-initdb [FILE]: creates the main database with every table and its
-// seed rows when FILE (default DATA/bin.db beside this program) is missing.
+// seed rows when FILE (default DATA/bin.db beside this program, or in the
+// user's data folder when the program's folder cannot be written, see
+// ProgramHome) is missing.
 // An existing file is never touched. Exit 0 when the file exists afterwards.
 //
 // tarvolo-initdb --server URI [--copy-local] [FOLDER]: puts the installation
@@ -9,6 +11,7 @@
 // and then writes DATA/Datenbank.ini naming the server. Nothing on the server
 // is dropped or overwritten; the ini file is written only when all went well.
 
+#include "app/AppContext.h"
 #include "db/Database.h"
 #include "db/DatabaseCopy.h"
 #include "db/Schema.h"
@@ -113,7 +116,7 @@ int main(int argc, char **argv)
             err << Usage;
             return 2;
         }
-        const QString folder = args.isEmpty() ? app.applicationDirPath() : QFileInfo(args.first()).absoluteFilePath();
+        const QString folder = args.isEmpty() ? ProgramHome(app.applicationDirPath()) : QFileInfo(args.first()).absoluteFilePath();
         return setUpServer(uri, copyLocal, folder);
     }
     if (args.size() > 1) {
@@ -122,7 +125,7 @@ int main(int argc, char **argv)
     }
     if (args.isEmpty()) {
         // An installation on a server has no local file to make.
-        const DbLocation location = DbLocation::of(QDir(app.applicationDirPath()).filePath(QStringLiteral("DATA")));
+        const DbLocation location = DbLocation::of(QDir(ProgramHome(app.applicationDirPath())).filePath(QStringLiteral("DATA")));
         if (location.server) {
             QTextStream(stdout) << "Datenbank auf dem Server: " << DbLocation::describeServer(location.target)
                                 << "\n";
@@ -130,7 +133,7 @@ int main(int argc, char **argv)
         }
     }
     const QString file = args.isEmpty()
-                             ? QDir(app.applicationDirPath()).filePath(QStringLiteral("DATA/bin.db"))
+                             ? QDir(ProgramHome(app.applicationDirPath())).filePath(QStringLiteral("DATA/bin.db"))
                              : QFileInfo(args.first()).absoluteFilePath();
     const bool existed = QFileInfo::exists(file);
     QString error;

@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <cerrno>
@@ -17,20 +18,39 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner)
-    : dialogs(dialogs), scanner(scanner), openUrl(&QDesktopServices::openUrl),
-      m_programFolder(std::move(programFolder))
+QString ProgramHome(const QString &programFolder)
 {
+    const QFileInfo data(QDir(programFolder).filePath(QStringLiteral("DATA")));
+    if (data.isDir() ? data.isWritable() : QFileInfo(programFolder).isWritable())
+        return programFolder;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("tarvolo"));
+}
+
+AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner, QString homeFolder)
+    : dialogs(dialogs), scanner(scanner), openUrl(&QDesktopServices::openUrl),
+      m_programFolder(std::move(programFolder)), m_homeFolder(std::move(homeFolder))
+{
+    if (m_homeFolder.isEmpty())
+        m_homeFolder = m_programFolder;
 }
 
 QString AppContext::dataFolder() const
 {
-    return QDir(m_programFolder).filePath(QStringLiteral("DATA"));
+    return QDir(m_homeFolder).filePath(QStringLiteral("DATA"));
 }
 
 QString AppContext::appPath() const
 {
-    return QDir::toNativeSeparators(QDir(m_programFolder).absolutePath() + QLatin1Char('/'));
+    return QDir::toNativeSeparators(QDir(m_homeFolder).absolutePath() + QLatin1Char('/'));
+}
+
+QString AppContext::templateFile(const QString &name) const
+{
+    const QString own = QDir(dataFolder()).filePath(name);
+    if (QFileInfo::exists(own) || m_homeFolder == m_programFolder)
+        return own;
+    return QDir(m_programFolder).filePath(QStringLiteral("DATA/") + name);
 }
 
 QString AppContext::GetConnectionString()

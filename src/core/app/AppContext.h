@@ -42,17 +42,33 @@ struct InstalledPrinters
 // none was found (Qt's texts then stay English).
 QString InstallGermanTexts(const QString &programFolder);
 
+// The folder the program writes into: the program folder itself when its
+// DATA folder can be written (a portable installation folder, as
+// "cmake --install" makes it), else, for a program installed where users
+// cannot write (a package under /opt), the user's data folder
+// ($XDG_DATA_HOME or ~/.local/share, then "tarvolo"). DATA, DATA/ports and
+// [AppPath] (so the default EXPORT folder) lie in it.
+QString ProgramHome(const QString &programFolder);
+
 // What every window gets through its constructor: the program folder, the
 // global switches, the dialogs service, the scanner driver and the clock.
 class AppContext
 {
 public:
-    AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner);
+    // HOMEFOLDER: the folder the program writes into (ProgramHome); the
+    // program folder when empty.
+    AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &scanner, QString homeFolder = QString());
 
+    // The program, its help and translations.
     QString programFolder() const { return m_programFolder; }
+    // DATA in the home folder: the main database, Datenbank.ini, the
+    // templates, ports/.
     QString dataFolder() const;
-    // "[AppPath]": the program folder with a trailing separator.
+    // "[AppPath]": the home folder with a trailing separator.
     QString appPath() const;
+    // The export template NAME ("Vorlage.mdb"): in DATA, else the one the
+    // program came with in its own DATA folder.
+    QString templateFile(const QString &name) const;
 
     // Names the main database (the file, or the server's connection URI that
     // DATA/Datenbank.ini gives); sets DatabaseLocation to "local" or "server".
@@ -90,4 +106,5 @@ public:
 
 private:
     QString m_programFolder;
+    QString m_homeFolder;
 };

@@ -28,7 +28,7 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
                                              context.app.now());
     const bool append = settings["MDB_Modus"] == QLatin1String("0");
     const QString file = QDir::fromNativeSeparators(path.fullPath);
-    const QString templateFile = QDir(context.app.dataFolder()).filePath(QStringLiteral("Vorlage.mdb"));
+    const QString templateFile = context.app.templateFile(QStringLiteral("Vorlage.mdb"));
     const auto fail = [&](const QString &cause) {
         ReportExportFailure(context, operation, targetName, path.fullPath, cause);
         return ExportStepResult::failure();

@@ -135,7 +135,7 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         path.fullPath += x;
     }
     const QString target = QDir::fromNativeSeparators(path.fullPath);
-    const QString templateFile = QDir(context.app.dataFolder()).filePath(QStringLiteral("Vorlage.xltx"));
+    const QString templateFile = context.app.templateFile(QStringLiteral("Vorlage.xltx"));
     QString source = templateFile;
 
     // continuing: the existing file is opened instead of the template

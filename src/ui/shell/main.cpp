@@ -21,9 +21,11 @@ int main(int argc, char **argv)
 
     const QString folder = QApplication::applicationDirPath();
     InstallGermanTexts(folder);
+    // a portable folder keeps its data; a package under /opt the user's data folder
+    const QString home = ProgramHome(folder);
     WidgetDialogs dialogs;
-    Cs1504Driver scanner(folder);
-    AppContext context(folder, dialogs, scanner);
+    Cs1504Driver scanner(home);
+    AppContext context(folder, dialogs, scanner, home);
     InstallWindowServices(context);
 
     MainWindow window(context);

@@ -4,6 +4,7 @@
 
 #include "ExportBench.h"
 #include "TestInstall.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,7 +13,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     TestInstall install;
-    QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
+    QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")),
                 install.path(QStringLiteral("DATA/Vorlage.mdb")));
     install.addSettingsRow({{QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
                             {QStringLiteral("MDB_Datei"), QStringLiteral("Bench.mdb")},

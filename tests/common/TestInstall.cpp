@@ -1,4 +1,5 @@
 #include "TestInstall.h"
+#include "TestPaths.h"
 
 #include "PgCluster.h"
 
@@ -43,7 +44,7 @@ TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("DATA/ports"));
     root.mkpath(QStringLiteral("EXPORT"));
-    copyTree(QStringLiteral(TARVOLO_SOURCE_DIR "/help"), root.filePath(QStringLiteral("help")));
+    copyTree(SourcePath(QStringLiteral("help")), root.filePath(QStringLiteral("help")));
     if (withDatabase) {
         QString error;
         if (!Schema::createDatabaseFile(databaseFile(), &error))
@@ -114,7 +115,7 @@ qint64 TestInstall::addSettingsRow(const DbValues &values)
 
 QString TestInstall::toolPath(const QString &name)
 {
-    return QDir(QStringLiteral(TARVOLO_BUILD_DIR)).filePath(name);
+    return QDir(BuildPath()).filePath(name);
 }
 
 QWidget *VisibleWindow(const QString &name)

@@ -3,6 +3,7 @@
 #include "MainControls.h"
 #include "ReviewAnswers.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -550,8 +551,8 @@ void ExportRunTest::failedTargetsLetTheRunGoOn()
 
     ExportFixture fixture;
     TestInstall &install = fixture.install;
-    QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"), install.path(QStringLiteral("DATA/Vorlage.xltx"))));
-    QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"), install.path(QStringLiteral("DATA/Vorlage.mdb"))));
+    QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.xltx")), install.path(QStringLiteral("DATA/Vorlage.xltx"))));
+    QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")), install.path(QStringLiteral("DATA/Vorlage.mdb"))));
     fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]texte\\")},
                                {QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")},
                                {QStringLiteral("XLS_Datei"), QStringLiteral("a.xlsx")},

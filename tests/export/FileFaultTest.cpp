@@ -5,6 +5,7 @@
 #include "ExportFixture.h"
 #include "RealFaults.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "export/ExportRun.h"
 #include "export/WorkbookTarget.h"
@@ -78,7 +79,7 @@ private Q_SLOTS:
             for (int i = 0; earlier.size() < 40 * 1024; ++i)
                 earlier += "\"" + QByteArray::number(i) + "\";\"ALT\";\"1\";\"büro\";\"01.02.2008\"\r\n";
         } else if (target == QLatin1String("XLS")) {
-            QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"),
+            QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.xltx")),
                                 fixture.install.path(QStringLiteral("DATA/Vorlage.xltx"))));
             const QString made = fixture.install.path(QStringLiteral("alt.xlsx"));
             xlsx::createTemplate(made, WorkbookTarget::sheetName(), WorkbookTarget::headings());
@@ -88,7 +89,7 @@ private Q_SLOTS:
             book.save(made);
             earlier = bytesOf(made);
         } else {
-            QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
+            QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")),
                                 fixture.install.path(QStringLiteral("DATA/Vorlage.mdb"))));
             earlier = bytesOf(fixture.install.path(QStringLiteral("DATA/Vorlage.mdb")));
         }
@@ -172,9 +173,9 @@ private Q_SLOTS:
                                    {target + QStringLiteral("_Datei"), name},
                                    {target + QStringLiteral("_Modus"), QStringLiteral("1")}});
         fixture.addScans({QStringLiteral("A-1|1|lager|16.02.2008 08:00:00")});
-        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"),
+        QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.xltx")),
                             fixture.install.path(QStringLiteral("DATA/Vorlage.xltx"))));
-        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"),
+        QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")),
                             fixture.install.path(QStringLiteral("DATA/Vorlage.mdb"))));
         ExportRequest request;
         request.TXT = target == QLatin1String("TXT");

@@ -7,6 +7,7 @@
 #include "ReviewAnswers.h"
 #include "ShopSim.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -87,7 +88,7 @@ DbValues everyTarget()
 void copyTemplates(TestInstall &install)
 {
     for (const char *name : {"Vorlage.xltx", "Vorlage.mdb"})
-        QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/") + QLatin1String(name),
+        QFile::copy(BuildPath(QStringLiteral("DATA/")) + QLatin1String(name),
                     install.path(QStringLiteral("DATA/") + QLatin1String(name)));
 }
 

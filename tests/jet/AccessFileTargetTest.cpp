@@ -5,6 +5,7 @@
 #include "RealFaults.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -40,7 +41,7 @@ struct Install
     explicit Install(const QString &fileName = QStringLiteral("Tarvolo[Datum].mdb"),
                      const QString &mode = QStringLiteral("0"))
     {
-        QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"), templateFile());
+        QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")), templateFile());
         install.addSettingsRow({{QStringLiteral("MDB_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
                                 {QStringLiteral("MDB_Datei"), fileName},
                                 {QStringLiteral("MDB_Modus"), mode}});

@@ -4,6 +4,7 @@
 // mdb-count, …) and, where npm could install it, the mdb-reader package.
 
 #include "export/AccessTable.h"
+#include "TestPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -47,7 +48,7 @@ inline int mdbCount(const QString &file, const QString &table = AccessTable::nam
 
 inline QString mdbReaderModule()
 {
-    return QStringLiteral(TARVOLO_BUILD_DIR "/node/node_modules/mdb-reader");
+    return BuildPath(QStringLiteral("node/node_modules/mdb-reader"));
 }
 
 inline bool haveMdbReader()
@@ -62,9 +63,9 @@ inline bool haveMdbReader()
 inline QJsonObject mdbReader(const QString &file, const QString &table)
 {
     const QString script =
-        QStringLiteral(TARVOLO_BUILD_DIR "/node/read-mdb-%1.mjs").arg(QCoreApplication::applicationPid());
+        BuildPath(QStringLiteral("node/read-mdb-%1.mjs")).arg(QCoreApplication::applicationPid());
     QFile::remove(script);
-    QFile::copy(QStringLiteral(TARVOLO_TEST_DATA "/read-mdb.mjs"), script);
+    QFile::copy(TestDataPath(QStringLiteral("read-mdb.mjs")), script);
     int code = -1;
     const QString out = run(QStringLiteral("node"), {script, file, table}, &code);
     QFile::remove(script);

@@ -4,6 +4,7 @@
 
 #include "AccessReaders.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "export/AccessTable.h"
 #include "export/jet/JetDatabase.h"
@@ -43,7 +44,7 @@ private:
     {
         const QString file = m_dir.filePath(name);
         QFile::remove(file);
-        if (!QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"), file))
+        if (!QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.mdb")), file))
             qFatal("no template in the build folder");
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         return file;
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
     void templateIsEmptyJet4DatabaseWithTheTable()
     {
-        const QString file = QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb");
+        const QString file = BuildPath(QStringLiteral("DATA/Vorlage.mdb"));
         QCOMPARE(run(QStringLiteral("mdb-ver"), {file}).trimmed(), QStringLiteral("JET4"));
         QCOMPARE(run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}).trimmed(), AccessTable::name());
         QCOMPARE(run(QStringLiteral("mdb-tables"), {QStringLiteral("-S"), QStringLiteral("-1"), file})
@@ -238,7 +239,7 @@ private Q_SLOTS:
         QTest::newRow("text file") << QByteArray("ANR;Benutzer\r\n1;2\r\n") << AccessTable::name()
                                    << int(jet::JetError::NotJet4);
         QTest::newRow("empty file") << QByteArray() << AccessTable::name() << int(jet::JetError::NotJet4);
-        QFile jet3(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.mdb"));
+        QFile jet3(BuildPath(QStringLiteral("DATA/Vorlage.mdb")));
         jet3.open(QIODevice::ReadOnly);
         QByteArray old = jet3.readAll();
         old[0x14] = 0x00; // Jet 3 (Access 97)

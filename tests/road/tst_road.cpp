@@ -10,6 +10,7 @@
 #include "TestInstall.h"
 #include "MainControls.h"
 #include "ReviewAnswers.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -181,7 +182,7 @@ void RoadTest::wholeRoad()
     const Output initdb = runTool(TestInstall::toolPath(QStringLiteral("tarvolo-initdb")), initdbArguments);
     QVERIFY2(initdb.exitCode == 0, qPrintable(initdb.err));
     for (const char *file : {"Vorlage.mdb", "Vorlage.xltx"})
-        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/") + QLatin1String(file),
+        QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/")) + QLatin1String(file),
                             install.path(QStringLiteral("DATA/")) + QLatin1String(file)));
     AppContext &context = install.context();
     context.clock = [] { return FixedNow; };
@@ -322,13 +323,13 @@ void RoadTest::wholeRoad()
         accessRows << line.split(QLatin1Char('\t'));
     QCOMPARE(accessRows, expectedAccess);
     // and with mdb-reader where npm could install it
-    const QString nodeFolder = QStringLiteral(TARVOLO_BUILD_DIR "/node");
+    const QString nodeFolder = BuildPath(QStringLiteral("node"));
     if (!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
         && QFileInfo::exists(nodeFolder + QStringLiteral("/node_modules/mdb-reader"))) {
         // a name of its own: the Access tests copy their reader there at the same time
         const QString script = nodeFolder + QStringLiteral("/road-read-mdb.mjs");
         QFile::remove(script);
-        QVERIFY(QFile::copy(QStringLiteral(TARVOLO_SOURCE_DIR "/tests/jet/read-mdb.mjs"), script));
+        QVERIFY(QFile::copy(SourcePath(QStringLiteral("tests/jet/read-mdb.mjs")), script));
         const Output node = runTool(QStringLiteral("node"), {script, accessFile, AccessTable::name()});
         QVERIFY2(node.exitCode == 0, qPrintable(node.err));
         QCOMPARE(rowsOf(QJsonDocument::fromJson(node.out).object().value(QStringLiteral("rows"))), expectedAccess);

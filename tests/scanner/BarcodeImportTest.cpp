@@ -5,6 +5,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "scanner/BarcodeFile.h"
 #include "scanner/ImportStep.h"
@@ -30,7 +31,7 @@
 namespace {
 
 const QDateTime FixedNow(QDate(2026, 3, 5), QTime(14, 3, 27));
-const QString Files = QStringLiteral(TARVOLO_TEST_DATA "/files/");
+const QString Files = TestDataPath(QStringLiteral("files/"));
 
 // A main window on a temporary installation with a fixed clock.
 struct Window

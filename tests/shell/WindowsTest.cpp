@@ -5,6 +5,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "db/Schema.h"
 #include "export/DialogXmlWindow.h"
@@ -337,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(!cmake.isEmpty());
         QTemporaryDir prefix;
         QProcess run;
-        run.start(cmake, {QStringLiteral("--install"), QStringLiteral(TARVOLO_BUILD_DIR), QStringLiteral("--prefix"),
+        run.start(cmake, {QStringLiteral("--install"), BuildPath(), QStringLiteral("--prefix"),
                           prefix.path()});
         QVERIFY(run.waitForFinished(120000));
         QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());

@@ -7,6 +7,7 @@
 #include "ShopSim.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "browser/ArticlePanel.h"
@@ -912,7 +913,7 @@ void TestShop::tlsCertificatesAreVerified()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("No TLS support in this Qt build.");
-    const QString folder = QStringLiteral(TARVOLO_TEST_DATA);
+    const QString folder = TestDataPath();
     TestInstall install;
     ShopSim sim;
     QVERIFY2(sim.start({}, {QStringLiteral("--tls-cert"), folder + QStringLiteral("/selfsigned.crt"),

@@ -3,6 +3,7 @@
 // printed pages with pdftotext.
 
 #include "TestInstall.h"
+#include "TestPaths.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -94,7 +95,7 @@ bool pythonWrites(const QString &code, const QString &file)
 // and TAIL, with the shared strings SHARED.
 QString prefixedSheet()
 {
-    QFile code(QStringLiteral(TARVOLO_TEST_DATA "/prefixed-sheet.py"));
+    QFile code(TestDataPath(QStringLiteral("prefixed-sheet.py")));
     return code.open(QIODevice::ReadOnly) ? QString::fromUtf8(code.readAll()) : QString();
 }
 
@@ -117,7 +118,7 @@ struct Install
     explicit Install(const QString &fileName = QStringLiteral("Tarvolo[Datum].xlsx"),
                      const QString &mode = QStringLiteral("1"), const DbValues &more = {})
     {
-        QFile::copy(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"), templateFile());
+        QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.xltx")), templateFile());
         install.addSettingsRow(DbValues{{QStringLiteral("XLS_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
                                         {QStringLiteral("XLS_Datei"), fileName},
                                         {QStringLiteral("XLS_Modus"), mode},
@@ -567,7 +568,7 @@ void WorkbookTest::escapesReadBack()
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("Escapes.xlsx"));
-    xlsx::Workbook book = xlsx::Workbook::open(QStringLiteral(TARVOLO_BUILD_DIR "/DATA/Vorlage.xltx"));
+    xlsx::Workbook book = xlsx::Workbook::open(BuildPath(QStringLiteral("DATA/Vorlage.xltx")));
     book.setText(2, 1, text);
     QCOMPARE(book.text(2, 1), text);
     book.save(file);

@@ -311,7 +311,8 @@ std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString
 std::optional<EarlierImport> FindUpload(AppContext &context, const ScannerUpload &upload)
 {
     DbConnection db(context.GetConnectionString());
-    return findUpload(db, upload);
+    // a memory perhaps erased since is not known to be stored
+    return findUpload(db, upload).earlier;
 }
 
 ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file,

@@ -86,7 +86,8 @@ struct Install
     QStringList logRemarks()
     {
         QStringList out;
-        DbRows rows = install.db()->query(
+        const auto db = install.db();
+        DbRows rows = db->query(
             QStringLiteral("SELECT Vorgang, Bemerkung FROM db15_LogfileNubrel ORDER BY ID"));
         while (rows.next())
             out.append(rows.text(QStringLiteral("Vorgang")) + QStringLiteral(": ") + rows.text(QStringLiteral("Bemerkung")));

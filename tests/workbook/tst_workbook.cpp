@@ -156,7 +156,8 @@ struct Install
     QStringList logEntries()
     {
         QStringList entries;
-        DbRows rows = install.db()->query(QStringLiteral("SELECT Vorgang, VorgangID, Bemerkung, Erfolg "
+        const auto db = install.db();
+        DbRows rows = db->query(QStringLiteral("SELECT Vorgang, VorgangID, Bemerkung, Erfolg "
                                                          "FROM db15_LogfileNubrel ORDER BY ID"));
         while (rows.next())
             entries << QStringList{rows.text(QStringLiteral("Vorgang")), rows.text(QStringLiteral("VorgangID")),

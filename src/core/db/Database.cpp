@@ -194,9 +194,9 @@ private:
     QHash<QString, Clock::time_point> m_until;
 };
 
-PGconn *pgConnection(const QSqlDatabase &db)
+PGconn *pgConnection(const QSqlDriver *driver)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const QVariant handle = driver ? driver->handle() : QVariant();
     // the type's name as Qt's driver declares it, or as the compiler spells it
     if (!handle.isValid()
         || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
@@ -206,7 +206,7 @@ PGconn *pgConnection(const QSqlDatabase &db)
 
 int socketOf(const QSqlDatabase &db)
 {
-    PGconn *connection = pgConnection(db);
+    PGconn *connection = pgConnection(db.driver());
     return connection ? PQsocket(connection) : -1;
 }
 
@@ -434,6 +434,22 @@ ServerConnections &serverConnections()
 }
 } // namespace
 
+// What a connection and the rows read from it share: the rows may still be
+// read after the DbConnection object is gone, and a read that breaks the
+// connection keeps it from being handed on.
+struct DbLink
+{
+    explicit DbLink(const QString &target) : file(target) {}
+    // The error of a failed call, in German for the server; TIMEDOUT when
+    // the server did not answer in time.
+    DbError failure(const QSqlError &error, bool timedOut, const QSqlDriver *driver);
+
+    DbConnection::Engine engine = DbConnection::Engine::SQLite;
+    QString file;
+    int socket = -1;
+    bool broken = false;
+};
+
 bool DbLocation::isServerTarget(const QString &target)
 {
     return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
@@ -561,7 +577,7 @@ bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QStr
 
 qint64 DbConnection::largestInteger() const
 {
-    return m_engine == Engine::PostgreSQL ? qint64(std::numeric_limits<qint32>::max())
+    return m_link->engine == Engine::PostgreSQL ? qint64(std::numeric_limits<qint32>::max())
                                           : std::numeric_limits<qint64>::max();
 }
 
@@ -581,18 +597,18 @@ QString DbLocation::describeServer(const QString &uri)
     return text;
 }
 
-DbRows::DbRows(QSqlQuery query, DbConnection *connection) : m_query(std::move(query)), m_connection(connection) {}
+DbRows::DbRows(QSqlQuery query, std::shared_ptr<DbLink> link) : m_query(std::move(query)), m_link(std::move(link)) {}
 
 bool DbRows::next()
 {
     // the server sends the rows of a forward-only query as they are read
-    ServerWait wait(m_connection ? m_connection->socket() : -1);
+    ServerWait wait(m_link ? m_link->socket : -1);
     if (m_query.next())
         return true;
     const bool timedOut = wait.finish();
     if (m_query.lastError().isValid() || timedOut) {
-        if (m_connection)
-            throw m_connection->failure(m_query.lastError(), timedOut);
+        if (m_link)
+            throw m_link->failure(m_query.lastError(), timedOut, m_query.driver());
         throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_query.lastError())));
     }
     return false;
@@ -615,16 +631,16 @@ QString DbRows::text(const QString &column) const
 bool DbRows::isNull(const QString &column) const { return value(column).isNull(); }
 
 DbConnection::DbConnection(const QString &file)
-    : m_file(file),
+    : m_link(std::make_shared<DbLink>(file)),
       m_name(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
 {
     if (DbLocation::isServerTarget(file)) {
-        m_engine = Engine::PostgreSQL;
+        m_link->engine = Engine::PostgreSQL;
         if (!Unanswered::instance().recently(file)) {
             if (const QString idle = serverConnections().take(file); !idle.isEmpty()) {
                 m_name = idle;
                 m_db = QSqlDatabase::database(idle, false);
-                m_socket = socketOf(m_db);
+                m_link->socket = socketOf(m_db);
                 return;
             }
         }
@@ -680,12 +696,12 @@ void DbConnection::openServer(const QString &uri)
         throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2")
                           .arg(server, cause.isEmpty() ? why : cause + QStringLiteral(" Meldung: ") + why));
     }
-    m_socket = socketOf(m_db);
+    m_link->socket = socketOf(m_db);
     // A lock held by another computer is waited for about as long as SQLite
     // waits for another program's write, a statement a little less than the
     // program waits for the server: then the server ends it itself.
     QSqlQuery setup(m_db);
-    ServerWait wait(m_socket);
+    ServerWait wait(m_link->socket);
     if (!setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
                                    "set_config('statement_timeout', '%2', false)")
                         .arg(lockTimeoutMs())
@@ -697,22 +713,22 @@ void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std:
 
 int DbConnection::serverDeadline() { return serverDeadlineMs.load(); }
 
-DbError DbConnection::failure(const QSqlError &error, bool timedOut)
+DbError DbLink::failure(const QSqlError &error, bool timedOut, const QSqlDriver *driver)
 {
-    if (m_engine == Engine::SQLite) {
+    if (engine == DbConnection::Engine::SQLite) {
         // "database is locked" after the wait for the write lock: another
         // program holds the file
         const int primary = codeOf(error) & 0xFF;
         if (primary == 5 || primary == 6)
-            return DbError(DbText::locked(QDir::toNativeSeparators(m_file)), codeOf(error));
+            return DbError(DbText::locked(QDir::toNativeSeparators(file)), codeOf(error));
         return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)), codeOf(error));
     }
-    const QString server = DbLocation::describeServer(m_file);
-    PGconn *connection = pgConnection(m_db);
+    const QString server = DbLocation::describeServer(file);
+    PGconn *connection = pgConnection(driver);
     const bool lost = timedOut || !connection || PQstatus(connection) == CONNECTION_BAD;
-    m_broken = m_broken || lost;
+    broken = broken || lost;
     if (timedOut) {
-        Unanswered::instance().note(m_file);
+        Unanswered::instance().note(file);
         return DbError(notAnswered(server));
     }
     QString cause = causeOf(error.nativeErrorCode());
@@ -723,14 +739,25 @@ DbError DbConnection::failure(const QSqlError &error, bool timedOut)
     return DbError(QStringLiteral("%1 (Server %2) Meldung des Servers: %3").arg(cause, server, serverText(error)));
 }
 
+DbError DbConnection::failure(const QSqlError &error, bool timedOut)
+{
+    return m_link->failure(error, timedOut, m_db.driver());
+}
+
+int DbConnection::socket() const { return m_link->socket; }
+
+QString DbConnection::file() const { return m_link->file; }
+
+DbConnection::Engine DbConnection::engine() const { return m_link->engine; }
+
 DbConnection::~DbConnection()
 {
-    if (m_engine == Engine::PostgreSQL && m_db.isOpen() && !m_broken) {
+    if (m_link->engine == Engine::PostgreSQL && m_db.isOpen() && !m_link->broken) {
         // what this operation left open ends here, as with a closed connection
         QSqlQuery end(m_db);
-        ServerWait wait(m_socket);
+        ServerWait wait(m_link->socket);
         if (!m_listening && (!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && !wait.finish()
-            && serverConnections().give(m_file, m_name)) {
+            && serverConnections().give(m_link->file, m_name)) {
             m_db = QSqlDatabase();
             return;
         }
@@ -744,11 +771,11 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    ServerWait wait(m_socket);
+    ServerWait wait(m_link->socket);
     const auto fail = [this, &wait](const QSqlQuery &query) { return failure(query.lastError(), wait.finish()); };
     // The server prepares only queries and changes of rows; statements
     // without values (tables, indexes, settings of the session) run as they are.
-    if (values.isEmpty() && m_engine == Engine::PostgreSQL) {
+    if (values.isEmpty() && m_link->engine == Engine::PostgreSQL) {
         if (!q.exec(sql))
             throw fail(q);
         if (wait.finish())
@@ -768,12 +795,12 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 
 DbRows DbConnection::queryForUpdate(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(m_engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values), this);
+    return DbRows(prepare(m_link->engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values), m_link);
 }
 
 bool DbConnection::hasTable(const QString &name)
 {
-    if (m_engine == Engine::PostgreSQL)
+    if (m_link->engine == Engine::PostgreSQL)
         return exists(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables "
                                      "WHERE schemaname = current_schema() AND tablename = lower(?)"),
                       {name});
@@ -782,7 +809,7 @@ bool DbConnection::hasTable(const QString &name)
 
 bool DbConnection::hasIndex(const QString &name)
 {
-    if (m_engine == Engine::PostgreSQL)
+    if (m_link->engine == Engine::PostgreSQL)
         return exists(QStringLiteral("SELECT indexname FROM pg_catalog.pg_indexes "
                                      "WHERE schemaname = current_schema() AND indexname = lower(?)"),
                       {name});
@@ -792,7 +819,7 @@ bool DbConnection::hasIndex(const QString &name)
 QStringList DbConnection::tables()
 {
     QStringList names;
-    DbRows rows = m_engine == Engine::PostgreSQL
+    DbRows rows = m_link->engine == Engine::PostgreSQL
                       ? query(QStringLiteral("SELECT tablename AS name FROM pg_catalog.pg_tables "
                                              "WHERE schemaname = current_schema() ORDER BY tablename"))
                       : query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
@@ -804,12 +831,12 @@ QStringList DbConnection::tables()
 
 DbRows DbConnection::query(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(sql, values), this);
+    return DbRows(prepare(sql, values), m_link);
 }
 
 QString DbConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    DbRows rows(prepare(sql, values), this);
+    DbRows rows(prepare(sql, values), m_link);
     if (!rows.next() || rows.query().value(0).isNull())
         return QString();
     return rows.query().value(0).toString();
@@ -817,7 +844,7 @@ QString DbConnection::scalar(const QString &sql, const QVariantList &values)
 
 bool DbConnection::exists(const QString &sql, const QVariantList &values)
 {
-    DbRows rows(prepare(sql, values), this);
+    DbRows rows(prepare(sql, values), m_link);
     return rows.next();
 }
 
@@ -839,7 +866,7 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, columns.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")));
-    if (m_engine == Engine::PostgreSQL) {
+    if (m_link->engine == Engine::PostgreSQL) {
         // The server names the key it gave; a row that brings its own key
         // (counter, system record) keeps it.
         if (columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive)) {
@@ -849,7 +876,7 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
                     return value.toLongLong();
             }
         }
-        DbRows rows(prepare(sql + QStringLiteral(" RETURNING ID"), bound), this);
+        DbRows rows(prepare(sql + QStringLiteral(" RETURNING ID"), bound), m_link);
         return rows.next() ? rows.query().value(0).toLongLong() : 0;
     }
     QSqlQuery q = prepare(sql, bound);
@@ -859,7 +886,7 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
 void DbConnection::checkWritable()
 {
     const DbTransaction probe(*this); // rolled back when it goes out of scope
-    if (m_engine == Engine::PostgreSQL) {
+    if (m_link->engine == Engine::PostgreSQL) {
         // A server in read-only mode (a standby), a login that may only read
         // or one without every right the program uses cannot take its steps.
         if (scalar(QStringLiteral("SHOW transaction_read_only")) == QLatin1String("on"))
@@ -877,13 +904,13 @@ void DbConnection::checkWritable()
 
 void DbConnection::notify(const QString &channel)
 {
-    if (m_engine == Engine::PostgreSQL)
+    if (m_link->engine == Engine::PostgreSQL)
         prepare(QStringLiteral("SELECT pg_notify(?, '')"), {channel});
 }
 
 bool DbConnection::listen(const QString &channel)
 {
-    if (m_engine != Engine::PostgreSQL)
+    if (m_link->engine != Engine::PostgreSQL)
         return false;
     m_listening = true;
     if (!m_db.driver()->subscribeToNotification(channel))
@@ -896,10 +923,10 @@ void DbConnection::beginWrite()
     // SQLite: BEGIN IMMEDIATE takes the write lock at once, so a
     // read-then-write inside the transaction cannot interleave with another
     // program's. Other engines lock the rows they write.
-    if (m_engine == Engine::SQLite) {
+    if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     } else {
-        ServerWait wait(m_socket);
+        ServerWait wait(m_link->socket);
         if (!m_db.transaction() || wait.finish())
             throw failure(m_db.lastError(), wait.finish());
     }
@@ -908,14 +935,14 @@ void DbConnection::beginWrite()
 
 void DbConnection::lockTable(const QString &table)
 {
-    if (m_engine == Engine::PostgreSQL)
+    if (m_link->engine == Engine::PostgreSQL)
         prepare(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table), {});
 }
 
 void DbConnection::beginRead()
 {
     // SQLite: a deferred transaction keeps the snapshot of its first read.
-    prepare(m_engine == Engine::SQLite ? QStringLiteral("BEGIN")
+    prepare(m_link->engine == Engine::SQLite ? QStringLiteral("BEGIN")
                                        : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
             {});
     m_inTransaction = true;
@@ -924,10 +951,10 @@ void DbConnection::beginRead()
 void DbConnection::commit()
 {
     m_inTransaction = false;
-    if (m_engine == Engine::SQLite) {
+    if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("COMMIT"), {});
     } else {
-        ServerWait wait(m_socket);
+        ServerWait wait(m_link->socket);
         if (!m_db.commit() || wait.finish())
             throw failure(m_db.lastError(), wait.finish());
     }
@@ -935,13 +962,13 @@ void DbConnection::commit()
 
 void DbConnection::rollback()
 {
-    if (!m_inTransaction && m_engine == Engine::PostgreSQL)
+    if (!m_inTransaction && m_link->engine == Engine::PostgreSQL)
         return;
     m_inTransaction = false;
-    if (m_engine == Engine::PostgreSQL) {
-        ServerWait wait(m_socket);
+    if (m_link->engine == Engine::PostgreSQL) {
+        ServerWait wait(m_link->socket);
         if (!m_db.rollback() || wait.finish())
-            m_broken = true;
+            m_link->broken = true;
         return;
     }
     QSqlQuery q(m_db);

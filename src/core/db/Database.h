@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 // The one way the program reaches its database. Every operation opens its own
 // DbConnection, runs its statements with bound values and lets it go; nothing
@@ -36,14 +37,15 @@ private:
 
 // The rows of one SELECT, read forward. Columns are found by name or alias
 // (case-insensitive, as the engine treats them); a NULL reads as "".
-class DbConnection;
+struct DbLink;
 
 class DbRows
 {
 public:
-    // CONNECTION: the connection the rows come from, which reads the next
-    // rows from the server under its deadline.
-    explicit DbRows(QSqlQuery query, DbConnection *connection = nullptr);
+    // LINK: what the rows need of their connection to read the next rows
+    // from the server under its deadline. The rows may outlive the
+    // DbConnection object they came from.
+    explicit DbRows(QSqlQuery query, std::shared_ptr<DbLink> link = {});
 
     bool next();                              // moves to the next row; false at the end; throws DbError
     QString text(const QString &column) const; // NULL becomes ""
@@ -53,7 +55,7 @@ public:
 
 private:
     QSqlQuery m_query;
-    DbConnection *m_connection = nullptr;
+    std::shared_ptr<DbLink> m_link;
 };
 
 using DbValues = QList<QPair<QString, QVariant>>;
@@ -146,7 +148,7 @@ public:
 
     QSqlDatabase &handle() { return m_db; }
     // The server connection's socket; -1 for the local file.
-    int socket() const { return m_socket; }
+    int socket() const;
 
     // How long a step waits for a database server's answer (35 s): a server
     // that does not answer in time ends the step with a message. The server
@@ -154,8 +156,8 @@ public:
     // a new connection must be made within 2/7 of it.
     static void setServerDeadline(int milliseconds);
     static int serverDeadline();
-    QString file() const { return m_file; }
-    Engine engine() const { return m_engine; }
+    QString file() const;
+    Engine engine() const;
 
     // Whether the table or index NAME exists.
     bool hasTable(const QString &name);
@@ -164,19 +166,15 @@ public:
     QStringList tables();
 
 private:
-    friend class DbRows;
     QSqlQuery prepare(const QString &sql, const QVariantList &values);
     void openServer(const QString &uri);
     // The error of a failed call, in German for the server; TIMEDOUT when the
     // server did not answer in time. A connection that broke is not reused.
     DbError failure(const QSqlError &error, bool timedOut);
 
-    Engine m_engine = Engine::SQLite;
+    std::shared_ptr<DbLink> m_link;
     bool m_inTransaction = false;
-    bool m_broken = false;
-    int m_socket = -1;
     bool m_listening = false;
-    QString m_file;
     QString m_name;
     QSqlDatabase m_db;
 };

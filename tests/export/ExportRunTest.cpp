@@ -99,6 +99,8 @@ private Q_SLOTS:
     void mainWindowRunsWithItsFilter();
     void listAndExportSelectTheSamePositions_data();
     void listAndExportSelectTheSamePositions();
+    void editedFilterIsListedBeforeTheExport_data();
+    void editedFilterIsListedBeforeTheExport();
     void mainWindowBoxesStoreThemselves();
 };
 
@@ -752,6 +754,67 @@ void ExportRunTest::mainWindowRunsWithItsFilter()
     ui(window).txtANR->setText(QStringLiteral("B2"));
     QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     QCOMPARE(readFile(path), header + "\"1\";\"B2\";\"13\";\"u\";\"06.02.2009\"\r\n");
+}
+
+void ExportRunTest::editedFilterIsListedBeforeTheExport_data()
+{
+    QTest::addColumn<QString>("before"); // "AB12": filtered by it; "5": batch 5 chosen
+    QTest::addColumn<QString>("typed");  // then typed into txtANR without Enter
+    QTest::addColumn<QStringList>("articles"); // the list and the file afterwards
+    QTest::newRow("another number after a filter") << "AB12" << "XY-9" << QStringList{"XY-9"};
+    QTest::newRow("number removed after a filter") << "AB12" << "" << QStringList{"AB12", "XY-9", "ZZ-1"};
+    QTest::newRow("number typed over a batch") << "5" << "ZZ-1" << QStringList{"ZZ-1"};
+    QTest::newRow("number never scanned") << "AB12" << "NIE-1" << QStringList();
+}
+
+// The article number edited without Enter or "Filter": the export would
+// read the new text while the list still shows the old filter. The list
+// shows the new one first, and list and file hold the same positions.
+void ExportRunTest::editedFilterIsListedBeforeTheExport()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, articles);
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("out.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("1")}});
+    fixture.addScans({"AB12|5|anna|05.02.2009 08:00:00", "XY-9|5|anna|05.02.2009 08:01:00",
+                      "ZZ-1|6|bert|06.02.2009 08:00:00"});
+    MainWindow window(fixture.context());
+    window.scanBrowser()->FillScanIdList();
+    {
+        const QSignalBlocker quiet(ui(window).chkTXT);
+        ui(window).chkTXT->setChecked(true);
+    }
+    if (before == QLatin1String("AB12")) {
+        ui(window).txtANR->setText(before);
+        QTest::mouseClick(ui(window).cmdReadANR, Qt::LeftButton);
+    } else {
+        for (int i = 0; i < ui(window).cboScanID->count(); ++i)
+            if (ui(window).cboScanID->itemText(i).startsWith(before + QStringLiteral("  |")))
+                ui(window).cboScanID->setCurrentIndex(i);
+    }
+    ui(window).txtANR->setText(typed);
+    QFile::remove(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
+    fixture.dialogs().clear();
+    QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
+
+    QStringList listed;
+    const QAbstractItemModel *list = ui(window).lvwCustomer->model();
+    for (int row = 0; row < list->rowCount(); ++row)
+        listed << list->index(row, 1).data().toString();
+    listed.sort();
+    QStringList exported;
+    const QList<QByteArray> lines = readFile(fixture.install.path(QStringLiteral("EXPORT/out.txt"))).split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QStringList fields = QString::fromLatin1(line.trimmed()).remove(QLatin1Char('"')).split(QLatin1Char(';'));
+        if (fields.size() >= 5)
+            exported << fields[1];
+    }
+    exported.sort();
+    QCOMPARE(ui(window).txtANR->text(), typed);
+    QCOMPARE(listed, articles);
+    QCOMPARE(exported, articles);
 }
 
 void ExportRunTest::listAndExportSelectTheSamePositions_data()

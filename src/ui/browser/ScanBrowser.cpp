@@ -188,6 +188,7 @@ void ScanBrowser::SelectBatch(qint64 scanId)
 
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 {
+    m_listedArticle = kind == QLatin1String("ANR") ? value : QString();
     try {
         if (kind == QLatin1String("all")) {
             m_controls.txtANR->clear();
@@ -238,6 +239,7 @@ void ScanBrowser::FilterByArticle(const QString &typed)
     try {
         m_positions->clear();
         if (!PositionsQuery::scanned(m_context.GetConnectionString(), articleNumber)) {
+            m_listedArticle = articleNumber; // listed: nothing
             m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                                       QStringLiteral("Artikel wurde bisher nicht gescannt!"), &m_window);
             return;
@@ -260,6 +262,17 @@ void ScanBrowser::runFilter()
     }
     FilterByArticle(articleNumber);
     m_controls.txtANR->setText(articleNumber);
+}
+
+void ScanBrowser::ListTypedFilter()
+{
+    const QString typed = DbText::articleFilter(m_controls.txtANR->text());
+    if (typed == m_listedArticle)
+        return;
+    if (typed.isEmpty())
+        SelectScanBatch(); // the number was removed: the batch chosen, or all
+    else
+        runFilter();
 }
 
 void ScanBrowser::showAll()

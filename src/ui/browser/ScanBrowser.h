@@ -44,6 +44,10 @@ public:
     // Lists every position of the article number TYPED, quotes removed as
     // the export removes them; reports when there is none.
     void FilterByArticle(const QString &typed);
+    // Lists what txtANR and cboScanID now select, when the list shows
+    // something else (an article number typed or removed without Enter):
+    // the export reads the same two controls.
+    void ListTypedFilter();
     // A click on the header of COLUMN: sorts by it, or turns its order round.
     void ColumnClick(int column);
     // Reads the selector's entries again with the batches stored meanwhile
@@ -89,4 +93,5 @@ private:
     // the events of controls going away with the window.
     QObject *m_selectorView = nullptr; // the drop-down list of cboScanID
     QObject *m_listViewport = nullptr; // lvwCustomer's viewport
+    QString m_listedArticle; // the article number the list shows; empty: a batch or all
 };

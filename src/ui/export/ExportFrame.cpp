@@ -60,6 +60,8 @@ void ExportFrame::run(const ExportRequest &request)
     run.createTarget = createTarget;
     run.windows = &m_windows;
     run.notice = [this](const QString &line) { emit notice(line); };
+    // the list shows what the export reads before the run reads it
+    emit aboutToExport();
     if (const Outcome done = run.run(request); !done)
         ReportFailure(m_context, &m_window, done.failure());
 }

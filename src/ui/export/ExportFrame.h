@@ -58,6 +58,9 @@ public:
 signals:
     // A line of the run for the protocol box and the status bar (a sent order).
     void notice(const QString &line);
+    // A run is about to read the filter from the batch selector and the
+    // article number: the list shows that filter first.
+    void aboutToExport();
 
 private:
     // Stores BOX (column COLUMN); when that fails the box goes back to the

@@ -77,6 +77,9 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
                                     m_context);
 
     // The frames talk to each other and to the protocol box through this window.
+    // An article number typed without Enter is listed before the export
+    // reads it: list and files never differ.
+    connect(m_exportFrame, &ExportFrame::aboutToExport, m_scanBrowser, &ScanBrowser::ListTypedFilter);
     connect(m_scannerFrame, &ScannerFrame::protocolLine, this, &MainWindow::WriteToLog);
     connect(m_scannerFrame, &ScannerFrame::batchStored, this, [this](qint64 scanId) {
         m_scanBrowser->ShowScanPositions(QStringLiteral("ScanID"), QString::number(scanId));

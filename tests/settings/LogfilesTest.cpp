@@ -5,6 +5,7 @@
 #include "TestInstall.h"
 #include "TestMain.h"
 
+#include "app/LocalNames.h"
 #include "db/Schema.h"
 #include "settings/SetLogfilesWindow.h"
 #include "settings/SupportConsole.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void referenceNumber();
     void codesArePinnedAndDistinct();
     void listingNewestFirstAndClearing();
+    void sharedLogClearsOnlyThisComputer();
     void debugAndUndebug();
     void wrongCodesDoNothing_data();
     void wrongCodesDoNothing();
@@ -190,6 +192,55 @@ void LogfilesTest::listingNewestFirstAndClearing()
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("0"));
     SetLogfilesWindow reopened(install.context(), nullptr);
     QCOMPARE(listed(reopened), QStringList{QStringLiteral("Keine Logdaten vorhanden.")});
+}
+
+// On a server every computer writes to one log: "Logfile löschen" asks and
+// then takes only this computer's entries.
+void LogfilesTest::sharedLogClearsOnlyThisComputer()
+{
+    TestInstall install;
+    QString why;
+    if (!install.useServer(&why))
+        QSKIP(qPrintable(why));
+    const QString computer = LocalComputerName();
+    {
+        auto db = install.db();
+        for (const QString &who : {computer, QStringLiteral("LAGER-PC"), computer})
+            db->insert(QStringLiteral("db15_LogfileNubrel"),
+                       {{QStringLiteral("Datum"), QStringLiteral("01.02.2026 08:00:00")},
+                        {QStringLiteral("Vorgang"), QStringLiteral("SetSetup")},
+                        {QStringLiteral("VorgangID"), who},
+                        {QStringLiteral("Erfolg"), QStringLiteral("1")},
+                        {QStringLiteral("Benutzer"), QStringLiteral("-VB")},
+                        {QStringLiteral("Bemerkung"), QStringLiteral("Eintrag")}});
+    }
+    const auto held = [&install] {
+        QStringList computers;
+        const auto db = install.db();
+        DbRows rows = db->query(QStringLiteral("SELECT VorgangID FROM db15_LogfileNubrel ORDER BY ID"));
+        while (rows.next())
+            computers << rows.text(QStringLiteral("VorgangID"));
+        return computers;
+    };
+    SetLogfilesWindow window(install.context(), nullptr);
+    // "Nein" keeps everything
+    QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QVERIFY(install.dialogs.shown.first().question);
+    QCOMPARE(install.dialogs.shown.first().text,
+             QStringLiteral("Das Logfile auf dem Datenbankserver teilen sich alle Computer. Gelöscht werden nur die 2 "
+                            "Einträge dieses Computers (%1); die Einträge der anderen Computer bleiben erhalten.\r\n\r\n"
+                            "Logfile jetzt löschen?")
+                 .arg(computer));
+    QCOMPARE(held().size(), 3);
+    // "Ja" takes this computer's entries
+    install.dialogs.clear();
+    install.dialogs.answers = {true};
+    QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(held(), QStringList{QStringLiteral("LAGER-PC")});
+    QCOMPARE(listed(window).size(), 1);
+    QVERIFY2(listed(window).first().contains(QStringLiteral("|LAGER-PC|")), qPrintable(listed(window).first()));
 }
 
 void LogfilesTest::debugAndUndebug()

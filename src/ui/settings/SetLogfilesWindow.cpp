@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
+#include "app/LocalNames.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
 #include "shell/MainWindowLink.h"
@@ -237,25 +238,24 @@ void SetLogfilesWindow::setDebugMode(bool on)
 void SetLogfilesWindow::clearLog()
 {
     try {
-        int entries = 0;
-        {
-            DbConnection db(m_context.GetConnectionString());
-            entries = SupportConsole::EventLogCount(db);
-        }
+        DbConnection db(m_context.GetConnectionString());
+        // every computer writes to a server's log: only this one's entries go
+        const bool shared = db.engine() == DbConnection::Engine::PostgreSQL;
+        const QString computer = shared ? LocalComputerName() : QString();
+        const int entries = shared ? SupportConsole::ComputerLogCount(db, computer) : SupportConsole::EventLogCount(db);
         // an empty log loses nothing; else the user is asked first
         if (entries > 0
             && !m_context.dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Logfile löschen"),
-                                           SupportConsole::ClearLogQuestion(entries), this))
+                                           shared ? SupportConsole::SharedLogQuestion(computer, entries)
+                                                  : SupportConsole::ClearLogQuestion(entries),
+                                           this))
             return;
-        DbConnection db(m_context.GetConnectionString());
-        SupportConsole::ClearEventLog(db);
+        SupportConsole::ClearEventLog(db, computer);
     } catch (const DbError &e) {
         showDatabaseError(e.message());
         return;
     }
-    txtVerlauf->setRowCount(0);
-    txtVerlauf->setVisible(false);
-    labNoLog->setVisible(true);
+    listLog();
 }
 
 void SetLogfilesWindow::listLog()

@@ -88,7 +88,30 @@ QList<EventLogEntry> EventLogEntries(DbConnection &db)
     return entries;
 }
 
-void ClearEventLog(DbConnection &db) { db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel")); }
+void ClearEventLog(DbConnection &db, const QString &computer)
+{
+    if (db.engine() == DbConnection::Engine::PostgreSQL)
+        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel WHERE VorgangID = ?"), {computer});
+    else
+        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel"));
+}
+
+int ComputerLogCount(DbConnection &db, const QString &computer)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel WHERE VorgangID = ?"), {computer}).toInt();
+}
+
+QString SharedLogQuestion(const QString &computer, int entries)
+{
+    return (entries == 1 ? QStringLiteral("Das Logfile auf dem Datenbankserver teilen sich alle Computer. Gelöscht "
+                                          "wird nur der 1 Eintrag dieses Computers (%1);")
+                               .arg(computer)
+                         : QStringLiteral("Das Logfile auf dem Datenbankserver teilen sich alle Computer. Gelöscht "
+                                          "werden nur die %1 Einträge dieses Computers (%2);")
+                               .arg(entries)
+                               .arg(computer))
+           + QStringLiteral(" die Einträge der anderen Computer bleiben erhalten.\r\n\r\nLogfile jetzt löschen?");
+}
 
 int EventLogCount(DbConnection &db)
 {

@@ -44,11 +44,17 @@ struct EventLogEntry
 
 // The whole event log, newest first.
 QList<EventLogEntry> EventLogEntries(DbConnection &db);
-void ClearEventLog(DbConnection &db);
-// How many entries "Logfile löschen" would remove.
+// Empties the event log of the local file. A server's log is shared by
+// every computer: there only the entries of COMPUTER (their VorgangID) go.
+void ClearEventLog(DbConnection &db, const QString &computer = QString());
+// How many entries "Logfile löschen" would remove from the local file.
 int EventLogCount(DbConnection &db);
+// How many entries of COMPUTER the log holds.
+int ComputerLogCount(DbConnection &db, const QString &computer);
 // The question before the log is cleared, for ENTRIES entries (at least one).
 QString ClearLogQuestion(int entries);
+// The question before the ENTRIES entries of COMPUTER go from a server's shared log.
+QString SharedLogQuestion(const QString &computer, int entries);
 // Stores the foreign-barcode marker in the system record.
 void StoreForeignBarcodeMarker(DbConnection &db);
 

@@ -129,7 +129,7 @@ void TestInfo::versionWindow()
     TestInstall install;
     install.addSettingsRow();
     MainWindow main(install.context());
-    QPointer<VersionWindow> window = openFromMenu<VersionWindow>(main, QStringLiteral("&Version"),
+    QPointer<VersionWindow> window = openFromMenu<VersionWindow>(main, QStringLiteral("V&ersion"),
                                                                  QStringLiteral("frmHelpVers"));
     QVERIFY(window);
     QVERIFY(!main.isVisible());

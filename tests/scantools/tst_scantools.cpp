@@ -626,6 +626,7 @@ private Q_SLOTS:
                     QSKIP(qPrintable(away->why()));
             }
             if (how == QLatin1String("main")) {
+                t.install.dialogs.answers = {true}; // "Ja" to the question before the erase
                 QTest::mouseClick(ui(main).ClearBarcodes, Qt::LeftButton);
                 t.install.dialogs.clear();
             } else {

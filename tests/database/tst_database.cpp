@@ -6,6 +6,7 @@
 #include "MainControls.h"
 #include "PgCluster.h"
 #include "RealFaults.h"
+#include "ReviewAnswers.h"
 #include "TestInstall.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -975,6 +976,7 @@ void TestDatabase::pausedServer()
         controls.chkTXT->setChecked(true);
     }
     const QString file = install.path(QStringLiteral("EXPORT/a.txt"));
+    const ReviewAnswers review; // the order is looked at and sent
 
     // each step while the server is halted: over within a bounded time, with the message
     const auto whilePaused = [&](const std::function<void()> &step) -> QString {

@@ -797,6 +797,7 @@ void ExportRunTest::editedFilterIsListedBeforeTheExport()
     ui(window).txtANR->setText(typed);
     QFile::remove(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
     fixture.dialogs().clear();
+    const ReviewAnswers review;
     QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
 
     QStringList listed;

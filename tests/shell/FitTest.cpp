@@ -10,6 +10,8 @@
 #include "TestMain.h"
 
 #include "export/DialogXmlWindow.h"
+#include "export/OrderReviewWindow.h"
+#include "export/OrdersWindow.h"
 #include "info/InfoWindows.h"
 #include "scanner/FileImportWindow.h"
 #include "scanner/ScanInputWindow.h"
@@ -128,6 +130,26 @@ private Q_SLOTS:
         }) << false;
         QTest::newRow("scanning") << Opener([](AppContext &context, MainWindow &main) -> QWidget * {
             return ScanInputWindow::Open(*main.scannerFrame(), main, context);
+        }) << false;
+        QTest::newRow("order review") << Opener([](AppContext &context, MainWindow &main) -> QWidget * {
+            // the review outlives the window, as the export run's does
+            static OrderReview review;
+            review = OrderReview{};
+            review.targets = {QStringLiteral("TXT"), QStringLiteral("XLS"), QStringLiteral("PRN"),
+                              QStringLiteral("MDB"), QStringLiteral("XML")};
+            for (int n = 0; n < 40; ++n)
+                review.lines.append({QStringLiteral("4711-%1").arg(n, 4, 10, QLatin1Char('0')), QStringLiteral("20"),
+                                     QStringLiteral("-VB"), QStringLiteral("05.03.2026"), 2, 2});
+            auto *window = new OrderReviewWindow(review, &main, &context);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            return window;
+        }) << false;
+        QTest::newRow("orders") << Opener([](AppContext &context, MainWindow &main) -> QWidget * {
+            auto *window = new OrdersWindow(context, [](qint64) {}, &main);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            return window;
         }) << false;
         QTest::newRow("transfer wait") << Opener([](AppContext &context, MainWindow &) -> QWidget * {
             auto *wait = new DialogXmlWindow(context, QStringLiteral("https://www.quarnholt.example/_global/nubrel/import.asp"));

@@ -438,7 +438,7 @@ private Q_SLOTS:
             for (QAction *item : menu->menu()->actions())
                 captions << QStringLiteral("  ") + item->text();
         }
-        QCOMPARE(captions, (QStringList{"&Datei", "  Barcodes aus Datei &importieren …", "  &Updates prüfen",
+        QCOMPARE(captions, (QStringList{"&Datei", "  Barcodes aus Datei &importieren …", "  Bes&tellungen …", "  &Updates prüfen",
                                         "  &Beenden", "&Einstellungen", "  &Benutzer und Rechte", "  &Scanner", "  &Datenexport einstellen",
                                         "  &Grundeinstellungen", "&Hilfe", "  &Hilfe zeigen",
                                         "  &Verbesserung vorschlagen", "  &Impressum", "  V&ersion"}));

@@ -2,6 +2,7 @@
 
 
 #include "app/AppContext.h"
+#include "shell/CommonServices.h"
 #include "shop/ArticleLookup.h"
 
 #include <QBrush>
@@ -249,6 +250,7 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
     m_table->setFocus();
     if (m_model->rowCount() > 0)
         m_table->setCurrentIndex(m_model->index(0, OrderReviewModel::Packages));
+    CenterForm(this);
 }
 
 void OrderReviewWindow::updateTotal()

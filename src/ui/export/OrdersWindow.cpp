@@ -100,6 +100,7 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
         reload();
     });
     reload();
+    CenterForm(this);
 }
 
 void OrdersWindow::reload()

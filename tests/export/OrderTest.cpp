@@ -320,29 +320,39 @@ void OrderTest::shopOutcomeInJournal_data()
     QTest::addColumn<QString>("state");       // the journal's state of the shop order
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("received");        // orders the shop recorded
-    QTest::addColumn<QString>("cause");       // inside "… ist unbekannt (CAUSE)."; empty: no such message
+    QTest::addColumn<QString>("told");        // the start of the one message; empty: none
+    QTest::addColumn<QString>("logged");      // the start of the order's event log entry
 
-    QTest::newRow("taken") << QStringList{} << "übertragen" << "101" << 1 << "";
-    QTest::newRow("refused") << QStringList{"--refuse"} << "abgelehnt" << "" << 1 << "";
-    QTest::newRow("down") << QStringList{"down"} << "nicht übertragen" << "" << 0 << "";
-    QTest::newRow("answer after the time-out") << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
-                                               << "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden "
-                                                  "geantwortet";
+    const QString unknown = QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (");
+    const QString notSent = QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\n"
+                                           "Internet-Fehler: Die Verbindung zum Webshop wurde abgelehnt.");
+    QTest::newRow("taken") << QStringList{} << "übertragen" << "101" << 1 << ""
+                           << "Bestellung an den Webshop übertragen (Code 101)";
+    QTest::newRow("refused") << QStringList{"--refuse"} << "abgelehnt" << "" << 1
+                             << "Der Webshop hat die Bestellung abgelehnt.\r\n\r\n<DATA><result>error</result>"
+                             << "Bestellung abgelehnt: <DATA><result>error</result>";
+    QTest::newRow("down") << QStringList{"down"} << "nicht übertragen" << "" << 0 << notSent
+                          << "Bestellung nicht übertragen XML[err-K002]: Die Verbindung zum Webshop wurde abgelehnt.";
+    QTest::newRow("answer after the time-out")
+        << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
+        << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << unknown;
     QTest::newRow("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
-                                << "Der Webshop antwortete mit dem HTTP-Status 500 Error";
+                                << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << unknown;
     QTest::newRow("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
-                             << "Die Antwort des Webshops ist unlesbar";
+                             << unknown + "Die Antwort des Webshops ist unlesbar)" << unknown;
 }
 
-// Whatever the shop does, the journal holds what became of the order, and
-// an order that may have arrived is never called "nicht übertragen".
+// Whatever the shop does, the journal holds what became of the order, the
+// one message and the event log say the same, and an order that may have
+// arrived is never called "nicht übertragen".
 void OrderTest::shopOutcomeInJournal()
 {
     QFETCH(QStringList, shop);
     QFETCH(QString, state);
     QFETCH(QString, code);
     QFETCH(int, received);
-    QFETCH(QString, cause);
+    QFETCH(QString, told);
+    QFETCH(QString, logged);
 
     ExportFixture fixture;
     fixture.addExportSettings(everyTarget());
@@ -368,21 +378,24 @@ void OrderTest::shopOutcomeInJournal()
     QCOMPARE(journal(fixture.install), (QStringList{QStringLiteral("XML|%1|%2").arg(state, code)}));
     QCOMPARE(server.requests().size(), received);
     const QStringList texts = fixture.dialogs().texts();
-    for (const QString &text : texts)
-        QVERIFY2(cause.isEmpty() || !text.contains(QStringLiteral("nicht übertragen")), qPrintable(text));
-    if (!cause.isEmpty()) {
-        // the cause, and what the shop said where it said anything
-        QCOMPARE(texts.size(), 1);
-        const QString unknown = texts.first();
-        QVERIFY2(unknown.startsWith(
-                     QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (%1").arg(cause)),
-                 qPrintable(unknown));
-        QVERIFY2(unknown.endsWith(QStringLiteral("). Bitte prüfen Sie im Webshop, bevor Sie noch einmal senden.")),
-                 qPrintable(unknown));
-        QVERIFY2(fixture.logEntries().contains(
-                     QStringLiteral("ImportScan_ExportXML|%1|%2|0").arg(LocalComputerName(), unknown)),
-                 qPrintable(fixture.logEntries().join(QLatin1Char('\n'))));
+    QCOMPARE(texts.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty())
+        QVERIFY2(texts.first().startsWith(told), qPrintable(texts.first()));
+    if (state == QLatin1String("unbekannt")) {
+        QVERIFY2(!texts.first().contains(QStringLiteral("nicht übertragen")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().endsWith(QStringLiteral("). Bitte prüfen Sie im Webshop, bevor Sie noch einmal senden.")),
+                 qPrintable(texts.first()));
     }
+    // the order's own entry, under the export to the shop; the message word for word where there is one
+    QStringList entries;
+    for (const QString &entry : fixture.logEntries()) {
+        if (entry.startsWith(QLatin1String("ImportScan_ExportXML|")))
+            entries << entry.section(QLatin1Char('|'), 2, -2);
+    }
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(entries.first().startsWith(logged), qPrintable(entries.first()));
+    if (state == QLatin1String("unbekannt"))
+        QCOMPARE(entries.first(), texts.first());
 }
 
 void OrderTest::journalThatFailsStopsTheRun_data() { engines(); }

@@ -183,10 +183,15 @@ void WebShopTargetTest::transfer_data()
                                                 << "Bestellung an den Webshop übertragen (Code 101)";
     QTest::newRow("accepted without code") << "no code" << "0" << QStringList{"Wahr"} << QStringList{}
                                            << QStringList{} << 1 << "Bestellung an den Webshop übertragen";
-    QTest::newRow("refused: no import page") << "refuse" << "0" << QStringList{} << QStringList{refusal}
-                                             << QStringList{"modExport|SendNubrel schlug fehl XML[err-K003]: "} << 1 << "";
-    QTest::newRow("no connection") << "closed" << "0" << QStringList{} << QStringList{"Internet-Fehler: "}
-                                   << QStringList{"modExport|Fehler bei XML[err-K002]: "} << 0 << "";
+    QTest::newRow("refused: no import page")
+        << "refuse" << "0" << QStringList{} << QStringList{"Der Webshop hat die Bestellung abgelehnt.\r\n\r\n" + refusal}
+        << QStringList{"modExport|SendNubrel schlug fehl XML[err-K003]: ", "ImportScan_ExportXML|Bestellung abgelehnt: " + refusal}
+        << 1 << "";
+    QTest::newRow("no connection")
+        << "closed" << "0" << QStringList{}
+        << QStringList{"Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\nInternet-Fehler: "}
+        << QStringList{"modExport|Fehler bei XML[err-K002]: ", "ImportScan_ExportXML|Bestellung nicht übertragen XML[err-K002]: "}
+        << 0 << "";
     QTest::newRow("no connection, told minutes ago")
         << "closed again" << "0" << QStringList{}
         << QStringList{"Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\nInternet-Fehler: "}

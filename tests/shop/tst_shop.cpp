@@ -526,8 +526,9 @@ void TestShop::illFormedDocumentIsSentEmpty()
                                                  QStringLiteral("<ITEMS><ITEM><ANR>A&B</ANR></ITEM></ITEMS>"));
     QVERIFY(shop.PostShopRequest(broken, QStringLiteral("SendNubrel")).isFalse());
     QCOMPARE(sim.requests().value(0).value(QStringLiteral("body")).toString(), QStringLiteral("name="));
-    QCOMPARE(install.dialogs.shown.size(), 1);
-    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenexport in den Webshop schlug fehl."));
+    // the shop's answer is kept for the order to tell
+    QVERIFY(!shop.lastFailure().isEmpty());
+    QCOMPARE(shop.lastDelivery(), ShopClient::Delivery::Answered);
 }
 
 void TestShop::answers_data()
@@ -568,9 +569,10 @@ void TestShop::answers_data()
         << none << false << "true" << QString() << QString();
     QTest::newRow("order: success mark without declaration")
         << "SendNubrel" << noOptions << answer("SendNubrel", QStringLiteral("<DATA><RESULT><success>ok</success></RESULT></DATA>"))
-        << none << false << "false" << "<DATA><RESULT><success>ok</success></RESULT></DATA>" << k003;
+        << none << false << "false" << QString() << k003;
+    // a refused order is told by the order itself (no box here), the log has it
     QTest::newRow("order: refused") << "SendNubrel" << noOptions << QJsonObject() << QStringList{QStringLiteral("--refuse")} << false
-                                    << "false" << "<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>" << k003;
+                                    << "false" << QString() << k003;
     // an answer that is no shop answer leaves the order's fate open: the
     // order itself says so (no box here), the log has it
     QTest::newRow("order: garbage") << "SendNubrel" << noOptions << QJsonObject() << QStringList{QStringLiteral("--garbage")} << false

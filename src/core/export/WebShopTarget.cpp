@@ -142,31 +142,26 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         return outcome;
     }
     if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Answered) {
-        // The shop answered without taking the order. The client has shown
-        // its answer, unless an internet error was shown minutes ago.
-        if (!shop.lastFailureShown()) {
-            app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                                QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + shop.lastFailure(),
-                                context.owner);
-            logItems(QStringLiteral("Bestellung abgelehnt: ") + shop.lastFailure());
-        }
+        // The shop answered without taking the order: said as a refusal,
+        // with the shop's words, in the message and in the log alike.
+        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                            QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + shop.lastFailure(),
+                            context.owner);
+        logItems(QStringLiteral("Bestellung abgelehnt: ") + shop.lastFailure());
         outcome.state = QString::fromUtf8(OrderJournal::Refused);
         outcome.remark = shop.lastFailure();
         return outcome;
     }
     if (result.isFalse()) {
-        // The exchange failed. The client has shown the shop's answer or the
-        // internet error, except when it already did so in the last quarter of
-        // an hour: then the user hears it here, so a failed order never looks
-        // like a sent one. No import page is opened: the shop has no order.
-        if (!shop.lastFailureShown()) {
-            app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                                QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
-                                               "\r\n\r\nInternet-Fehler: ")
-                                    + shop.lastFailure(),
-                                context.owner);
-            logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + shop.lastFailure());
-        }
+        // The request never left: the user hears that the order was not sent,
+        // every time, also when an internet error was shown minutes ago. No
+        // import page is opened: the shop has no order.
+        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                            QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
+                                           "\r\n\r\nInternet-Fehler: ")
+                                + shop.lastFailure(),
+                            context.owner);
+        logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + shop.lastFailure());
         outcome.remark = shop.lastFailure();
         return outcome;
     }

@@ -420,8 +420,10 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
 ShopResult ShopClient::failExchange(const QString &description, const QString &action)
 {
     m_lastFailure = description;
-    if (action == QLatin1String("SendNubrel") && m_lastDelivery == Delivery::Unknown) {
-        // the caller tells the user that the order may have arrived
+    // An order is told by its caller, in the words of what became of it
+    // (not sent, refused, unknown); the log entry is written here as always.
+    const bool order = action == QLatin1String("SendNubrel");
+    if (order && m_lastDelivery == Delivery::Unknown) {
         m_lastFailureShown = false;
         logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
         return false;
@@ -444,11 +446,11 @@ ShopResult ShopClient::failExchange(const QString &description, const QString &a
             db.exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = ?"),
                     {DbText::fromDateTime(now), QStringLiteral("1")});
     }
-    m_lastFailureShown = tell;
+    m_lastFailureShown = tell && !order;
     if (tell) {
-        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                  QStringLiteral("Internet-Fehler: ") + description,
-                                  m_owner);
+        if (!order)
+            m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                                      QStringLiteral("Internet-Fehler: ") + description, m_owner);
         logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
     }
     return false;
@@ -482,10 +484,12 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
                 logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
                 return false;
             }
-            m_lastFailureShown = true;
-            m_context.dialogs.message(Dialogs::Icon::Critical,
-                                      QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,
-                                      m_owner);
+            // an order refused is told by the order itself
+            m_lastFailureShown = action != QLatin1String("SendNubrel");
+            if (m_lastFailureShown)
+                m_context.dialogs.message(Dialogs::Icon::Critical,
+                                          QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,
+                                          m_owner);
             logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
             return false;
         }

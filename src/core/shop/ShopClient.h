@@ -110,7 +110,8 @@ public:
     // What the last PostShopRequest failed of: the description of the
     // internet error or the shop's answer without success mark; empty when it
     // did not fail. lastFailureShown() tells whether the user saw a message
-    // for it (the internet error is shown at most once per 15 minutes).
+    // for it (the internet error is shown at most once per 15 minutes; a
+    // failed order "SendNubrel" is never shown here: its caller tells it).
     QString lastFailure() const { return m_lastFailure; }
     bool lastFailureShown() const { return m_lastFailureShown; }
 

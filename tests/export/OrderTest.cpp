@@ -238,6 +238,8 @@ private Q_SLOTS:
     void twoComputersAtOnce();
     void cancelledPrintIsNotDone();
     void reviewWindow();
+    void packagesTypedInTheCell_data();
+    void packagesTypedInTheCell();
     void ordersWindow();
 };
 
@@ -662,6 +664,46 @@ void OrderTest::reviewWindow()
     QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     QCOMPARE(none.seen(), 0);
     QVERIFY(fixture.dialogs().texts().value(0).startsWith(QLatin1String("Export abgeschlossen!")));
+}
+
+void OrderTest::packagesTypedInTheCell_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kept"); // the packages of the line afterwards; it had 2
+    QTest::newRow("a number") << "12" << 12;
+    QTest::newRow("0 leaves the line out") << "0" << 0;
+    QTest::newRow("the minus is refused") << "-5" << 5;
+    QTest::newRow("a fifth digit is refused") << "10000" << 1000;
+    QTest::newRow("text is refused") << "zehn" << 2;
+    QTest::newRow("a decimal point is refused") << "3,5" << 35;
+}
+
+// Quantities typed into the Pakete cell as a user types them: what is out
+// of range never gets in, and Enter in the cell takes the number without
+// confirming the order.
+void OrderTest::packagesTypedInTheCell()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, kept);
+    OrderReview review{{{QStringLiteral("0933-0840"), QStringLiteral("20"), QStringLiteral("u"), QStringLiteral("16.02.2008"), 2, 2}},
+                       {QStringLiteral("XML")}, {}, {}};
+    OrderReviewWindow window(review);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView *table = window.table();
+    QCOMPARE(table->currentIndex().column(), int(OrderReviewModel::Packages));
+    // the first key opens the cell's editor, the others go to it
+    QTest::keyClicks(table, typed.left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != table);
+    QTest::keyClicks(editor, typed.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == table); // the cell is closed
+    QVERIFY(window.isVisible());
+    QCOMPARE(table->model()->index(0, OrderReviewModel::Packages).data().toInt(), kept);
+    // the order itself changes only on "Senden"
+    QCOMPARE(review.lines[0].packages, 2);
+    window.reject();
 }
 
 // The journal window from the menu: newest first, the lines of the order

@@ -318,6 +318,7 @@ void OrderTest::everyTargetWritesTheSameLines()
 
 void OrderTest::shopOutcomeInJournal_data()
 {
+    QTest::addColumn<bool>("server");
     QTest::addColumn<QStringList>("shop");    // options of tarvolo-shopsim; "down": no shop at all
     QTest::addColumn<QString>("state");       // the journal's state of the shop order
     QTest::addColumn<QString>("code");
@@ -328,20 +329,25 @@ void OrderTest::shopOutcomeInJournal_data()
     const QString unknown = QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (");
     const QString notSent = QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\n"
                                            "Internet-Fehler: Die Verbindung zum Webshop wurde abgelehnt.");
-    QTest::newRow("taken") << QStringList{} << "übertragen" << "101" << 1 << ""
-                           << "Bestellung an den Webshop übertragen (Code 101)";
-    QTest::newRow("refused") << QStringList{"--refuse"} << "abgelehnt" << "" << 1
-                             << "Der Webshop hat die Bestellung abgelehnt.\r\n\r\n<DATA><result>error</result>"
-                             << "Bestellung abgelehnt: <DATA><result>error</result>";
-    QTest::newRow("down") << QStringList{"down"} << "nicht übertragen" << "" << 0 << notSent
-                          << "Bestellung nicht übertragen XML[err-K002]: Die Verbindung zum Webshop wurde abgelehnt.";
-    QTest::newRow("answer after the time-out")
-        << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
-        << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << unknown;
-    QTest::newRow("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
-                                << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << unknown;
-    QTest::newRow("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
-                             << unknown + "Die Antwort des Webshops ist unlesbar)" << unknown;
+    for (const bool server : {false, true}) {
+        const auto row = [server](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", server ? "PostgreSQL" : "SQLite", name) << server;
+        };
+        row("taken") << QStringList{} << "übertragen" << "101" << 1 << ""
+                     << "Bestellung an den Webshop übertragen (Code 101)";
+        row("refused") << QStringList{"--refuse"} << "abgelehnt" << "" << 1
+                       << "Der Webshop hat die Bestellung abgelehnt.\r\n\r\n<DATA><result>error</result>"
+                       << "Bestellung abgelehnt: <DATA><result>error</result>";
+        row("down") << QStringList{"down"} << "nicht übertragen" << "" << 0 << notSent
+                    << "Bestellung nicht übertragen XML[err-K002]: Die Verbindung zum Webshop wurde abgelehnt.";
+        row("answer after the time-out")
+            << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
+            << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << unknown;
+        row("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
+                          << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << unknown;
+        row("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
+                       << unknown + "Die Antwort des Webshops ist unlesbar)" << unknown;
+    }
 }
 
 // Whatever the shop does, the journal holds what became of the order, the
@@ -357,6 +363,7 @@ void OrderTest::shopOutcomeInJournal()
     QFETCH(QString, logged);
 
     ExportFixture fixture;
+    ON_ENGINE(fixture.install);
     fixture.addExportSettings(everyTarget());
     fixture.addScans({"A1|20|u|" + day});
     ShopSim server;

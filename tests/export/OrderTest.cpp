@@ -345,6 +345,8 @@ void OrderTest::shopOutcomeInJournal_data()
             << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << unknown;
         row("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
                           << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << unknown;
+        row("connection lost") << QStringList{"--drop"} << "unbekannt" << "" << 1
+                               << unknown + "Der Webshop hat die Verbindung vorzeitig geschlossen)" << unknown;
         row("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
                        << unknown + "Die Antwort des Webshops ist unlesbar)" << unknown;
     }

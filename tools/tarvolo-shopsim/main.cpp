@@ -52,6 +52,7 @@ struct Options
     int status = 200;
     qint64 answerSize = 0; // pad every answer to this many characters
     bool endless = false;  // an answer body that never ends
+    bool drop = false;     // close the connection without answering
 };
 
 struct Catalogue
@@ -209,7 +210,9 @@ private:
         const QByteArray answer = encode(text);
         const int status = m_options.status;
         const auto send = [this, socket, status, answer] {
-            if (m_options.endless)
+            if (m_options.drop)
+                socket->abort();
+            else if (m_options.endless)
                 respondEndlessly(socket, status, answer);
             else
                 respond(socket, status, status == 200 ? "OK" : "Error", answer);
@@ -478,8 +481,10 @@ int main(int argc, char **argv)
     const QCommandLineOption endless(QStringLiteral("endless"),
                                      QStringLiteral("Answer with a body that never ends: the usual answer, then "
                                                     "64 KiB more every 10 ms, without Content-Length."));
-    parser.addOptions({port, data, record, refuse, delay, garbage, utf8, lockout, status, answerSize, endless, tlsCert,
-                       tlsKey});
+    const QCommandLineOption drop(QStringLiteral("drop"),
+                                  QStringLiteral("Record each request, then close the connection without an answer."));
+    parser.addOptions({port, data, record, refuse, delay, garbage, utf8, lockout, status, answerSize, endless, drop,
+                       tlsCert, tlsKey});
     parser.process(app);
 
     Catalogue catalogue;
@@ -501,6 +506,7 @@ int main(int argc, char **argv)
     options.status = parser.value(status).toInt();
     options.answerSize = parser.value(answerSize).toLongLong();
     options.endless = parser.isSet(endless);
+    options.drop = parser.isSet(drop);
     if (parser.isSet(tlsCert) != parser.isSet(tlsKey) || (parser.isSet(tlsCert) && !QSslSocket::supportsSsl())) {
         std::fprintf(stderr, "tarvolo-shopsim: --tls-cert and --tls-key go together and need TLS support\n");
         return 2;

@@ -6,6 +6,7 @@
 #include "app/Dialogs.h"
 #include "app/LocalNames.h"
 
+#include <QIODevice>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -102,6 +104,7 @@ QString describe(QNetworkReply::NetworkError error, const QString &fallback)
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Der Server des Webshops wurde nicht gefunden.");
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: // closed before any answer; never sent twice
         return QStringLiteral("Der Webshop hat die Verbindung vorzeitig geschlossen.");
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("Die sichere Verbindung zum Webshop kam nicht zustande "
@@ -113,6 +116,35 @@ QString describe(QNetworkReply::NetworkError error, const QString &fallback)
         return fallback;
     }
 }
+
+// A request body that can be read once only. The network stack sends a
+// request again by itself when the connection closes before any answer; the
+// shop may have recorded the first one, and an order must not arrive twice.
+// Without a second reading the exchange ends as a closed connection.
+class ReadOnce : public QIODevice
+{
+public:
+    explicit ReadOnce(const QByteArray &data) : m_data(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 count = std::min(size, qint64(m_data.size()) - m_read);
+        if (count <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(data, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 bool isLoopbackHost(const QString &host)
 {
@@ -340,7 +372,10 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
         return false;
 
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.post(request, body);
+    ReadOnce upload(body);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply *reply = manager.post(request, &upload);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 
 namespace {
 
@@ -57,13 +58,13 @@ int main(int argc, char **argv)
                                         "VALUES (?, ?, ?, ?, ?)"),
                          {QStringLiteral("0933-%1").arg(article, 4, 10, QLatin1Char('0')), 1 + article % 10,
                           QStringLiteral("lager"), QStringLiteral("16.02.2008 08:10:00"), QStringLiteral("0")});
-            // half of them looked up at the shop before
-            if (article % 2 == 0)
-                ArticleCache::Store(*db, QStringLiteral("0933-%1").arg(article, 4, 10, QLatin1Char('0')),
-                                    {QStringLiteral("Sechskantschraube M8x%1").arg(article), QStringLiteral("M8")},
-                                    QDateTime::currentDateTime());
         }
         transaction.commit();
+        // half of them looked up at the shop before (each stored on its own)
+        for (int article = 0; article < 1000; article += 2)
+            ArticleCache::Store(*db, QStringLiteral("0933-%1").arg(article, 4, 10, QLatin1Char('0')),
+                                {QStringLiteral("Sechskantschraube M8x%1").arg(article), QStringLiteral("M8")},
+                                QDateTime::currentDateTime());
     }
 
     ExportRequest request;

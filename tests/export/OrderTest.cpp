@@ -232,6 +232,8 @@ private Q_SLOTS:
     void shopOutcomeInJournal();
     void journalThatFailsStopsTheRun_data();
     void journalThatFailsStopsTheRun();
+    void journalKeepsLinesAsTheyWere_data();
+    void journalKeepsLinesAsTheyWere();
     void batchOrderedBeforeIsAsked_data();
     void batchOrderedBeforeIsAsked();
     void twoComputersAtOnce_data();
@@ -438,6 +440,31 @@ void OrderTest::journalThatFailsStopsTheRun()
     QVERIFY(QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
     QVERIFY(!QFile::exists(fixture.install.path(QStringLiteral("o.pdf"))));
     QCOMPARE(fixture.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db30_Bestellungen")), QStringLiteral("0"));
+}
+
+void OrderTest::journalKeepsLinesAsTheyWere_data() { engines(); }
+
+// The lines kept in the journal come back as they went in: values with the
+// characters the journal marks its fields with, values like the line before
+// (kept short) and empty ones.
+void OrderTest::journalKeepsLinesAsTheyWere()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    const QList<OrderLine> lines = {
+        {QStringLiteral("A\\="), QStringLiteral("20"), QStringLiteral("u"), QStringLiteral("16.02.2008"), 2, 2},
+        {QStringLiteral("A\\="), QStringLiteral("20"), QStringLiteral("u"), QStringLiteral("16.02.2008"), 1, 0},
+        {QStringLiteral("\\="), QStringLiteral("21"), QStringLiteral("\\="), QStringLiteral("16.02.2008"), 1, 9999},
+        {QStringLiteral("B\tC\r\nD\\"), QStringLiteral("21"), QString(), QString(), 3, 3},
+        {QStringLiteral("B\tC\r\nD\\"), QStringLiteral("="), QString(), QStringLiteral("\\"), 1, 1},
+        {QString(), QStringLiteral("="), QStringLiteral("u"), QStringLiteral("\\"), 1, 1}};
+    auto db = install.db();
+    const OrderJournal::Begun begun = OrderJournal::Begin(
+        *db, {QDateTime(QDate(2008, 2, 16), QTime(9, 15)), QStringLiteral("PC"), QStringLiteral("u"),
+              QStringLiteral("alle"), {QStringLiteral("TXT")}, lines, 0},
+        {});
+    QVERIFY(begun.order != 0);
+    QCOMPARE(OrderJournal::Lines(*db, begun.order), lines);
 }
 
 void OrderTest::batchOrderedBeforeIsAsked_data()

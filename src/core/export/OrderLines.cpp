@@ -71,6 +71,13 @@ namespace {
 
 void appendEscaped(QString &text, QStringView value)
 {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    if (std::none_of(value.begin(), value.end(), special)) {
+        text += value;
+        return;
+    }
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '\\':
@@ -89,6 +96,32 @@ void appendEscaped(QString &text, QStringView value)
             text += c;
         }
     }
+}
+
+// A field as the line before has it is written as this mark, which no
+// escaped value can be: long orders of one user and day stay small.
+const QLatin1String sameAsBefore("\\=");
+
+void appendField(QString &text, const QString &value, const QString &before, bool first)
+{
+    if (!first && value == before)
+        text += sameAsBefore;
+    else
+        appendEscaped(text, value);
+}
+
+void appendNumber(QString &text, int number)
+{
+    char16_t digits[12];
+    int at = 12;
+    unsigned magnitude = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        digits[--at] = u'-';
+    text.append(reinterpret_cast<const QChar *>(digits + at), 12 - at);
 }
 
 QString unescaped(QStringView value)
@@ -115,20 +148,25 @@ QString unescaped(QStringView value)
 QString Encode(const QList<OrderLine> &lines)
 {
     QString text;
-    text.reserve(lines.size() * 48);
+    text.reserve(lines.size() * 24);
+    const OrderLine none;
+    const OrderLine *before = &none;
+    bool first = true;
     for (const OrderLine &line : lines) {
-        appendEscaped(text, line.ANR);
+        appendField(text, line.ANR, before->ANR, first);
         text += QLatin1Char('\t');
-        appendEscaped(text, line.ScanID);
+        appendField(text, line.ScanID, before->ScanID, first);
         text += QLatin1Char('\t');
-        appendEscaped(text, line.Benutzer);
+        appendField(text, line.Benutzer, before->Benutzer, first);
         text += QLatin1Char('\t');
-        appendEscaped(text, line.DatumA);
+        appendField(text, line.DatumA, before->DatumA, first);
         text += QLatin1Char('\t');
-        text += QString::number(line.scanned);
+        appendNumber(text, line.scanned);
         text += QLatin1Char('\t');
-        text += QString::number(line.packages);
+        appendNumber(text, line.packages);
         text += QLatin1Char('\n');
+        before = &line;
+        first = false;
     }
     return text;
 }
@@ -136,12 +174,17 @@ QString Encode(const QList<OrderLine> &lines)
 QList<OrderLine> Decode(const QString &text)
 {
     QList<OrderLine> lines;
+    OrderLine before;
+    const auto field = [](QStringView value, const QString &earlier) {
+        return value == sameAsBefore ? earlier : unescaped(value);
+    };
     for (const QStringView row : QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QList<QStringView> fields = row.split(QLatin1Char('\t'));
         if (fields.size() < 6)
             continue;
-        lines.append({unescaped(fields[0]), unescaped(fields[1]), unescaped(fields[2]), unescaped(fields[3]),
-                      fields[4].toInt(), fields[5].toInt()});
+        before = {field(fields[0], before.ANR), field(fields[1], before.ScanID), field(fields[2], before.Benutzer),
+                  field(fields[3], before.DatumA), fields[4].toInt(), fields[5].toInt()};
+        lines.append(before);
     }
     return lines;
 }

@@ -71,7 +71,10 @@ QString makeInstall(PgCluster &cluster, const QString &root, const QString &name
                     "FROM generate_series(1, ?) AS g"),
                 {articles, positions});
         db.exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = ?"), {QString::number(positions / 100)});
-        db.exec(QStringLiteral("ANALYZE"));
+        // what the server's autovacuum does within a minute of such an
+        // import, done before measuring rather than while measuring
+        db.exec(QStringLiteral("VACUUM ANALYZE db03_ArtikelScan"));
+        db.exec(QStringLiteral("VACUUM ANALYZE db12_ArtikelAnzahl"));
     }
     return folder;
 }

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -135,8 +136,19 @@ qint64 PositionsQuery::count() const
     if (m_listing == Listing::None)
         return 0;
     DbConnection db(m_target);
+    return countOn(db);
+}
+
+qint64 PositionsQuery::countOn(DbConnection &db) const
+{
     // Counting a long listing walks its index; positions are only ever added.
     const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    // A list sorted by another column than ANR numbers its rows from the
+    // counts per article: read them now, and the count is their sum.
+    if (m_listing == Listing::All && m_key != Key::Article)
+        countArticles(db, lastId);
+    if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
+        return m_articles.nullRows + m_articles.before.back();
     if (m_counted.listing != m_listing || m_counted.value != m_value || m_counted.lastId != lastId) {
         // All positions: the kept counts per article and those without one.
         const qint64 rows =
@@ -176,38 +188,86 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
     const QVariant mine = own.value(QStringLiteral("SortKey"));
     if (key)
         *key = mine;
-    // The rows before it, counted as ranges of the key's index; rows
-    // without a key come first when ascending.
-    QStringList counts;
-    QVariantList values;
-    const auto count = [&](const QString &term, const QVariantList &termValues) {
-        counts << QStringLiteral("(SELECT COUNT(*) FROM db03_ArtikelScan") + where(term) + QStringLiteral(")");
-        values += conditionValues();
-        values += termValues;
-    };
-    if (order == Toward::Up) {
-        if (mine.isNull()) {
-            count(k + QStringLiteral(" IS NULL AND ID < ?"), {id});
-        } else {
-            count(k + QStringLiteral(" IS NULL"), {});
-            count(k + QStringLiteral(" < ?"), {mine});
-            count(k + QStringLiteral(" = ? AND ID < ?"), {mine, id});
-        }
-    } else if (mine.isNull()) {
-        count(k + QStringLiteral(" IS NOT NULL"), {});
-        count(k + QStringLiteral(" IS NULL AND ID > ?"), {id});
-    } else {
-        count(k + QStringLiteral(" > ?"), {mine});
-        count(k + QStringLiteral(" = ? AND ID > ?"), {mine, id});
+    const bool up = order == Toward::Up;
+
+    // All positions in ANR order: the positions of the smaller article
+    // numbers are kept; only those of its own before it are counted.
+    if (m_listing == Listing::All && m_key == Key::Article) {
+        countArticles(db);
+        const qint64 before =
+            articlesBefore(mine)
+            + (mine.isNull() ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR IS NULL "
+                                                        "AND ID < ?"),
+                                         {id})
+                                   .toLongLong()
+                             : db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ANR = ? "
+                                                        "AND ID < ?"),
+                                         {mine, id})
+                                   .toLongLong());
+        return up ? before : countOn(db) - 1 - before;
     }
-    return db.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toLongLong();
+
+    // Otherwise the rows on either side of it in ascending order, counted
+    // as ranges of the key's index; rows without a key come first.
+    using Term = QPair<QString, QVariantList>;
+    QList<Term> earlier;
+    QList<Term> later;
+    if (mine.isNull()) {
+        earlier = {{k + QStringLiteral(" IS NULL AND ID < ?"), {id}}};
+        later = {{k + QStringLiteral(" IS NULL AND ID > ?"), {id}}, {k + QStringLiteral(" IS NOT NULL"), {}}};
+    } else {
+        earlier = {{k + QStringLiteral(" IS NULL"), {}},
+                   {k + QStringLiteral(" < ?"), {mine}},
+                   {k + QStringLiteral(" = ? AND ID < ?"), {mine, id}}};
+        later = {{k + QStringLiteral(" > ?"), {mine}}, {k + QStringLiteral(" = ? AND ID > ?"), {mine, id}}};
+    }
+    // Counts each range up to LIMIT rows (none: all); the sum, or -1 when a
+    // range reached the limit.
+    const auto count = [&](const QList<Term> &terms, qint64 limit) {
+        QStringList counts;
+        QVariantList values;
+        for (const Term &term : terms) {
+            if (limit > 0) {
+                counts << QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM db03_ArtikelScan")
+                              + where(term.first) + QStringLiteral(" LIMIT ?) AS c)");
+                values += conditionValues() + term.second + QVariantList{limit};
+            } else {
+                counts << QStringLiteral("(SELECT COUNT(*) FROM db03_ArtikelScan") + where(term.first)
+                              + QStringLiteral(")");
+                values += conditionValues() + term.second;
+            }
+        }
+        DbRows found = db.query(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")), values);
+        if (!found.next())
+            return qint64(-1);
+        qint64 sum = 0;
+        for (int i = 0; i < counts.size(); ++i) {
+            const qint64 n = found.query().value(i).toLongLong();
+            if (limit > 0 && n >= limit)
+                return qint64(-1);
+            sum += n;
+        }
+        return sum;
+    };
+    // The rows ahead of it in ORDER, counted only while few (a twentieth
+    // of the listing); else those behind it, when they are at most half of
+    // the listing, taken from its length; else those ahead after all. A
+    // long listing is then counted along its shorter side.
+    const QList<Term> &ahead = up ? earlier : later;
+    const QList<Term> &behind = up ? later : earlier;
+    const qint64 total = countOn(db);
+    if (const qint64 n = count(ahead, std::max<qint64>(64, total / 20)); n >= 0)
+        return n;
+    if (const qint64 n = count(behind, std::max<qint64>(1, (total + 1) / 2)); n >= 0)
+        return total - 1 - n;
+    return count(ahead, 0);
 }
 
-void PositionsQuery::countArticles() const
+void PositionsQuery::countArticles(DbConnection &db, qint64 lastId) const
 {
-    DbConnection db(m_target);
     // Positions are only ever added: the same highest ID, the same counts.
-    const qint64 lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    if (lastId < 0)
+        lastId = db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
     if (m_articles.listing == m_listing && m_articles.value == m_value && m_articles.lastId == lastId)
         return;
     ArticleCounts counts;
@@ -228,7 +288,7 @@ void PositionsQuery::countArticles() const
     qint64 total = 0;
     while (q.next()) {
         const qint64 count = q.value(1).toLongLong();
-        if (q.value(0).isNull()) {
+        if (q.isNull(0)) {
             counts.nullRows = count;
             continue;
         }
@@ -241,12 +301,12 @@ void PositionsQuery::countArticles() const
     m_articles = std::move(counts);
 }
 
-qint64 PositionsQuery::articlesBefore(const Row &row) const
+qint64 PositionsQuery::articlesBefore(const QVariant &anr) const
 {
-    if (row.anr.isNull())
+    if (anr.isNull())
         return 0;
     // The engines compare texts byte by byte in UTF-8.
-    const QByteArray anr = row.anr.toString().toUtf8();
+    const QByteArray name8 = anr.toString().toUtf8();
     const auto name = [this](size_t i) {
         const quint32 begin = i ? m_articles.ends[i - 1] : 0;
         return QByteArrayView(m_articles.names.constData() + begin, qsizetype(m_articles.ends[i] - begin));
@@ -255,7 +315,7 @@ qint64 PositionsQuery::articlesBefore(const Row &row) const
     size_t high = m_articles.ends.size();
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        if (name(mid).compare(anr) < 0) // compares unsigned bytes
+        if (name(mid).compare(name8) < 0) // compares unsigned bytes
             low = mid + 1;
         else
             high = mid;
@@ -268,7 +328,8 @@ QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
     QHash<qint64, qint64> numbers;
     if (rows.isEmpty() || m_listing == Listing::None)
         return numbers;
-    countArticles();
+    DbConnection db(m_target);
+    countArticles(db);
     // Within its ANR a row comes after the positions of that ANR stored
     // before it; rows without ANR form one group of their own.
     QString inListing;
@@ -282,7 +343,6 @@ QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
         marks << QStringLiteral("?");
         values << row.id;
     }
-    DbConnection db(m_target);
     DbRows found = db.query(
         QStringLiteral("SELECT s.ID, CASE WHEN s.ANR IS NULL "
                        "THEN (SELECT COUNT(*) FROM db03_ArtikelScan o WHERE o.ANR IS NULL AND o.ID < s.ID")
@@ -296,7 +356,7 @@ QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
     while (q.next())
         earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
     for (const Row &row : rows)
-        numbers.insert(row.id, articlesBefore(row) + earlier.value(row.id) + 1);
+        numbers.insert(row.id, articlesBefore(row.anr) + earlier.value(row.id) + 1);
     return numbers;
 }
 

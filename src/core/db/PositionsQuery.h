@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class DbConnection;
+
 // The statements of the positions list: the positions of one listing (all,
 // one batch, one article number) read window by window in the list's order,
 // their count, the place of one position in that order, and the running
@@ -87,14 +89,15 @@ private:
         std::vector<qint64> before; // non-empty rows with a smaller ANR
     };
 
+    qint64 countOn(DbConnection &db) const;
     QString keyExpression() const;
     QString where(const QString &more = QString()) const;
     QVariantList conditionValues() const;
     QString orderBy(Toward order) const;
     QList<Row> select(const QString &more, const QVariantList &moreValues, Toward order, int limit,
                       qint64 offset = 0) const;
-    void countArticles() const;
-    qint64 articlesBefore(const Row &row) const;
+    void countArticles(DbConnection &db, qint64 lastId = -1) const; // LASTID: MAX(ID) when known
+    qint64 articlesBefore(const QVariant &anr) const; // no ANR or a smaller one, from countArticles
 
     struct Counted
     {

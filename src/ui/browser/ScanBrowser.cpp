@@ -9,6 +9,7 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,11 +21,35 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
 // Column widths as parts of the list's width.
 const double columnWidths[PositionsModel::ColumnCount] = {0.10, 0.25, 0.20, 0.12, 0.28};
+
+// The "Pos." cells: every row is one line with the symbol, so the view lays
+// out the rows measuring a stand-in number; the running number of a list
+// sorted by another column is looked up only for the rows it shows.
+class PositionCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        cell.index = index;
+        cell.features |= QStyleOptionViewItem::HasDisplay;
+        cell.text = QStringLiteral("0");
+        cell.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+        if (!cell.icon.isNull())
+            cell.features |= QStyleOptionViewItem::HasDecoration;
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view);
+    }
+};
 } // namespace
 
 ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &context)
@@ -38,6 +63,7 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     QTreeView *list = m_controls.lvwCustomer;
     list->setModel(m_positions);
     list->setSortingEnabled(false); // sorting is done here, by the database
+    list->setItemDelegateForColumn(PositionsModel::ColPos, new PositionCellDelegate(list));
     QHeaderView *header = list->header();
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);

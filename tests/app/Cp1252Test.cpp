@@ -8,7 +8,7 @@
 class Cp1252Test : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void encode_data();
     void encode();
     void decode_data();

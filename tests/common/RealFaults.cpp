@@ -103,7 +103,10 @@ DatabaseAway::DatabaseAway(const TestInstall &install)
             m_why = QStringLiteral("the server does not stop");
         return;
     }
-    // another program in the middle of writing the file
+    // another program in the middle of writing the file; the program's wait
+    // for it need not last as long as for a real writer
+    m_localWait = DbConnection::localWait();
+    DbConnection::setLocalWait(1000);
     m_holder.start(QStringLiteral("python3"),
                    {QStringLiteral("-c"),
                     QStringLiteral("import sqlite3, sys\n"
@@ -127,4 +130,5 @@ DatabaseAway::~DatabaseAway()
     m_holder.closeWriteChannel();
     if (!m_holder.waitForFinished(20000))
         m_holder.kill();
+    DbConnection::setLocalWait(m_localWait);
 }

@@ -57,9 +57,10 @@ bool RunKilledAtFileSize(const QStringList &arguments, qint64 limit, QString *ou
 class TestInstall;
 
 // While it lives, the installation's database cannot be written: another
-// program holds the SQLite file in the middle of a write transaction, or the
-// tests' PostgreSQL server is stopped (and started again at the end).
-// held() is false (and WHY says why) when that could not be brought about.
+// program holds the SQLite file in the middle of a write transaction (and
+// the program waits 1 s for it, not 10), or the tests' PostgreSQL server is
+// stopped (and started again at the end). held() is false (and WHY says
+// why) when that could not be brought about.
 class DatabaseAway
 {
 public:
@@ -73,6 +74,7 @@ public:
 
 private:
     QProcess m_holder;
+    int m_localWait = 0;
     bool m_server = false;
     bool m_held = false;
     QString m_why;

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 void closeStrayWindows()
@@ -145,18 +147,10 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
         }
         // another program in the middle of writing the database
-        QProcess holder;
+        std::optional<DatabaseAway> holder;
         if (fault == QLatin1String("locked")) {
-            holder.start(QStringLiteral("python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import sqlite3, sys\n"
-                                         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                         "c.execute('BEGIN IMMEDIATE')\n"
-                                         "print('gesperrt', flush=True)\n"
-                                         "sys.stdin.read()\n"),
-                          install.databaseFile()});
-            QVERIFY(holder.waitForReadyRead(20000));
-            QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("gesperrt"));
+            holder.emplace(install);
+            QVERIFY2(holder->held(), qPrintable(holder->why()));
         }
 
         MainWindow window(install.context());
@@ -165,8 +159,7 @@ private Q_SLOTS:
             QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
         }
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        holder.closeWriteChannel();
-        holder.waitForFinished(20000);
+        holder.reset();
 
         QCOMPARE(install.dialogs.shown.size(), 2);
         QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
@@ -548,7 +541,7 @@ private Q_SLOTS:
             else
                 QTest::keyClick(box, Qt::Key(key));
             // a button's key clicks it after a short animation
-            QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
             if (box->isVisible())
                 box->done(0); // the key did nothing: the test fails below
         });

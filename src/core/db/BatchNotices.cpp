@@ -33,7 +33,7 @@ void BatchNotices::listen(const QString &target)
     connect(connection->handle().driver(), &QSqlDriver::notification, this,
             [this](const QString &name) {
                 if (name == Channel)
-                    emit stored();
+                    Q_EMIT stored();
             });
     m_connection = std::move(connection);
 }

@@ -29,7 +29,7 @@ public:
     void listen(const QString &target);
     bool listening() const { return m_connection != nullptr; }
 
-signals:
+Q_SIGNALS:
     // A batch was stored (by this program or another one).
     void stored();
 

@@ -53,6 +53,8 @@ using Clock = std::chrono::steady_clock;
 // How long the program waits for a database server's answer before it ends
 // the step; the server itself gives up a statement a little earlier.
 std::atomic<int> serverDeadlineMs{35000};
+// How long the program waits for another program's write to the local file.
+std::atomic<int> localWaitMs{10000};
 
 int statementTimeoutMs() { return serverDeadlineMs.load() * 6 / 7; }
 int lockTimeoutMs() { return std::min(10000, statementTimeoutMs() / 2); }
@@ -655,7 +657,7 @@ DbConnection::DbConnection(const QString &file)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(file);
     // Never create a missing file, and wait for another program's write.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE;QSQLITE_BUSY_TIMEOUT=10000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE;QSQLITE_BUSY_TIMEOUT=%1").arg(localWaitMs.load()));
     if (!m_db.open()) {
         const QString why = describe(m_db.lastError());
         const int code = codeOf(m_db.lastError());
@@ -712,6 +714,10 @@ void DbConnection::openServer(const QString &uri)
 void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std::max(1000, milliseconds); }
 
 int DbConnection::serverDeadline() { return serverDeadlineMs.load(); }
+
+void DbConnection::setLocalWait(int milliseconds) { localWaitMs = std::max(0, milliseconds); }
+
+int DbConnection::localWait() { return localWaitMs.load(); }
 
 DbError DbLink::failure(const QSqlError &error, bool timedOut, const QSqlDriver *driver)
 {

@@ -156,6 +156,10 @@ public:
     // a new connection must be made within 2/7 of it.
     static void setServerDeadline(int milliseconds);
     static int serverDeadline();
+    // How long a step waits for another program's write to the local file
+    // (10 s) before it says the database is locked.
+    static void setLocalWait(int milliseconds);
+    static int localWait();
     QString file() const;
     Engine engine() const;
 

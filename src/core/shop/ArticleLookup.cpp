@@ -58,7 +58,7 @@ void ArticleLookup::next()
         m_timer.start(timeout);
         return;
     }
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ArticleLookup::answered()
@@ -74,7 +74,7 @@ void ArticleLookup::answered()
         const QStringList fields = ShopClient::ArticleFields(reply->read(ShopClient::AnswerLimit));
         if (!fields.isEmpty()) {
             ArticleCache::Remember(m_context, m_current, fields);
-            emit found(m_current, fields.first());
+            Q_EMIT found(m_current, fields.first());
         }
     } else if (reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError
                && status == 0) {

@@ -28,7 +28,7 @@ public:
     // How long one answer may take (30 s).
     std::chrono::milliseconds timeout{30000};
 
-signals:
+Q_SIGNALS:
     void found(const QString &article, const QString &name);
     void finished();
 

@@ -9,22 +9,7 @@
 
 #include <algorithm>
 
-QString ByteToHex(unsigned char value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const QChar pair[2] = {QChar::fromLatin1(digits[value >> 4]), QChar::fromLatin1(digits[value & 0x0F])};
-    return QString(pair, 2);
-}
-
-QString HexEncodeAnsi(const QString &text)
-{
-    QString hex;
-    const QByteArray bytes = Cp1252::encode(text);
-    hex.reserve(bytes.size() * 2);
-    for (const char b : bytes)
-        hex += ByteToHex(static_cast<unsigned char>(b));
-    return hex;
-}
+QString HexEncodeAnsi(const QString &text) { return QString::fromLatin1(Cp1252::encode(text).toHex().toUpper()); }
 
 QString RotateLetters(const QString &text)
 {
@@ -40,44 +25,15 @@ QString RotateLetters(const QString &text)
 
 QString UrlEncode(const QString &text)
 {
-    QString encoded;
-    const QByteArray bytes = Cp1252::encode(text);
-    encoded.reserve(bytes.size() * 3);
-    for (const char b : bytes) {
-        const auto value = static_cast<unsigned char>(b);
-        if (value == ' ')
-            encoded += QLatin1Char('+');
-        else if ((value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z')
-                 || (value >= 'a' && value <= 'z'))
-            encoded += QLatin1Char(b);
-        else
-            encoded += QLatin1Char('%') + ByteToHex(value);
-    }
-    return encoded;
+    // letters and digits stay, a blank is "+", every other byte "%XX"
+    // (also the "-._~" that percent encoding would leave as they are)
+    QByteArray encoded = Cp1252::encode(text).toPercentEncoding(" ", "-._~");
+    return QString::fromLatin1(encoded.replace(' ', '+'));
 }
 
 QString UrlDecode(const QByteArray &encoded)
 {
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        const char c = encoded.at(i);
-        if (c == '+') {
-            bytes.append(' ');
-        } else if (c == '%' && i + 2 < encoded.size()) {
-            bool ok = false;
-            const int value = encoded.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                bytes.append(static_cast<char>(value));
-                i += 2;
-            } else {
-                bytes.append(c);
-            }
-        } else {
-            bytes.append(c);
-        }
-    }
-    return Cp1252::decode(bytes);
+    return Cp1252::decode(QByteArray::fromPercentEncoding(QByteArray(encoded).replace('+', ' ')));
 }
 
 NetworkAdapterList SystemNetworkAdapters()

@@ -11,8 +11,6 @@
 // answers, the form encoding of the request body, and the pieces of XML the
 // request documents are made of.
 
-// Two upper-case hex digits of one byte (5 gives "05", 0xAB gives "AB").
-QString ByteToHex(unsigned char value);
 // The hex form of the text's Windows-1252 bytes ("abc|" gives "6162637C");
 // characters without a byte there are encoded as "?" (3F).
 QString HexEncodeAnsi(const QString &text);

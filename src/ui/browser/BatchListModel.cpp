@@ -144,6 +144,6 @@ void BatchListModel::fetchMore(const QModelIndex &parent)
     } catch (const DbError &e) {
         // The list keeps what it has; the next look reads on again.
         m_failed = true;
-        emit readFailed(e.message());
+        Q_EMIT readFailed(e.message());
     }
 }

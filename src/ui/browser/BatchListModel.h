@@ -42,7 +42,7 @@ public:
 
     static constexpr int BatchesPerFetch = 12;
 
-signals:
+Q_SIGNALS:
     // Reading on while the list was scrolled failed; the list keeps what it has.
     void readFailed(const QString &cause);
 

@@ -163,7 +163,7 @@ void PositionsModel::failed(const DbError &error) const
     if (m_failed)
         return;
     m_failed = true;
-    emit readFailed(error.message());
+    Q_EMIT readFailed(error.message());
 }
 
 void PositionsModel::retry()
@@ -173,7 +173,7 @@ void PositionsModel::retry()
     m_failed = false;
     // the view asks again for what it shows
     if (m_offered > 0)
-        emit dataChanged(index(0, 0), index(m_offered - 1, ColumnCount - 1));
+        Q_EMIT dataChanged(index(0, 0), index(m_offered - 1, ColumnCount - 1));
 }
 
 bool PositionsModel::fetchPage(int page) const

@@ -80,7 +80,7 @@ public:
     static constexpr int FirstOffered = 2 * PageRows;
     static constexpr int CachedPages = 64;
 
-signals:
+Q_SIGNALS:
     // Reading rows for the view failed (the view asks while it paints); the
     // cells stay empty until retry(). Sent once until then.
     void readFailed(const QString &cause) const;

@@ -347,7 +347,7 @@ void ScanBrowser::selectFirstRow()
 {
     m_controls.lvwCustomer->scrollToTop();
     selectRow(0);
-    emit articleChosen(m_positions->articleAt(0));
+    Q_EMIT articleChosen(m_positions->articleAt(0));
 }
 
 void ScanBrowser::selectRow(int row)
@@ -365,7 +365,7 @@ void ScanBrowser::rowChosen(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    emit articleChosen(m_positions->articleAt(index.row()));
+    Q_EMIT articleChosen(m_positions->articleAt(index.row()));
 }
 
 bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)

@@ -62,7 +62,7 @@ public:
     PositionsModel *positions() const { return m_positions; }
     BatchListModel *batches() const { return m_batches; }
 
-signals:
+Q_SIGNALS:
     // A position was clicked or chosen, or a listing put its first row
     // first: the article panel shows ARTICLENUMBER.
     void articleChosen(const QString &articleNumber);

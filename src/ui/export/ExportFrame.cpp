@@ -59,9 +59,9 @@ void ExportFrame::run(const ExportRequest &request)
     ExportRun run(m_context, &m_window);
     run.createTarget = createTarget;
     run.windows = &m_windows;
-    run.notice = [this](const QString &line) { emit notice(line); };
+    run.notice = [this](const QString &line) { Q_EMIT notice(line); };
     // the list shows what the export reads before the run reads it
-    emit aboutToExport();
+    Q_EMIT aboutToExport();
     if (const Outcome done = run.run(request); !done)
         ReportFailure(m_context, &m_window, done.failure());
 }

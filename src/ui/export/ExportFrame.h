@@ -55,7 +55,7 @@ public:
     // CreateExportTarget unless replaced (tests print into PDF files).
     std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
 
-signals:
+Q_SIGNALS:
     // A line of the run for the protocol box and the status bar (a sent order).
     void notice(const QString &line);
     // A run is about to read the filter from the batch selector and the

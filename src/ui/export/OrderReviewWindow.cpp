@@ -129,7 +129,7 @@ bool OrderReviewModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!number || packages < 0 || packages > OrderLines::MaxPackages)
         return false;
     m_review.lines[index.row()].packages = packages;
-    emit dataChanged(index, index);
+    Q_EMIT dataChanged(index, index);
     return true;
 }
 
@@ -138,7 +138,7 @@ void OrderReviewModel::setDesignation(const QString &article, const QString &nam
     m_review.designations.insert(article, name);
     for (int row = 0; row < m_review.lines.size(); ++row) {
         if (m_review.lines.at(row).ANR == article)
-            emit dataChanged(index(row, Designation), index(row, Designation));
+            Q_EMIT dataChanged(index(row, Designation), index(row, Designation));
     }
 }
 

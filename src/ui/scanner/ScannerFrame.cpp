@@ -255,7 +255,7 @@ void ScannerFrame::LogReading(int count)
 
 void ScannerFrame::ListStoredBatch(qint64 scanId)
 {
-    emit batchStored(scanId);
+    Q_EMIT batchStored(scanId);
 }
 
 void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers)

@@ -73,9 +73,9 @@ public:
     // and an event log entry for a failure.
     void LogImportEvent(const QString &operation, const QString &remark);
     // A line for the protocol box.
-    void WriteToLog(const QString &text) { emit protocolLine(text); }
+    void WriteToLog(const QString &text) { Q_EMIT protocolLine(text); }
 
-signals:
+Q_SIGNALS:
     // A line for the protocol box (frame "Scanner-Protokoll  ").
     void protocolLine(const QString &text);
     // Batch SCANID was stored: its positions listed and the batch chosen in

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -775,6 +776,9 @@ void OrderTest::ordersWindow()
     QVERIFY(orders);
     QTableWidget *list = orders->orders();
     QCOMPARE(list->rowCount(), 2);
+    // every column, the code at the right too, in view without scrolling
+    QVERIFY(QTest::qWaitForWindowExposed(orders));
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
     QCOMPARE(list->item(0, 2)->text(), QStringLiteral("21"));
     QCOMPARE(list->item(1, 2)->text(), QStringLiteral("20, 21"));
     QCOMPARE(list->item(1, 4)->text(), QStringLiteral("6"));
@@ -796,6 +800,8 @@ void OrderTest::ordersWindow()
             auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
             for (int row = 0; row < table->model()->rowCount(); ++row)
                 reviewed << table->model()->index(row, OrderReviewModel::Packages).data().toInt();
+            QVERIFY(review.findChild<QLabel *>(QStringLiteral("labBestellt")));
+            review.grab().save(QDir::temp().filePath(QStringLiteral("tarvolo-bestellung-nochmal.png")));
             ReviewAnswers::confirm(review);
         });
         QTest::mouseClick(orders->findChild<QPushButton *>(QStringLiteral("cmdNochmal")), Qt::LeftButton);

@@ -59,9 +59,13 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
                           QStringLiteral("Zeilen"), QStringLiteral("Pakete"), QStringLiteral("Ziele"),
                           QStringLiteral("Ergebnis"), QStringLiteral("Code")},
                          "lvwBestellungen");
-    const int widths[] = {140, 100, 80, 55, 55, 150, 300};
-    for (int column = 0; column < 7; ++column)
-        m_orders->horizontalHeader()->resizeSection(column, widths[column]);
+    // the outcome takes the room there is; the code beside it stays in view
+    const int widths[] = {140, 100, 80, 55, 55, 150, 300, 60};
+    QHeaderView *header = m_orders->horizontalHeader();
+    for (int column = 0; column < 8; ++column)
+        header->resizeSection(column, widths[column]);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(6, QHeaderView::Stretch);
     m_orders->setAccessibleName(QStringLiteral("Bestellungen"));
     layout->addWidget(m_orders, 3);
 
@@ -75,6 +79,7 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
     for (int column = 0; column < 6; ++column)
         m_lines->horizontalHeader()->resizeSection(column, lineWidths[column]);
     m_lines->horizontalHeader()->setStretchLastSection(false);
+    m_lines->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     linesLabel->setBuddy(m_lines);
     layout->addWidget(m_lines, 2);
 
@@ -128,6 +133,7 @@ void OrdersWindow::reload()
         m_orders->setItem(row, 5, cell(targets.join(QStringLiteral(", "))));
         m_orders->setItem(row, 6, cell(order.outcomeText()));
         m_orders->setItem(row, 7, cell(order.code()));
+        m_orders->item(row, 2)->setToolTip(order.batches);
         m_orders->item(row, 6)->setToolTip(order.outcomeText());
     }
     if (!m_list.isEmpty())

@@ -447,7 +447,7 @@ void OrderTest::journalKeepsLinesAsTheyWere_data() { engines(); }
 
 // The lines kept in the journal come back as they went in: values with the
 // characters the journal marks its fields with, values like the line before
-// (kept short) and empty ones.
+// (kept short), empty ones, and the lines of a large order.
 void OrderTest::journalKeepsLinesAsTheyWere()
 {
     TestInstall install;
@@ -466,6 +466,18 @@ void OrderTest::journalKeepsLinesAsTheyWere()
         {});
     QVERIFY(begun.order != 0);
     QCOMPARE(OrderJournal::Lines(*db, begun.order), lines);
+
+    // a large order (kept compressed) comes back the same
+    QList<OrderLine> many;
+    for (int n = 0; n < 6000; ++n)
+        many.append({QStringLiteral("0933-%1\\ä").arg(n), QString::number(20 + n % 7), QStringLiteral("lager"),
+                     QStringLiteral("16.02.2008"), 1 + n % 3, n % 10000});
+    many.append(lines);
+    const OrderJournal::Begun large = OrderJournal::Begin(
+        *db, {QDateTime(QDate(2008, 2, 16), QTime(9, 16)), QStringLiteral("PC"), QStringLiteral("u"),
+              QStringLiteral("alle"), {QStringLiteral("TXT")}, many, 0},
+        {});
+    QCOMPARE(OrderJournal::Lines(*db, large.order), many);
 }
 
 void OrderTest::batchOrderedBeforeIsAsked_data()

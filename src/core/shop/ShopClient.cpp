@@ -362,7 +362,7 @@ QStringList ShopClient::ArticleFields(const QByteArray &body)
     return split.size() < 2 ? QStringList() : split;
 }
 
-bool ShopClient::exchange(const QString &document, QString *answer, QString *error)
+bool ShopClient::exchange(const QString &document, QString *answer, QString *error, bool sendOnce)
 {
     if (m_context.switches.DebugMode)
         showDebug(ShopXml::maskSecrets(document));
@@ -372,10 +372,13 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
         return false;
 
     QNetworkAccessManager manager;
+    // An order goes out once; a question to the shop may be asked again.
     ReadOnce upload(body);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    QNetworkReply *reply = manager.post(request, &upload);
+    if (sendOnce) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
+    QNetworkReply *reply = sendOnce ? manager.post(request, &upload) : manager.post(request, body);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -498,7 +501,7 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
     m_lastDelivery = Delivery::NotSent;
     QString answer;
     QString error;
-    if (!exchange(document, &answer, &error))
+    if (!exchange(document, &answer, &error, action == QLatin1String("SendNubrel")))
         return failExchange(error, action);
 
     const bool isToken = action == QLatin1String("GetToken");

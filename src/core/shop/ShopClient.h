@@ -139,7 +139,10 @@ public:
     std::function<NetworkAdapterList()> adapters = SystemNetworkAdapters;
 
 private:
-    bool exchange(const QString &document, QString *answer, QString *error);
+    // SENDONCE: the request is never sent a second time by the network
+    // stack (an order); a closed connection, a redirect or a proxy login
+    // that would need it ends the exchange.
+    bool exchange(const QString &document, QString *answer, QString *error, bool sendOnce);
     ShopResult failExchange(const QString &description, const QString &action);
     ShopResult readTokenAnswer(const QString &answer);
     void showDebug(const QString &text) const;

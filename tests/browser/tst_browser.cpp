@@ -213,12 +213,7 @@ private Q_SLOTS:
     void earlierDatabaseGetsIndexes();
 };
 
-void TestBrowser::initTestCase_data()
-{
-    QTest::addColumn<bool>("server");
-    QTest::newRow("SQLite") << false;
-    QTest::newRow("PostgreSQL") << true;
-}
+void TestBrowser::initTestCase_data() { EngineRows(); }
 
 void TestBrowser::init()
 {

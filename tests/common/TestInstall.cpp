@@ -125,3 +125,18 @@ QWidget *VisibleWindow(const QString &name)
             return w;
     return nullptr;
 }
+
+void EngineRows()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+void CloseWindowsButMain()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() != QLatin1String("frmImportScan"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

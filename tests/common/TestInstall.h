@@ -55,3 +55,19 @@ private:
 class QWidget;
 // The visible top-level window named NAME, or null.
 QWidget *VisibleWindow(const QString &name);
+
+// The engine column of a test's data: the test runs on the local file and on
+// the tests' PostgreSQL server. ON_ENGINE(install) then puts INSTALL on the
+// engine of the current row (and skips the row when no server can run here).
+void EngineRows();
+#define ON_ENGINE(install)                                                                                             \
+    do {                                                                                                               \
+        QFETCH(bool, server);                                                                                          \
+        QString why;                                                                                                   \
+        if (server && !(install).useServer(&why))                                                                      \
+            QSKIP(qPrintable(why));                                                                                    \
+    } while (0)
+
+// Closes every top-level window a test left open but the main window, whose
+// closing would end the program, and deletes what closing let go.
+void CloseWindowsButMain();

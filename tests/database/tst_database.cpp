@@ -35,23 +35,6 @@ namespace {
 
 const QString ChildVariable = QStringLiteral("TARVOLO_TEST_IMPORT_CHILD");
 
-// The engine column: a test with it runs on the file and on the server.
-void engines()
-{
-    QTest::addColumn<bool>("server");
-    QTest::newRow("SQLite") << false;
-    QTest::newRow("PostgreSQL") << true;
-}
-
-// Puts INSTALL on the engine of the current row.
-#define ON_ENGINE(install)                                                                                        \
-    do {                                                                                                          \
-        QFETCH(bool, server);                                                                                     \
-        QString why;                                                                                              \
-        if (server && !(install).useServer(&why))                                                                 \
-            QSKIP(qPrintable(why));                                                                               \
-    } while (0)
-
 PgCluster *cluster()
 {
     QString why;
@@ -166,9 +149,9 @@ class TestDatabase : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void statementsAgree_data() { engines(); }
+    void statementsAgree_data() { EngineRows(); }
     void statementsAgree();
-    void counterUnderConcurrency_data() { engines(); }
+    void counterUnderConcurrency_data() { EngineRows(); }
     void counterUnderConcurrency();
     void locationFromIni_data();
     void locationFromIni();

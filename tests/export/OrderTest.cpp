@@ -41,22 +41,6 @@
 
 namespace {
 
-// The engine column: a test with it runs on the file and on the server.
-void engines()
-{
-    QTest::addColumn<bool>("server");
-    QTest::newRow("SQLite") << false;
-    QTest::newRow("PostgreSQL") << true;
-}
-
-#define ON_ENGINE(install)                                                                                             \
-    do {                                                                                                               \
-        QFETCH(bool, server);                                                                                          \
-        QString why;                                                                                                   \
-        if (server && !(install).useServer(&why))                                                                      \
-            QSKIP(qPrintable(why));                                                                                    \
-    } while (0)
-
 quint16 closedPort()
 {
     QTcpServer server;
@@ -412,7 +396,7 @@ void OrderTest::shopOutcomeInJournal()
         QCOMPARE(entries.first(), texts.first());
 }
 
-void OrderTest::journalThatFailsStopsTheRun_data() { engines(); }
+void OrderTest::journalThatFailsStopsTheRun_data() { EngineRows(); }
 
 // A journal that cannot be written: nothing is written and nothing is sent,
 // and the user reads the database's message.
@@ -443,7 +427,7 @@ void OrderTest::journalThatFailsStopsTheRun()
     QCOMPARE(fixture.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db30_Bestellungen")), QStringLiteral("0"));
 }
 
-void OrderTest::journalKeepsLinesAsTheyWere_data() { engines(); }
+void OrderTest::journalKeepsLinesAsTheyWere_data() { EngineRows(); }
 
 // The lines kept in the journal come back as they went in: values with the
 // characters the journal marks its fields with, values like the line before

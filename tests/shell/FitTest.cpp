@@ -36,14 +36,6 @@
 
 namespace {
 
-void closeAllWindows()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() != QLatin1String("frmImportScan"))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The whole screen with the window on it, when pictures are asked for.
 void keepScreen(QWidget *window, const QString &name)
 {
@@ -85,7 +77,7 @@ class FitTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { closeAllWindows(); }
+    void cleanup() { CloseWindowsButMain(); }
 
     void everyWindowFits_data()
     {
@@ -171,7 +163,7 @@ private Q_SLOTS:
         // the windows go before the installation they work on
         const auto closing = qScopeGuard([&install] {
             install.context().switches.FirstRun = false;
-            closeAllWindows();
+            CloseWindowsButMain();
         });
         QCOMPARE(main.startUp(), firstRun ? MainWindow::StartResult::FirstRun : MainWindow::StartResult::Ready);
         QWidget *window = open(install.context(), main);

@@ -56,16 +56,6 @@
 
 namespace {
 
-// Closes the windows a test left open; the main window stays, its closing
-// would end the program.
-void closeAllWindows()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() != QLatin1String("frmImportScan"))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Runs CHECK on the modal box that OPEN shows, then closes the box.
 void onModal(const std::function<void()> &open, const std::function<void(QWidget *)> &check)
 {
@@ -227,7 +217,7 @@ class WindowsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { closeAllWindows(); }
+    void cleanup() { CloseWindowsButMain(); }
 
     void qtTextsAreGerman()
     {
@@ -415,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(reference->text(QAccessible::Name).contains(QLatin1String("Referenznummer")));
         faults.insert(logfiles->objectName(), accessibilityFaultsOnEveryPage(logfiles));
         install.context().switches.FirstRun = false;
-        closeAllWindows();
+        CloseWindowsButMain();
 
         install.addSettingsRow({{"CheckUpdates", "0"}});
         QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);

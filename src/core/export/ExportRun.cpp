@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "db/Database.h"
+#include "export/OrderJournal.h"
 #include "export/OrderLines.h"
 #include "export/ExportWindows.h"
 #include "export/OrderReview.h"
@@ -53,15 +54,7 @@ const EmptySelection &emptySelectionOf(const QString &key)
 // How the closing message names a target that failed.
 QString targetNameOf(const QString &key)
 {
-    if (key == QLatin1String("TXT"))
-        return QStringLiteral("Textdatei");
-    if (key == QLatin1String("XLS"))
-        return QStringLiteral("Excel-Datei");
-    if (key == QLatin1String("PRN"))
-        return QStringLiteral("Druck");
-    if (key == QLatin1String("MDB"))
-        return QStringLiteral("Accessdatei");
-    return QStringLiteral("Webshop-Bestellung");
+    return key == QLatin1String("XML") ? QStringLiteral("Webshop-Bestellung") : OrderJournal::TargetName(key);
 }
 
 } // namespace

@@ -609,6 +609,10 @@ void TestDatabase::loginRights_data()
         << QStringList{all, QStringLiteral("REVOKE DELETE ON db15_LogfileNubrel FROM %1"),
                        QStringLiteral("REVOKE UPDATE ON db07_Einstellungen FROM %1")}
         << QStringLiteral("es fehlt das Recht UPDATE auf db07_Einstellungen, DELETE auf db15_LogfileNubrel.");
+    QTest::newRow("article counts and order journal not writable")
+        << QStringList{all, QStringLiteral("REVOKE INSERT ON db12_ArtikelAnzahl FROM %1"),
+                       QStringLiteral("REVOKE UPDATE ON db31_BestellZiele FROM %1")}
+        << QStringLiteral("es fehlt das Recht INSERT auf db12_ArtikelAnzahl, UPDATE auf db31_BestellZiele.");
 }
 
 void TestDatabase::loginRights()

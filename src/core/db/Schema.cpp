@@ -345,7 +345,16 @@ QList<QPair<QString, QStringList>> neededRights()
             {QStringLiteral("db10_ImportDateien"), {select, insert}},
             {QStringLiteral("db11_ImportUploads"), {select, insert, update}},
             {QStringLiteral("db15_LogfileNubrel"), {select, insert, remove}},
-            {QStringLiteral("db20_System"), {select, update}}};
+            {QStringLiteral("db20_System"), {select, update}},
+            // the count per article is kept by a trigger that runs with the
+            // rights of the login that stores positions
+            {QStringLiteral("db12_ArtikelAnzahl"), {select, insert, update}},
+            // the journal: an order's row is written under a lock of its table
+            {QStringLiteral("db30_Bestellungen"), {select, insert, update}},
+            {QStringLiteral("db31_BestellZiele"), {select, insert, update}},
+            {QStringLiteral("db32_BestellImporte"), {select, insert}},
+            {QStringLiteral("db33_Platzeinstellungen"), {select, insert, update}},
+            {QStringLiteral("db34_Artikeldaten"), {select, insert, update}}};
 }
 
 } // namespace
@@ -387,7 +396,7 @@ void checkRights(DbConnection &db)
     QStringList lacking;
     while (missing.next()) {
         QString table = missing.text(QStringLiteral("t"));
-        for (const QString &name : tableNames()) {
+        for (const auto &[name, rights] : neededRights()) {
             if (name.compare(table, Qt::CaseInsensitive) == 0)
                 table = name;
         }

@@ -340,6 +340,11 @@ void TestBrowser::entryWithoutNumber()
     f.start();
     const QString last = f.selector().constLast();
     QCOMPARE(last, QStringLiteral("  |  07.02.2009  |  default  |  1 Pos."));
+    // the batch number travels as the entry's item data, never read from its text
+    const QComboBox *selector = ui(*f.window).cboScanID;
+    QVERIFY(selector->itemData(0, Qt::UserRole).isNull());
+    QCOMPARE(selector->itemData(1, Qt::UserRole).toLongLong(), selector->itemText(1).section(u'|', 0, 0).trimmed().toLongLong());
+    QVERIFY(selector->itemData(selector->count() - 1, Qt::UserRole).isNull());
     ui(*f.window).labANR->setText(QStringLiteral("kept"));
     ui(*f.window).cboScanID->setCurrentIndex(ui(*f.window).cboScanID->count() - 1);
     QCOMPARE(f.install.dialogs.shown.size(), 1);

@@ -235,38 +235,33 @@ void ExportRunTest::targetsRunInFixedOrder()
 
 void ExportRunTest::selection_data()
 {
-    QTest::addColumn<int>("batchIndex");
-    QTest::addColumn<QString>("batchText");
+    QTest::addColumn<QVariant>("batch"); // the item data of the entry chosen in cboScanID
     QTest::addColumn<QString>("article");
     QTest::addColumn<QStringList>("rows"); // ANR/ScanID/Benutzer/Anzahl/DatumA
 
-    const QString batch12 = QStringLiteral("12  |  16.02.2008  |  default  |  4 Pos.");
     const QStringList all{"0815/13/default/1/17.02.2008", "AB12/12/default/2/16.02.2008",
                           "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008",
                           "X\"9/12/default/1/16.02.2008"};
-    QTest::newRow("alle") << 0 << "alle" << "" << all;
-    QTest::newRow("nothing chosen") << -1 << "" << "" << all;
+    QTest::newRow("alle") << QVariant() << "" << all;
     QTest::newRow("batch 12: same day and user grouped")
-        << 1 << batch12 << ""
+        << QVariant(qint64(12)) << ""
         << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "X\"9/12/default/1/16.02.2008"};
-    QTest::newRow("batch entry without number") << 1 << "abc  |  x" << "" << all;
     QTest::newRow("article across batches")
-        << 0 << "alle" << "AB12"
+        << QVariant() << "AB12"
         << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008"};
     QTest::newRow("article replaces batch")
-        << 2 << "13  |  17.02.2008  |  default  |  2 Pos." << "AB12"
+        << QVariant(qint64(13)) << "AB12"
         << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008", "AB12/13/default/1/17.02.2008"};
-    QTest::newRow("apostrophe removed") << 0 << "alle" << "AB'12"
+    QTest::newRow("apostrophe removed") << QVariant() << "AB'12"
                                         << QStringList{"AB12/12/default/2/16.02.2008", "AB12/12/lager/1/16.02.2008",
                                                        "AB12/13/default/1/17.02.2008"};
-    QTest::newRow("double quote removed too") << 0 << "alle" << "X\"9" << QStringList{};
-    QTest::newRow("article not trimmed") << 0 << "alle" << "AB12 " << QStringList{};
+    QTest::newRow("double quote removed too") << QVariant() << "X\"9" << QStringList{};
+    QTest::newRow("article not trimmed") << QVariant() << "AB12 " << QStringList{};
 }
 
 void ExportRunTest::selection()
 {
-    QFETCH(int, batchIndex);
-    QFETCH(QString, batchText);
+    QFETCH(QVariant, batch);
     QFETCH(QString, article);
     QFETCH(QStringList, rows);
 
@@ -275,7 +270,7 @@ void ExportRunTest::selection()
                       "AB12|12|lager|16.02.2008 08:06:00", "X\"9|12|default|16.02.2008 08:07:00",
                       "AB12|13|default|17.02.2008 10:00:00", "0815|13|default|17.02.2008 10:01:00"});
 
-    const SelectionFilter filter = BuildSelectionFilter(batchIndex, batchText, article);
+    const SelectionFilter filter = BuildSelectionFilter(batch, article);
     auto db = fixture.install.db();
     const ExportSelection selection(*db, filter.sql, filter.values);
     QStringList found;

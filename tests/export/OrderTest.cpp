@@ -489,8 +489,7 @@ void OrderTest::batchOrderedBeforeIsAsked()
 
     ExportRequest request;
     request.XML = true;
-    request.batchIndex = 1;
-    request.batchText = QStringLiteral("20  |  16.02.2008  |  u  |  1 Pos.");
+    request.batch = qint64(20);
     QVERIFY(ExportRun(fixture.context()).run(request));
     // the text file alone asks nothing
     ExportRequest text = request;
@@ -524,7 +523,7 @@ void OrderTest::batchOrderedBeforeIsAsked()
 
     // batch 21 was never ordered: nothing to ask
     fixture.dialogs().clear();
-    request.batchText = QStringLiteral("21  |  16.02.2008  |  u  |  1 Pos.");
+    request.batch = qint64(21);
     QVERIFY(ExportRun(fixture.context()).run(request));
     QCOMPARE(fixture.dialogs().texts(), QStringList{});
     QCOMPARE(shop.requests().size(), again ? 3 : 2);

@@ -11,11 +11,13 @@ const char *const groupTail = " GROUP BY ScanID, Benutzer, substr(Datum,1,10)"
                               " ORDER BY ScanID DESC, substr(substr(Datum,1,10),7,4) DESC,"
                               " substr(substr(Datum,1,10),4,2) DESC, substr(Datum,1,10) DESC, Benutzer";
 
-QString entry(DbRows &rows)
+BatchesQuery::Entry entry(DbRows &rows)
 {
-    return rows.text(QStringLiteral("ScanID")) + QStringLiteral("  |  ") + rows.text(QStringLiteral("DatumA"))
-           + QStringLiteral("  |  ") + rows.text(QStringLiteral("Benutzer")) + QStringLiteral("  |  ")
-           + rows.text(QStringLiteral("anzahl")) + QStringLiteral(" Pos.");
+    const QVariant batch = rows.isNull(QStringLiteral("ScanID")) ? QVariant() : rows.value(QStringLiteral("ScanID"));
+    return {rows.text(QStringLiteral("ScanID")) + QStringLiteral("  |  ") + rows.text(QStringLiteral("DatumA"))
+               + QStringLiteral("  |  ") + rows.text(QStringLiteral("Benutzer")) + QStringLiteral("  |  ")
+               + rows.text(QStringLiteral("anzahl")) + QStringLiteral(" Pos."),
+            batch.isNull() ? QVariant() : QVariant(batch.toLongLong())};
 }
 
 } // namespace
@@ -56,9 +58,9 @@ BatchesQuery::Part BatchesQuery::below(const QVariant &below, int batches) const
     return part;
 }
 
-QStringList BatchesQuery::above(const QVariant &highest) const
+QList<BatchesQuery::Entry> BatchesQuery::above(const QVariant &highest) const
 {
-    QStringList entries;
+    QList<Entry> entries;
     DbConnection db(m_target);
     DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID > ?")
                                  + QString::fromLatin1(groupTail),
@@ -68,9 +70,9 @@ QStringList BatchesQuery::above(const QVariant &highest) const
     return entries;
 }
 
-QStringList BatchesQuery::withoutNumber() const
+QList<BatchesQuery::Entry> BatchesQuery::withoutNumber() const
 {
-    QStringList entries;
+    QList<Entry> entries;
     DbConnection db(m_target);
     DbRows rest = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID IS NULL")
                            + QString::fromLatin1(groupTail));

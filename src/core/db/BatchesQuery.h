@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,9 +17,16 @@ public:
     explicit BatchesQuery(QString target = QString()) : m_target(std::move(target)) {}
     void setTarget(const QString &target) { m_target = target; }
 
+    // One entry of the selector: its text and its batch number (null for
+    // the positions without one), which the selector keeps as item data.
+    struct Entry
+    {
+        QString text;
+        QVariant batch;
+    };
     struct Part
     {
-        QStringList entries;
+        QList<Entry> entries;
         QVariant lowest;   // the lowest batch number among them; null when none
         bool last = false; // no batch number below them
     };
@@ -26,9 +34,9 @@ public:
     // highest when BELOW is null); no batch is split between two parts.
     Part below(const QVariant &below, int batches) const;
     // The entries of every batch numbered above HIGHEST, newest first.
-    QStringList above(const QVariant &highest) const;
+    QList<Entry> above(const QVariant &highest) const;
     // The entries of the positions without a batch number, one per user and day.
-    QStringList withoutNumber() const;
+    QList<Entry> withoutNumber() const;
 
 private:
     QString m_target;

@@ -59,21 +59,12 @@ QString targetNameOf(const QString &key)
 
 } // namespace
 
-namespace {
-
-} // namespace
-
-SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText)
+SelectionFilter BuildSelectionFilter(const QVariant &batch, const QString &articleText)
 {
     SelectionFilter filter;
-    if (batchIndex != 0) {
-        const QStringList pieces = batchText.split(QLatin1Char('|'));
-        bool numeric = false;
-        const qlonglong batch = StripQuotes(pieces.first().trimmed()).toLongLong(&numeric);
-        if (pieces.size() > 1 && numeric) {
-            filter.sql = QStringLiteral(" WHERE ScanID = ?");
-            filter.values = {batch};
-        }
+    if (!batch.isNull()) {
+        filter.sql = QStringLiteral(" WHERE ScanID = ?");
+        filter.values = {batch.toLongLong()};
     }
     if (!articleText.isEmpty()) {
         filter.sql = QStringLiteral(" WHERE ANR = ?");
@@ -171,7 +162,7 @@ Outcome ExportRun::run(const ExportRequest &request)
         // whatever other computers store meanwhile.
         const SelectionFilter filter =
             request.repeatOrder != 0 ? SelectionFilter{}
-                                     : BuildSelectionFilter(request.batchIndex, request.batchText, request.articleText);
+                                     : BuildSelectionFilter(request.batch, request.articleText);
         QList<OrderLine> lines = request.repeatOrder != 0 ? OrderJournal::Lines(db, request.repeatOrder)
                                                           : OrderLines::Read(db, filter.sql, filter.values);
 

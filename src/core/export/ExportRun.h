@@ -18,8 +18,7 @@ struct ExportRequest
     bool PRN = false;
     bool MDB = false;
     bool XML = false;
-    int batchIndex = 0;  // current index of cboScanID; 0 is "alle"
-    QString batchText;   // its text: "12  |  05.02.2009  |  default  |  37 Pos."
+    QVariant batch;      // the batch number chosen in cboScanID; null for "alle"
     QString articleText; // txtANR
     // An order of the journal to place again with its lines (the filter is
     // then not read); 0 for none. Its review window is always shown.
@@ -33,10 +32,10 @@ struct SelectionFilter
     QVariantList values;
 };
 
-// The batch chosen (its number before the first "|"), or the article typed,
-// which replaces the batch filter and searches across all batches. Quotes
-// are removed from the article number; it is not trimmed.
-SelectionFilter BuildSelectionFilter(int batchIndex, const QString &batchText, const QString &articleText);
+// The batch chosen (null: every batch), or the article typed, which
+// replaces the batch filter and searches across all batches. Quotes are
+// removed from the article number; it is not trimmed.
+SelectionFilter BuildSelectionFilter(const QVariant &batch, const QString &articleText);
 
 // "Export durchführen": reads this computer's settings record, reads the
 // selection once into the lines of an order, lets the user review them

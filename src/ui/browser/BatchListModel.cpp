@@ -11,7 +11,7 @@ BatchListModel::BatchListModel(AppContext &context, QObject *parent)
 void BatchListModel::reload()
 {
     beginResetModel();
-    m_entries = {QStringLiteral("alle")};
+    m_entries = {{QStringLiteral("alle"), QVariant()}};
     m_below = QVariant();
     m_numbersDone = false;
     m_done = false;
@@ -29,11 +29,9 @@ void BatchListModel::reload()
 void BatchListModel::refresh()
 {
     QVariant highest;
-    for (const QString &entry : std::as_const(m_entries)) {
-        bool numeric = false;
-        const qint64 scanId = entry.section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&numeric);
-        if (numeric) {
-            highest = scanId;
+    for (const BatchesQuery::Entry &entry : std::as_const(m_entries)) {
+        if (!entry.batch.isNull()) {
+            highest = entry.batch;
             break;
         }
     }
@@ -43,7 +41,7 @@ void BatchListModel::refresh()
         return;
     }
     m_query.setTarget(m_context.GetConnectionString());
-    const QStringList newer = m_query.above(highest);
+    const QList<BatchesQuery::Entry> newer = m_query.above(highest);
     if (newer.isEmpty())
         return;
     beginInsertRows(QModelIndex(), 1, int(newer.size()));
@@ -52,10 +50,10 @@ void BatchListModel::refresh()
     endInsertRows();
 }
 
-QStringList BatchListModel::readMore()
+QList<BatchesQuery::Entry> BatchListModel::readMore()
 {
     m_query.setTarget(m_context.GetConnectionString());
-    QStringList more;
+    QList<BatchesQuery::Entry> more;
     if (!m_numbersDone) {
         const BatchesQuery::Part part = m_query.below(m_below, BatchesPerFetch);
         more = part.entries;
@@ -74,7 +72,7 @@ QStringList BatchListModel::readMore()
 bool BatchListModel::appendMore()
 {
     while (!m_done) {
-        const QStringList more = readMore();
+        const QList<BatchesQuery::Entry> more = readMore();
         if (more.isEmpty())
             continue;
         beginInsertRows(QModelIndex(), int(m_entries.size()), int(m_entries.size() + more.size() - 1));
@@ -92,30 +90,26 @@ int BatchListModel::rowOfBatch(qint64 scanId)
         }
         if (row >= m_entries.size())
             return -1;
-        bool numeric = false;
-        const qint64 entryId = m_entries.at(row).section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&numeric);
-        if (numeric && entryId == scanId)
+        const QVariant &batch = m_entries.at(row).batch;
+        if (!batch.isNull() && batch.toLongLong() == scanId)
             return row;
-        if (numeric && entryId < scanId) // newest first: the batch is not there
+        if (!batch.isNull() && batch.toLongLong() < scanId) // newest first: the batch is not there
             return -1;
     }
 }
 
-int BatchListModel::rowOfEntry(const QString &entry)
+int BatchListModel::rowOfEntry(const QString &entry, const QVariant &batch)
 {
-    bool numeric = false;
-    const qint64 scanId = entry.section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&numeric);
     for (int row = 0;; ++row) {
         while (row >= m_entries.size() && appendMore()) {
         }
         if (row >= m_entries.size())
             return -1;
-        if (m_entries.at(row) == entry)
+        const BatchesQuery::Entry &here = m_entries.at(row);
+        if (here.text == entry)
             return row;
-        bool entryNumeric = false;
-        const qint64 entryId = m_entries.at(row).section(QLatin1Char('|'), 0, 0).trimmed().toLongLong(&entryNumeric);
-        if (numeric && entryNumeric && entryId < scanId) // newest first: the entry is not there
-            return -1;
+        if (!batch.isNull() && !here.batch.isNull() && here.batch.toLongLong() < batch.toLongLong())
+            return -1; // newest first: the entry is not there
     }
 }
 
@@ -126,7 +120,9 @@ QVariant BatchListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-        return m_entries.at(index.row());
+        return m_entries.at(index.row()).text;
+    if (role == Qt::UserRole)
+        return m_entries.at(index.row()).batch;
     return {};
 }
 

@@ -28,9 +28,10 @@ public:
     // The first entry of batch SCANID, reading on as far as needed; -1 when
     // the batch has none. Throws DbError.
     int rowOfBatch(qint64 scanId);
-    // The entry with the text ENTRY, reading on as far as needed; -1 when
-    // there is none. Throws DbError.
-    int rowOfEntry(const QString &entry);
+    // The entry with the text ENTRY of batch BATCH (null: positions without
+    // a batch number), reading on as far as needed; -1 when there is none.
+    // Throws DbError.
+    int rowOfEntry(const QString &entry, const QVariant &batch);
 
     // A read that failed while the list was scrolled is tried again from here on.
     void retry() { m_failed = false; }
@@ -48,13 +49,15 @@ Q_SIGNALS:
 
 private:
     // The entries of the next batches below the last one read.
-    QStringList readMore();
+    QList<BatchesQuery::Entry> readMore();
     // Reads on and appends; false at the end.
     bool appendMore();
 
     AppContext &m_context;
     BatchesQuery m_query;
-    QStringList m_entries{QStringLiteral("alle")};
+    // "alle" first, then newest batch first; each batch number is the
+    // entry's item data (Qt::UserRole)
+    QList<BatchesQuery::Entry> m_entries{{QStringLiteral("alle"), QVariant()}};
     QVariant m_below;        // the lowest batch number read so far; null before the first
     bool m_numbersDone = false;
     bool m_done = true;      // also the entries without a batch number were read

@@ -162,10 +162,11 @@ bool ScanBrowser::readNewBatches(QString *cause)
     QComboBox *selector = m_controls.cboScanID;
     const int chosenRow = selector->currentIndex();
     const QString chosen = selector->currentText();
+    const QVariant chosenBatch = selector->currentData(Qt::UserRole);
     try {
         const QSignalBlocker quiet(selector);
         m_batches->refresh();
-        const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen);
+        const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen, chosenBatch);
         selector->setCurrentIndex(row < 0 ? 0 : row);
         if (row >= 0 || chosenRow < 0)
             return true;
@@ -242,17 +243,13 @@ void ScanBrowser::SelectScanBatch()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_positions->clear();
 
-    const QString chosen = m_controls.cboScanID->currentText();
-    if (chosen == QLatin1String("alle")) {
+    if (m_controls.cboScanID->currentIndex() == 0) { // "alle"
         ShowScanPositions(QStringLiteral("all"));
         return;
     }
-    const QStringList pieces = chosen.split(QLatin1Char('|'));
-    bool numeric = false;
-    if (pieces.size() > 1)
-        pieces.first().trimmed().toLongLong(&numeric);
-    if (numeric)
-        ShowScanPositions(QStringLiteral("ScanID"), pieces.first().trimmed());
+    const QVariant batch = m_controls.cboScanID->currentData(Qt::UserRole);
+    if (!batch.isNull())
+        ShowScanPositions(QStringLiteral("ScanID"), batch.toString());
     else
         m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler"),
                                   QStringLiteral("ScanID nicht gefunden!"), &m_window);

@@ -36,8 +36,7 @@ ExportRequest ExportFrame::currentRequest() const
     request.PRN = m_controls.chkPRN->isChecked();
     request.MDB = m_controls.chkMDB->isChecked();
     request.XML = m_controls.chkXML->isChecked();
-    request.batchIndex = m_controls.cboScanID->currentIndex();
-    request.batchText = m_controls.cboScanID->currentText();
+    request.batch = m_controls.cboScanID->currentData(Qt::UserRole);
     request.articleText = m_controls.txtANR->text();
     return request;
 }

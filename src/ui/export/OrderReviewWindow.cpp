@@ -151,10 +151,7 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Bestellung prüfen"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    SetHeadingFont(title);
     layout->addWidget(title);
 
     auto *selection = new QLabel(review.selectionText(), this);

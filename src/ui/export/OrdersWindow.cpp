@@ -45,10 +45,7 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
     resize(1000, 620);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Bestellungen"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    SetHeadingFont(title);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Jeder Export mit seinen Zeilen und dem, was aus jedem Ziel wurde, "
                                                 "die neuesten zuerst."),

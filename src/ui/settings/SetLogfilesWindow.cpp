@@ -103,10 +103,7 @@ void SetLogfilesWindow::buildUi()
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     lblTitle = new QLabel(QStringLiteral("Erweiterte Einstellungen"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont = lblTitle->font();
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
+    SetHeadingFont(lblTitle);
     imgHelp = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
     header->addWidget(icon);
     header->addWidget(lblTitle);

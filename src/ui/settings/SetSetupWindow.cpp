@@ -134,10 +134,7 @@ QLayout *SetSetupWindow::buildHeader()
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     auto *greeting = new QVBoxLayout;
     lblTitle = label(QStringLiteral("Willkommen,"), "lblTitle", this);
-    QFont titleFont = lblTitle->font();
-    titleFont.setPointSize(12);
-    titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
+    SetHeadingFont(lblTitle);
     lab1 = label(QStringLiteral("beim Setup für Tarvolo der Quarnholt GmbH."), "lab1", this);
     // captions laid out with blanks for fixed-width labels read as flowing text
     lab2 = label(FlowingText(QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet.           "

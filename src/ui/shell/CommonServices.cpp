@@ -8,6 +8,7 @@
 #include "shell/Windows.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,6 +169,14 @@ void CenterFormOn(QWidget *window, const QWidget *over)
 }
 
 void SelectAllText(QLineEdit *box) { box->setSelection(0, box->text().length()); }
+
+void SetHeadingFont(QLabel *label)
+{
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+}
 
 void ShowHelpTopic(AppContext &context, const QString &topic)
 {

@@ -4,6 +4,7 @@
 
 class AppContext;
 struct InstalledPrinters;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -18,6 +19,8 @@ void CenterForm(QWidget *window);
 // The same, in the middle of the window OVER (the screen when none).
 void CenterFormOn(QWidget *window, const QWidget *over);
 void SelectAllText(QLineEdit *box);
+// Sets LABEL in the heading type of the secondary windows: 12 points, bold.
+void SetHeadingFont(QLabel *label);
 
 // Opens the in-program help at a topic path ("Sourcecode/def/3lokal.htm#a63")
 // or at the start page for an empty topic. Reports nothing when the help or

@@ -1,52 +1,41 @@
 #include "MainControls.h"
 
-namespace {
-
-template <typename Control>
-Control *find(const QWidget &main, const char *name)
-{
-    auto *control = main.findChild<Control *>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("the main window has no %s named %s", Control::staticMetaObject.className(), name);
-    return control;
-}
-
-} // namespace
+#include "WindowControls.h"
 
 MainControls::MainControls(const QWidget &main)
-    : SelectCOMcb(find<QComboBox>(main, "SelectCOMcb")),
-      tbDeviceState(find<QLineEdit>(main, "tbDeviceState")),
-      OpenCom(find<QPushButton>(main, "OpenCom")),
-      CloseCom(find<QPushButton>(main, "CloseCom")),
-      ReadBarCode(find<QPushButton>(main, "ReadBarCode")),
-      ClearBarcodes(find<QPushButton>(main, "ClearBarcodes")),
-      cmdScan(find<QPushButton>(main, "cmdScan")),
-      chkReadDel(find<QCheckBox>(main, "chkReadDel")),
-      chkSeparateCom(find<QCheckBox>(main, "chkSeparateCom")),
-      chkXML(find<QCheckBox>(main, "chkXML")),
-      chkPRN(find<QCheckBox>(main, "chkPRN")),
-      chkTXT(find<QCheckBox>(main, "chkTXT")),
-      chkXLS(find<QCheckBox>(main, "chkXLS")),
-      chkMDB(find<QCheckBox>(main, "chkMDB")),
-      cmdExport(find<QPushButton>(main, "cmdExport")),
-      txtANR(find<QLineEdit>(main, "txtANR")),
-      cmdReadANR(find<QPushButton>(main, "cmdReadANR")),
-      cmdShowAll(find<QPushButton>(main, "cmdShowAll")),
-      cboScanID(find<QComboBox>(main, "cboScanID")),
-      lvwCustomer(find<QTreeView>(main, "lvwCustomer")),
-      frameArticle(find<QGroupBox>(main, "frameArticle")),
-      labANR(find<QLabel>(main, "labANR")),
-      labName(find<QLabel>(main, "labName")),
-      labABM(find<QLabel>(main, "labABM")),
-      labWST(find<QLabel>(main, "labWST")),
-      labM1(find<QLabel>(main, "labM1")),
-      labM2(find<QLabel>(main, "labM2")),
-      labM3(find<QLabel>(main, "labM3")),
-      Text1(find<QPlainTextEdit>(main, "Text1")),
-      txtXML(find<QPlainTextEdit>(main, "txtXML")),
-      imgHelp(find<QLabel>(main, "imgHelp")),
-      menuBar(find<QMenuBar>(main, "menuBar")),
-      mnuImportFile(find<QAction>(main, "mnuImportFile")),
-      StatusBar(find<QStatusBar>(main, "StatusBar"))
+    : SelectCOMcb(FindControl<QComboBox>(main, "SelectCOMcb")),
+      tbDeviceState(FindControl<QLineEdit>(main, "tbDeviceState")),
+      OpenCom(FindControl<QPushButton>(main, "OpenCom")),
+      CloseCom(FindControl<QPushButton>(main, "CloseCom")),
+      ReadBarCode(FindControl<QPushButton>(main, "ReadBarCode")),
+      ClearBarcodes(FindControl<QPushButton>(main, "ClearBarcodes")),
+      cmdScan(FindControl<QPushButton>(main, "cmdScan")),
+      chkReadDel(FindControl<QCheckBox>(main, "chkReadDel")),
+      chkSeparateCom(FindControl<QCheckBox>(main, "chkSeparateCom")),
+      chkXML(FindControl<QCheckBox>(main, "chkXML")),
+      chkPRN(FindControl<QCheckBox>(main, "chkPRN")),
+      chkTXT(FindControl<QCheckBox>(main, "chkTXT")),
+      chkXLS(FindControl<QCheckBox>(main, "chkXLS")),
+      chkMDB(FindControl<QCheckBox>(main, "chkMDB")),
+      cmdExport(FindControl<QPushButton>(main, "cmdExport")),
+      txtANR(FindControl<QLineEdit>(main, "txtANR")),
+      cmdReadANR(FindControl<QPushButton>(main, "cmdReadANR")),
+      cmdShowAll(FindControl<QPushButton>(main, "cmdShowAll")),
+      cboScanID(FindControl<QComboBox>(main, "cboScanID")),
+      lvwCustomer(FindControl<QTreeView>(main, "lvwCustomer")),
+      frameArticle(FindControl<QGroupBox>(main, "frameArticle")),
+      labANR(FindControl<QLabel>(main, "labANR")),
+      labName(FindControl<QLabel>(main, "labName")),
+      labABM(FindControl<QLabel>(main, "labABM")),
+      labWST(FindControl<QLabel>(main, "labWST")),
+      labM1(FindControl<QLabel>(main, "labM1")),
+      labM2(FindControl<QLabel>(main, "labM2")),
+      labM3(FindControl<QLabel>(main, "labM3")),
+      Text1(FindControl<QPlainTextEdit>(main, "Text1")),
+      txtXML(FindControl<QPlainTextEdit>(main, "txtXML")),
+      imgHelp(FindControl<QLabel>(main, "imgHelp")),
+      menuBar(FindControl<QMenuBar>(main, "menuBar")),
+      mnuImportFile(FindControl<QAction>(main, "mnuImportFile")),
+      StatusBar(FindControl<QStatusBar>(main, "StatusBar"))
 {
 }

@@ -6,6 +6,7 @@
 #include "ShopSim.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Schema.h"
@@ -737,8 +738,8 @@ private Q_SLOTS:
             done = [&] { return requests("GetUpdatesAmIOld"); };
         } else {
             auto *suggestion = qobject_cast<SuggestionWindow *>(OpenHelpVerb(install.context()));
-            suggestion->Text1->setPlainText(QStringLiteral("Bitte eine Sortierung nach Lieferant"));
-            control = suggestion->cmdOK;
+            ui(*suggestion).Text1->setPlainText(QStringLiteral("Bitte eine Sortierung nach Lieferant"));
+            control = ui(*suggestion).cmdOK;
             done = [&] { return requests("SendImprove"); };
         }
         QVERIFY(control);

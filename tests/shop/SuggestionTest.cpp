@@ -6,6 +6,7 @@
 #include "ShopSim.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
@@ -86,8 +87,8 @@ void TestSuggestion::sent()
     QVERIFY(opened.window);
     QVERIFY(!opened.main.isVisible());
 
-    opened.window->Text1->setPlainText(typed);
-    QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+    ui(*opened.window).Text1->setPlainText(typed);
+    QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
 
     const QList<QJsonObject> requests = sim.requests();
     QCOMPARE(requests.size(), 1);
@@ -124,11 +125,11 @@ void TestSuggestion::tooShort()
     Opened opened(install);
     QVERIFY(opened.window);
 
-    opened.window->Text1->setPlainText(typed);
+    ui(*opened.window).Text1->setPlainText(typed);
     if (escape)
-        QTest::keyClick(opened.window->Text1, Qt::Key_Escape);
+        QTest::keyClick(ui(*opened.window).Text1, Qt::Key_Escape);
     else
-        QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+        QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
 
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
@@ -136,7 +137,7 @@ void TestSuggestion::tooShort()
     QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("Ihr Vorschlag ist zu kurz!"));
     QVERIFY(sim.requests().isEmpty());
     QVERIFY(opened.window && opened.window->isVisible());
-    QCOMPARE(opened.window->Text1->toPlainText(), typed);
+    QCOMPARE(ui(*opened.window).Text1->toPlainText(), typed);
     QVERIFY(!opened.main.isVisible());
     opened.window->close();
 }
@@ -150,8 +151,8 @@ void TestSuggestion::refused()
     Opened opened(install);
     QVERIFY(opened.window);
 
-    opened.window->Text1->setPlainText(QStringLiteral("Mehr Farben"));
-    QTest::mouseClick(opened.window->cmdOK, Qt::LeftButton);
+    ui(*opened.window).Text1->setPlainText(QStringLiteral("Mehr Farben"));
+    QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
 
     QCOMPARE(sim.requests().size(), 1);
     QCOMPARE(install.dialogs.shown.size(), 1);
@@ -169,20 +170,20 @@ void TestSuggestion::windowAndHelp()
     QVERIFY(opened.window);
     SuggestionWindow *window = opened.window;
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Impressum"));
-    QCOMPARE(window->lblTitle->text(), QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"));
-    QCOMPARE(window->cmdOK->text(), QStringLiteral("Vorschlag senden"));
+    QCOMPARE(ui(*window).lblTitle->text(), QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"));
+    QCOMPARE(ui(*window).cmdOK->text(), QStringLiteral("Vorschlag senden"));
     QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
-    window->Text1->setFocus();
-    QTRY_VERIFY(window->Text1->hasFocus());
-    window->Text1->setPlainText(QStringLiteral("abc"));
-    QTest::keyClick(window->Text1, Qt::Key_F1);
+    ui(*window).Text1->setFocus();
+    QTRY_VERIFY(ui(*window).Text1->hasFocus());
+    ui(*window).Text1->setPlainText(QStringLiteral("abc"));
+    QTest::keyClick(ui(*window).Text1, Qt::Key_F1);
     auto *help = qobject_cast<HelpWindow *>(VisibleWindow(QStringLiteral("HelpWindow")));
     QVERIFY(help);
     QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
-    QCOMPARE(window->Text1->toPlainText(), QStringLiteral("abc")); // the key did not reach the box
+    QCOMPARE(ui(*window).Text1->toPlainText(), QStringLiteral("abc")); // the key did not reach the box
     help->close();
 
     // closing without sending shows the main window again

@@ -31,39 +31,39 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
 
     auto *root = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
-    Image1 = named(new QLabel(this), "Image1");
-    Image1->setPixmap(ProgramIcons::program());
-    Image1->setAccessibleName(QStringLiteral("Programmsymbol"));
-    lblTitle = named(new QLabel(QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"), this), "lblTitle");
-    QFont titleFont = lblTitle->font();
+    m_programIcon = named(new QLabel(this), "Image1");
+    m_programIcon->setPixmap(ProgramIcons::program());
+    m_programIcon->setAccessibleName(QStringLiteral("Programmsymbol"));
+    m_title = named(new QLabel(QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"), this), "lblTitle");
+    QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPointSize(titleFont.pointSize() + 2);
-    lblTitle->setFont(titleFont);
-    header->addWidget(Image1);
-    header->addWidget(lblTitle, 1);
+    m_title->setFont(titleFont);
+    header->addWidget(m_programIcon);
+    header->addWidget(m_title, 1);
     root->addLayout(header);
 
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setAccessibleName(QStringLiteral("Ihr Vorschlag"));
-    Text1->setTabChangesFocus(true);
-    root->addWidget(Text1, 1);
+    m_suggestion = named(new QPlainTextEdit(this), "Text1");
+    m_suggestion->setAccessibleName(QStringLiteral("Ihr Vorschlag"));
+    m_suggestion->setTabChangesFocus(true);
+    root->addWidget(m_suggestion, 1);
 
-    cmdOK = named(new QPushButton(QStringLiteral("Vorschlag senden"), this), "cmdOK");
-    cmdOK->setAutoDefault(false);
-    root->addWidget(cmdOK, 0, Qt::AlignRight);
-    connect(cmdOK, &QPushButton::clicked, this, &SuggestionWindow::SendSuggestion);
+    m_sendButton = named(new QPushButton(QStringLiteral("Vorschlag senden"), this), "cmdOK");
+    m_sendButton->setAutoDefault(false);
+    root->addWidget(m_sendButton, 0, Qt::AlignRight);
+    connect(m_sendButton, &QPushButton::clicked, this, &SuggestionWindow::SendSuggestion);
 
     setFixedSize(480, 320);
     CenterForm(this);
     InstallHelpKey(m_context, this, QString());
-    Text1->setFocus();
+    m_suggestion->setFocus();
 }
 
 void SuggestionWindow::keyPressEvent(QKeyEvent *event)
 {
     // "Vorschlag senden" is the window's cancel button: Escape presses it
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdOK->click();
+        m_sendButton->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -71,10 +71,10 @@ void SuggestionWindow::keyPressEvent(QKeyEvent *event)
 
 void SuggestionWindow::SendSuggestion()
 {
-    if (BusyGuard::holds(cmdOK))
+    if (BusyGuard::holds(m_sendButton))
         return;
-    const BusyGuard busy{cmdOK};
-    const QString text = Text1->toPlainText();
+    const BusyGuard busy{m_sendButton};
+    const QString text = m_suggestion->toPlainText();
     if (text.size() <= 1) {
         m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler!"),
                                   QStringLiteral("Ihr Vorschlag ist zu kurz!"), this);

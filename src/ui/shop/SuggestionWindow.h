@@ -15,14 +15,9 @@ class SuggestionWindow : public QWidget
 public:
     explicit SuggestionWindow(AppContext &context);
 
-    // Sends the text of Text1; a text of one character or none is refused
+    // Sends the typed suggestion; a text of one character or none is refused
     // and the window stays, otherwise the window closes after the result.
     void SendSuggestion();
-
-    QLabel *Image1;
-    QLabel *lblTitle;
-    QPlainTextEdit *Text1;
-    QPushButton *cmdOK;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,4 +25,8 @@ protected:
 
 private:
     AppContext &m_context;
+    QLabel *m_programIcon;
+    QLabel *m_title;
+    QPlainTextEdit *m_suggestion; // Text1
+    QPushButton *m_sendButton;    // cmdOK, also pressed by Esc
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+class SuggestionWindow;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The control of WINDOW named NAME, found as a user's tools find it. A
+// missing name ends the test run.
+template <typename Control>
+Control *FindControl(const QObject &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("%s has no %s named %s", qPrintable(window.objectName()), Control::staticMetaObject.className(),
+               name);
+    return control;
+}
+
+// The controls the tests use of the secondary windows, by their names; each
+// window type has its ui(window) as the main window has.
+
+// frmHelpVerb
+struct SuggestionControls
+{
+    explicit SuggestionControls(const SuggestionWindow &window);
+
+    QLabel *lblTitle;
+    QPlainTextEdit *Text1;
+    QPushButton *cmdOK;
+};
+SuggestionControls ui(const SuggestionWindow &window);

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QtGlobal>
 
+class SetLogfilesWindow;
 class SuggestionWindow;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableWidget;
 
 // The control of WINDOW named NAME, found as a user's tools find it. A
 // missing name ends the test run.
@@ -34,3 +37,18 @@ struct SuggestionControls
     QPushButton *cmdOK;
 };
 SuggestionControls ui(const SuggestionWindow &window);
+
+// frmSetLogfiles
+struct LogfilesControls
+{
+    explicit LogfilesControls(const SetLogfilesWindow &window);
+
+    QLineEdit *txtKommando;
+    QPushButton *cmdKommando;
+    QLabel *Label3;
+    QTableWidget *txtVerlauf;
+    QLabel *labNoLog;
+    QPushButton *cmdLogdel;
+    QPushButton *cmdOK;
+};
+LogfilesControls ui(const SetLogfilesWindow &window);

@@ -4,6 +4,7 @@
 #include "MainControls.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Schema.h"
@@ -26,22 +27,22 @@ const QDateTime fixedTime(QDate(2026, 3, 5), QTime(10, 7, 3));
 
 void typeCommand(SetLogfilesWindow &window, const QString &text)
 {
-    window.txtKommando->clear();
-    QTest::keyClicks(window.txtKommando, text);
-    QTest::keyClick(window.txtKommando, Qt::Key_Return);
+    ui(window).txtKommando->clear();
+    QTest::keyClicks(ui(window).txtKommando, text);
+    QTest::keyClick(ui(window).txtKommando, Qt::Key_Return);
 }
 
 // The rows of the log table as shown, cells joined by "|"; the notice
 // alone when the log is empty.
 QStringList listed(const SetLogfilesWindow &window)
 {
-    if (!window.txtVerlauf->isVisibleTo(&window))
-        return {window.labNoLog->text()};
+    if (!ui(window).txtVerlauf->isVisibleTo(&window))
+        return {ui(window).labNoLog->text()};
     QStringList rows;
-    for (int row = 0; row < window.txtVerlauf->rowCount(); ++row) {
+    for (int row = 0; row < ui(window).txtVerlauf->rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < window.txtVerlauf->columnCount(); ++column)
-            cells << window.txtVerlauf->item(row, column)->text();
+        for (int column = 0; column < ui(window).txtVerlauf->columnCount(); ++column)
+            cells << ui(window).txtVerlauf->item(row, column)->text();
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
@@ -85,7 +86,7 @@ void LogfilesTest::referenceNumber()
     TestInstall install;
     install.context().clock = [time] { return time; };
     SetLogfilesWindow window(install.context(), nullptr);
-    QCOMPARE(window.Label3->text(), number);
+    QCOMPARE(ui(window).Label3->text(), number);
 }
 
 void LogfilesTest::codesArePinnedAndDistinct()
@@ -135,7 +136,7 @@ void LogfilesTest::listingNewestFirstAndClearing()
         SetLogfilesWindow window(install.context(), nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTableWidget *table = window.txtVerlauf;
+        QTableWidget *table = ui(window).txtVerlauf;
         QStringList titles;
         for (int column = 0; column < table->columnCount(); ++column)
             titles << table->horizontalHeaderItem(column)->text();
@@ -171,7 +172,7 @@ void LogfilesTest::listingNewestFirstAndClearing()
 
         // asked first; "Nein", the default, keeps every entry
         const QStringList before = listed(window);
-        QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QTest::mouseClick(ui(window).cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 1);
         QVERIFY(install.dialogs.shown[0].question);
         QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Logfile löschen"));
@@ -182,11 +183,11 @@ void LogfilesTest::listingNewestFirstAndClearing()
         QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("3"));
 
         install.dialogs.answers = {true};
-        QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QTest::mouseClick(ui(window).cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 2);
         QCOMPARE(listed(window), QStringList{QStringLiteral("Keine Logdaten vorhanden.")});
         // an empty log has nothing to lose: no question
-        QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+        QTest::mouseClick(ui(window).cmdLogdel, Qt::LeftButton);
         QCOMPARE(install.dialogs.shown.size(), 2);
     }
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")), QStringLiteral("0"));
@@ -224,7 +225,7 @@ void LogfilesTest::sharedLogClearsOnlyThisComputer()
     };
     SetLogfilesWindow window(install.context(), nullptr);
     // "Nein" keeps everything
-    QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdLogdel, Qt::LeftButton);
     QCOMPARE(install.dialogs.shown.size(), 1);
     QVERIFY(install.dialogs.shown.first().question);
     QCOMPARE(install.dialogs.shown.first().text,
@@ -236,7 +237,7 @@ void LogfilesTest::sharedLogClearsOnlyThisComputer()
     // "Ja" takes this computer's entries
     install.dialogs.clear();
     install.dialogs.answers = {true};
-    QTest::mouseClick(window.cmdLogdel, Qt::LeftButton);
+    QTest::mouseClick(ui(window).cmdLogdel, Qt::LeftButton);
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(held(), QStringList{QStringLiteral("LAGER-PC")});
     QCOMPARE(listed(window).size(), 1);
@@ -267,7 +268,7 @@ void LogfilesTest::debugAndUndebug()
     QVERIFY(!ui(main).txtXML->isVisibleTo(&main));
     QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde DE-aktiviert"));
     QCOMPARE(install.dialogs.shown.size(), 2);
-    QCOMPARE(window.txtKommando->text(), QString::number(SupportConsole::UndebugCode(fixedTime)));
+    QCOMPARE(ui(window).txtKommando->text(), QString::number(SupportConsole::UndebugCode(fixedTime)));
 }
 
 void LogfilesTest::wrongCodesDoNothing_data()
@@ -300,8 +301,8 @@ void LogfilesTest::codesetStoresMarker()
 {
     TestInstall install;
     SetLogfilesWindow window(install.context(), nullptr);
-    QTest::keyClicks(window.txtKommando, QStringLiteral("5130867k"));
-    QTest::mouseClick(window.cmdKommando, Qt::LeftButton);
+    QTest::keyClicks(ui(window).txtKommando, QStringLiteral("5130867k"));
+    QTest::mouseClick(ui(window).cmdKommando, Qt::LeftButton);
     QVERIFY(install.context().switches.ForeignBarcodeMode);
     QCOMPARE(install.db()->scalar(QStringLiteral("SELECT CodeSetParam FROM db20_System WHERE ID = '1'")),
              QString::fromLatin1(Schema::ForeignBarcodeMarker));
@@ -339,7 +340,7 @@ void LogfilesTest::closingReturnsToBasicSettings()
     QPointer<SetLogfilesWindow> window = new SetLogfilesWindow(install.context(), &basic);
     window->show();
     QVERIFY(!basic.isVisible());
-    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*window).cmdOK, Qt::LeftButton);
     QVERIFY(basic.isVisible());
     QTRY_VERIFY(window.isNull());
 }

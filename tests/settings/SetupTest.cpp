@@ -3,6 +3,7 @@
 #include "MainControls.h"
 #include "SettingsFixture.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetLogfilesWindow.h"
@@ -419,7 +420,7 @@ void SetupTest::advancedSettingsKeepUnsavedEntries()
     QVERIFY(!setup->isVisible());
     auto *advanced = qobject_cast<SetLogfilesWindow *>(SettingsFixture::visibleWindow("frmSetLogfiles"));
     QVERIFY(advanced);
-    QTest::mouseClick(advanced->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(*advanced, "cmdOK"), Qt::LeftButton);
     QVERIFY(setup && setup->isVisible());
     QCOMPARE(setup->txtKName->text(), QStringLiteral("noch nicht gespeichert"));
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
@@ -443,7 +444,7 @@ void SetupTest::helpKeyAndPicture()
         auto *logfiles = new SetLogfilesWindow(f.install.context(), setup);
         logfiles->show();
         window = logfiles;
-        field = logfiles->txtKommando;
+        field = ui(*logfiles).txtKommando;
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->activateWindow();

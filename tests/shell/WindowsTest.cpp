@@ -6,6 +6,7 @@
 #include "TestInstall.h"
 #include "TestMain.h"
 #include "TestPaths.h"
+#include "WindowControls.h"
 
 #include "db/Schema.h"
 #include "export/DialogXmlWindow.h"
@@ -398,9 +399,10 @@ private Q_SLOTS:
         auto *logfiles = qobject_cast<SetLogfilesWindow *>(OpenSetLogfiles(install.context(), setup));
         QVERIFY(logfiles);
         // the reference number is read, not only what it is
-        QAccessibleInterface *reference = QAccessible::queryAccessibleInterface(logfiles->Label3);
-        QVERIFY(!logfiles->Label3->text().isEmpty());
-        QVERIFY2(reference->text(QAccessible::Name).contains(logfiles->Label3->text()),
+        auto *number = FindControl<QLabel>(*logfiles, "Label3");
+        QAccessibleInterface *reference = QAccessible::queryAccessibleInterface(number);
+        QVERIFY(!number->text().isEmpty());
+        QVERIFY2(reference->text(QAccessible::Name).contains(number->text()),
                  qPrintable(reference->text(QAccessible::Name)));
         QVERIFY(reference->text(QAccessible::Name).contains(QLatin1String("Referenznummer")));
         faults.insert(logfiles->objectName(), accessibilityFaultsOnEveryPage(logfiles));

@@ -79,18 +79,18 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     CenterForm(this);
     InstallHelpKey(m_context, this, helpTopic);
 
-    connect(imgHelp, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
-    connect(cmdKommando, &QPushButton::clicked, this, &SetLogfilesWindow::runCommand);
+    connect(m_helpPicture, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
+    connect(m_runCommandButton, &QPushButton::clicked, this, &SetLogfilesWindow::runCommand);
     // "start" is the window's default button: Enter in the command box presses it
-    connect(txtKommando, &QLineEdit::returnPressed, cmdKommando, &QPushButton::click);
-    connect(cmdLogdel, &QPushButton::clicked, this, &SetLogfilesWindow::clearLog);
-    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_command, &QLineEdit::returnPressed, m_runCommandButton, &QPushButton::click);
+    connect(m_clearLogButton, &QPushButton::clicked, this, &SetLogfilesWindow::clearLog);
+    connect(m_backButton, &QPushButton::clicked, this, &QWidget::close);
 
     listLog();
     m_reference = m_context.now();
-    Label3->setText(SupportConsole::ReferenceNumber(m_reference));
+    m_referenceNumber->setText(SupportConsole::ReferenceNumber(m_reference));
     // a screen reader names the number together with what it is
-    Label3->setAccessibleName(QStringLiteral("Referenznummer ") + Label3->text());
+    m_referenceNumber->setAccessibleName(QStringLiteral("Referenznummer ") + m_referenceNumber->text());
 }
 
 void SetLogfilesWindow::buildUi()
@@ -101,90 +101,90 @@ void SetLogfilesWindow::buildUi()
     auto *icon = new QLabel(this);
     icon->setPixmap(ProgramIcons::program());
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
-    lblTitle = new QLabel(QStringLiteral("Erweiterte Einstellungen"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    SetHeadingFont(lblTitle);
-    imgHelp = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
+    m_title = new QLabel(QStringLiteral("Erweiterte Einstellungen"), this);
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    SetHeadingFont(m_title);
+    m_helpPicture = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
     header->addWidget(icon);
-    header->addWidget(lblTitle);
+    header->addWidget(m_title);
     header->addStretch(1);
-    header->addWidget(imgHelp);
+    header->addWidget(m_helpPicture);
     root->addLayout(header);
     root->addWidget(rule(this));
 
-    lab2 = new QLabel(QStringLiteral("Treffen Sie hier keine Einstellungen ohne Rücksprache mit unserem "
+    m_warning = new QLabel(QStringLiteral("Treffen Sie hier keine Einstellungen ohne Rücksprache mit unserem "
                                      "Support."),
                       this);
-    lab2->setObjectName(QStringLiteral("lab2"));
-    lab2->setWordWrap(true);
-    root->addWidget(lab2);
+    m_warning->setObjectName(QStringLiteral("lab2"));
+    m_warning->setWordWrap(true);
+    root->addWidget(m_warning);
 
     auto *console = new QGridLayout;
-    txtKommando = new QLineEdit(this);
-    txtKommando->setObjectName(QStringLiteral("txtKommando"));
-    Label2 = new QLabel(QStringLiteral("Kommando"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setBuddy(txtKommando);
-    cmdKommando = new QPushButton(QStringLiteral("start"), this);
-    cmdKommando->setObjectName(QStringLiteral("cmdKommando"));
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    console->addWidget(Label2, 0, 0);
-    console->addWidget(txtKommando, 0, 1);
-    console->addWidget(cmdKommando, 0, 2);
-    console->addWidget(Label3, 0, 3);
+    m_command = new QLineEdit(this);
+    m_command->setObjectName(QStringLiteral("txtKommando"));
+    m_commandLabel = new QLabel(QStringLiteral("Kommando"), this);
+    m_commandLabel->setObjectName(QStringLiteral("Label2"));
+    m_commandLabel->setBuddy(m_command);
+    m_runCommandButton = new QPushButton(QStringLiteral("start"), this);
+    m_runCommandButton->setObjectName(QStringLiteral("cmdKommando"));
+    m_referenceNumber = new QLabel(this);
+    m_referenceNumber->setObjectName(QStringLiteral("Label3"));
+    m_referenceNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    console->addWidget(m_commandLabel, 0, 0);
+    console->addWidget(m_command, 0, 1);
+    console->addWidget(m_runCommandButton, 0, 2);
+    console->addWidget(m_referenceNumber, 0, 3);
     console->setColumnStretch(1, 1);
     root->addLayout(console);
     root->addWidget(rule(this));
 
-    txtVerlauf = new QTableWidget(0, int(LogColumn::Number) + 1, this);
-    txtVerlauf->setObjectName(QStringLiteral("txtVerlauf"));
-    txtVerlauf->setAccessibleName(QStringLiteral("Verlauf"));
-    txtVerlauf->verticalHeader()->setVisible(false);
+    m_log = new QTableWidget(0, int(LogColumn::Number) + 1, this);
+    m_log->setObjectName(QStringLiteral("txtVerlauf"));
+    m_log->setAccessibleName(QStringLiteral("Verlauf"));
+    m_log->verticalHeader()->setVisible(false);
     // a row is as high as its remark, wrapped at the column's width
-    txtVerlauf->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    txtVerlauf->setShowGrid(false);
-    txtVerlauf->setSelectionBehavior(QAbstractItemView::SelectRows);
-    txtVerlauf->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    txtVerlauf->setAlternatingRowColors(true);
+    m_log->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_log->setShowGrid(false);
+    m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_log->setAlternatingRowColors(true);
     // long remarks wrap inside their column instead of running off the right
-    txtVerlauf->setWordWrap(true);
-    txtVerlauf->setTextElideMode(Qt::ElideNone);
-    txtVerlauf->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtVerlauf->setHorizontalHeaderLabels(LogColumnTitles());
-    QHeaderView *columns = txtVerlauf->horizontalHeader();
+    m_log->setWordWrap(true);
+    m_log->setTextElideMode(Qt::ElideNone);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_log->setHorizontalHeaderLabels(LogColumnTitles());
+    QHeaderView *columns = m_log->horizontalHeader();
     columns->setStretchLastSection(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setSectionResizeMode(int(LogColumn::Remark), QHeaderView::Stretch);
     columns->setMinimumSectionSize(40);
     columns->setSortIndicatorShown(true);
-    txtVerlauf->setSortingEnabled(true);
-    labNoLog = new QLabel(QString::fromLatin1(SupportConsole::EmptyLogText), this);
-    labNoLog->setObjectName(QStringLiteral("labNoLog"));
-    labNoLog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    labNoLog->setVisible(false);
-    Label1 = new QLabel(QStringLiteral("Verlauf"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setBuddy(txtVerlauf);
-    root->addWidget(Label1);
-    root->addWidget(txtVerlauf, 1);
-    root->addWidget(labNoLog, 1);
+    m_log->setSortingEnabled(true);
+    m_noLogNotice = new QLabel(QString::fromLatin1(SupportConsole::EmptyLogText), this);
+    m_noLogNotice->setObjectName(QStringLiteral("labNoLog"));
+    m_noLogNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_noLogNotice->setVisible(false);
+    m_logLabel = new QLabel(QStringLiteral("Verlauf"), this);
+    m_logLabel->setObjectName(QStringLiteral("Label1"));
+    m_logLabel->setBuddy(m_log);
+    root->addWidget(m_logLabel);
+    root->addWidget(m_log, 1);
+    root->addWidget(m_noLogNotice, 1);
 
     auto *buttons = new QHBoxLayout;
-    cmdLogdel = new QPushButton(QStringLiteral("Logfile löschen"), this);
-    cmdLogdel->setObjectName(QStringLiteral("cmdLogdel"));
-    cmdOK = new QPushButton(QStringLiteral("Zurück"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    buttons->addWidget(cmdLogdel);
+    m_clearLogButton = new QPushButton(QStringLiteral("Logfile löschen"), this);
+    m_clearLogButton->setObjectName(QStringLiteral("cmdLogdel"));
+    m_backButton = new QPushButton(QStringLiteral("Zurück"), this);
+    m_backButton->setObjectName(QStringLiteral("cmdOK"));
+    buttons->addWidget(m_clearLogButton);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
+    buttons->addWidget(m_backButton);
     root->addLayout(buttons);
 }
 
 void SetLogfilesWindow::runCommand()
 {
-    const QString typed = txtKommando->text();
+    const QString typed = m_command->text();
     QString accessCode;
     try {
         DbConnection db(m_context.GetConnectionString());
@@ -264,42 +264,42 @@ void SetLogfilesWindow::listLog()
     } catch (const DbError &e) {
         showDatabaseError(e.message());
     }
-    txtVerlauf->setSortingEnabled(false);
-    txtVerlauf->setRowCount(int(entries.size()));
+    m_log->setSortingEnabled(false);
+    m_log->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
         const SupportConsole::EventLogEntry &entry = entries[row];
         const qint64 number = entry.id.toLongLong();
         // entries of the same second keep the order they were written in
         const QDateTime time = QDateTime::fromString(entry.date, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        txtVerlauf->setItem(row, int(LogColumn::Date),
+        m_log->setItem(row, int(LogColumn::Date),
                             new LogCell(entry.date, QString::number(time.isValid() ? time.toSecsSinceEpoch() : 0)
                                                         .rightJustified(14, QLatin1Char('0'))
                                                         + QString::number(number).rightJustified(12, QLatin1Char('0'))));
-        txtVerlauf->setItem(row, int(LogColumn::Operation), new QTableWidgetItem(entry.operation));
-        txtVerlauf->setItem(row, int(LogColumn::Computer), new QTableWidgetItem(entry.reference));
+        m_log->setItem(row, int(LogColumn::Operation), new QTableWidgetItem(entry.operation));
+        m_log->setItem(row, int(LogColumn::Computer), new QTableWidgetItem(entry.reference));
         const QString success = entry.success == QLatin1String("1")   ? QStringLiteral("ja")
                                 : entry.success == QLatin1String("0") ? QStringLiteral("nein")
                                                                       : entry.success;
-        txtVerlauf->setItem(row, int(LogColumn::Success), new QTableWidgetItem(success));
+        m_log->setItem(row, int(LogColumn::Success), new QTableWidgetItem(success));
         auto *remark = new QTableWidgetItem(entry.remark);
         remark->setToolTip(entry.remark);
-        txtVerlauf->setItem(row, int(LogColumn::Remark), remark);
-        txtVerlauf->setItem(row, int(LogColumn::User), new QTableWidgetItem(entry.user));
+        m_log->setItem(row, int(LogColumn::Remark), remark);
+        m_log->setItem(row, int(LogColumn::User), new QTableWidgetItem(entry.user));
         auto *id = new LogCell(entry.id, number);
         id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        txtVerlauf->setItem(row, int(LogColumn::Number), id);
+        m_log->setItem(row, int(LogColumn::Number), id);
     }
     // newest first, as the log is read; a click on a title sorts by it
-    txtVerlauf->setSortingEnabled(true);
-    txtVerlauf->sortByColumn(int(LogColumn::Date), Qt::DescendingOrder);
+    m_log->setSortingEnabled(true);
+    m_log->sortByColumn(int(LogColumn::Date), Qt::DescendingOrder);
     // every column but the remark as wide as its content, within reason
-    for (int column = 0; column < txtVerlauf->columnCount(); ++column)
+    for (int column = 0; column < m_log->columnCount(); ++column)
         if (column != int(LogColumn::Remark)) {
-            txtVerlauf->resizeColumnToContents(column);
-            txtVerlauf->setColumnWidth(column, std::min(txtVerlauf->columnWidth(column), 220));
+            m_log->resizeColumnToContents(column);
+            m_log->setColumnWidth(column, std::min(m_log->columnWidth(column), 220));
         }
-    txtVerlauf->setVisible(!entries.isEmpty());
-    labNoLog->setVisible(entries.isEmpty());
+    m_log->setVisible(!entries.isEmpty());
+    m_noLogNotice->setVisible(entries.isEmpty());
 }
 
 void SetLogfilesWindow::showDatabaseError(const QString &cause) { ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), cause); }

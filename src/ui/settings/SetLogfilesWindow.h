@@ -24,21 +24,6 @@ public:
 
     QDateTime referenceTime() const { return m_reference; }
 
-    QLabel *lblTitle;
-    HelpPicture *imgHelp;
-    QLabel *lab2;
-    QLabel *Label2;
-    QLineEdit *txtKommando;
-    QPushButton *cmdKommando;
-    QLabel *Label3;
-    QLabel *Label1;
-    // the log as a table: Datum, Vorgang, Computer, Erfolg, Bemerkung,
-    // Benutzer, Nr.; sortable by every column, by time for Datum
-    QTableWidget *txtVerlauf;
-    QLabel *labNoLog; // "Keine Logdaten vorhanden." in place of the table
-    QPushButton *cmdLogdel;
-    QPushButton *cmdOK;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -53,6 +38,21 @@ private:
     AppContext &m_context;
     QPointer<QWidget> m_returnTo;
     QDateTime m_reference;
+
+    QLabel *m_title;
+    HelpPicture *m_helpPicture;
+    QLabel *m_warning;
+    QLabel *m_commandLabel;
+    QLineEdit *m_command;
+    QPushButton *m_runCommandButton;
+    QLabel *m_referenceNumber;
+    QLabel *m_logLabel;
+    // the log as a table: Datum, Vorgang, Computer, Erfolg, Bemerkung,
+    // Benutzer, Nr.; sortable by every column, by time for Datum
+    QTableWidget *m_log;
+    QLabel *m_noLogNotice; // "Keine Logdaten vorhanden." in place of the table
+    QPushButton *m_clearLogButton;
+    QPushButton *m_backButton;
 };
 
 // Opens frmSetLogfiles for the basic settings window RETURNTO.

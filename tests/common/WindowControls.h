@@ -4,12 +4,17 @@
 #include <QString>
 #include <QtGlobal>
 
+class HelpPicture;
 class SetLogfilesWindow;
+class SetSetupWindow;
 class SuggestionWindow;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTableWidget;
 
 // The control of WINDOW named NAME, found as a user's tools find it. A
@@ -52,3 +57,37 @@ struct LogfilesControls
     QPushButton *cmdOK;
 };
 LogfilesControls ui(const SetLogfilesWindow &window);
+
+// frmSetSetup
+struct SetupControls
+{
+    explicit SetupControls(const SetSetupWindow &window);
+
+    QLabel *lblTitle;
+    QLabel *lab2;
+    HelpPicture *imgHelp;
+    QComboBox *cmboPrinter;
+    QCheckBox *chkDruckvorschau;
+    QLabel *Label7;
+    QComboBox *cboKTypus;
+    QCheckBox *chkKNR;
+    QLabel *Label1;
+    QLineEdit *txtKLogin;
+    QLineEdit *txtPasswort;
+    QPushButton *cmdQuicklogin;
+    QLabel *Label3;
+    QLineEdit *txtKName;
+    QRadioButton *optScanner;
+    QRadioButton *optScannerNo;
+    QPushButton *cmdAutosetup;
+    QComboBox *SelectCOMcb;
+    QCheckBox *chkUpdates;
+    QLabel *Label4;
+    QCheckBox *chkInternetFix;
+    QLabel *Label5;
+    QLabel *labHelp;
+    QPushButton *cmdLog;
+    QPushButton *cmdAbbruch;
+    QPushButton *cmdOK;
+};
+SetupControls ui(const SetSetupWindow &window);

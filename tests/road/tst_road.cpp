@@ -9,6 +9,7 @@
 #include "PgCluster.h"
 #include "TestInstall.h"
 #include "MainControls.h"
+#include "WindowControls.h"
 #include "ReviewAnswers.h"
 #include "TestPaths.h"
 
@@ -200,12 +201,12 @@ void RoadTest::wholeRoad()
     QCOMPARE(window.startUp(), MainWindow::StartResult::FirstRun);
     QPointer<SetSetupWindow> setup = qobject_cast<SetSetupWindow *>(visibleWindow("frmSetSetup"));
     QVERIFY(setup);
-    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("Büro PDF"));
-    QVERIFY(setup->chkInternetFix->isChecked());
-    setup->chkDruckvorschau->click();
-    QVERIFY(!setup->chkDruckvorschau->isChecked());
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(ui(*setup).SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(ui(*setup).cmboPrinter->currentText(), QStringLiteral("Büro PDF"));
+    QVERIFY(ui(*setup).chkInternetFix->isChecked());
+    ui(*setup).chkDruckvorschau->click();
+    QVERIFY(!ui(*setup).chkDruckvorschau->isChecked());
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QTRY_VERIFY(setup.isNull());
     QVERIFY(window.isVisible());
     QVERIFY(ui(window).chkReadDel->isChecked());

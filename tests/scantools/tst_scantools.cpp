@@ -5,6 +5,7 @@
 #include "MainControls.h"
 #include "RealFaults.h"
 #include "TestInstall.h"
+#include "WindowControls.h"
 
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerFrame.h"
@@ -556,8 +557,8 @@ private Q_SLOTS:
 
         SetSetupWindow setup(t.context);
         setup.show();
-        QTest::mouseClick(setup.cmdAutosetup, Qt::LeftButton);
-        QCOMPARE(setup.SelectCOMcb->currentIndex(), 2);
+        QTest::mouseClick(ui(setup).cmdAutosetup, Qt::LeftButton);
+        QCOMPARE(ui(setup).SelectCOMcb->currentIndex(), 2);
 
         QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
         QVERIFY(ui(main).OpenCom->isEnabled());

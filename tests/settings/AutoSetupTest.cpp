@@ -5,6 +5,7 @@
 #include "ObservedDriver.h"
 #include "SettingsFixture.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "scanner/Cs1504Driver.h"
@@ -48,13 +49,13 @@ void AutoSetupTest::optionButtonsSwitchDetectionAndList()
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    QVERIFY(setup->optScanner->isChecked());
-    QTest::mouseClick(setup->optScannerNo, Qt::LeftButton);
-    QVERIFY(!setup->cmdAutosetup->isEnabled());
-    QVERIFY(!setup->SelectCOMcb->isEnabled());
-    QTest::mouseClick(setup->optScanner, Qt::LeftButton);
-    QVERIFY(setup->cmdAutosetup->isEnabled());
-    QVERIFY(setup->SelectCOMcb->isEnabled());
+    QVERIFY(ui(*setup).optScanner->isChecked());
+    QTest::mouseClick(ui(*setup).optScannerNo, Qt::LeftButton);
+    QVERIFY(!ui(*setup).cmdAutosetup->isEnabled());
+    QVERIFY(!ui(*setup).SelectCOMcb->isEnabled());
+    QTest::mouseClick(ui(*setup).optScanner, Qt::LeftButton);
+    QVERIFY(ui(*setup).cmdAutosetup->isEnabled());
+    QVERIFY(ui(*setup).SelectCOMcb->isEnabled());
 }
 
 void AutoSetupTest::helpPicturesExplainOnYellow_data()
@@ -79,12 +80,12 @@ void AutoSetupTest::helpPicturesExplainOnYellow()
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    QVERIFY(setup->labHelp->text().isEmpty());
+    QVERIFY(ui(*setup).labHelp->text().isEmpty());
     auto *image = setup->findChild<HelpPicture *>(picture);
     QVERIFY(image);
     QTest::mouseClick(image, Qt::LeftButton);
-    QCOMPARE(setup->labHelp->text(), text);
-    const QImage shot = setup->labHelp->grab().toImage();
+    QCOMPARE(ui(*setup).labHelp->text(), text);
+    const QImage shot = ui(*setup).labHelp->grab().toImage();
     QCOMPARE(shot.pixelColor(1, shot.height() - 2), QColor(Qt::yellow));
 }
 
@@ -134,28 +135,28 @@ void AutoSetupTest::detection()
 
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    setup->SelectCOMcb->setCurrentIndex(5);
+    ui(*setup).SelectCOMcb->setCurrentIndex(5);
     // before each try the button already tells which port is tried, on yellow
     QStringList captions;
     driver.beforeInit = [&](int) {
-        captions << setup->cmdAutosetup->text();
-        QCOMPARE(buttonColour(setup->cmdAutosetup), QColor(Qt::yellow));
+        captions << ui(*setup).cmdAutosetup->text();
+        QCOMPARE(buttonColour(ui(*setup).cmdAutosetup), QColor(Qt::yellow));
     };
-    QTest::mouseClick(setup->cmdAutosetup, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).cmdAutosetup, Qt::LeftButton);
 
     QCOMPARE(driver.portsTried.size(), tries);
     for (int i = 0; i < tries; ++i) {
         QCOMPARE(driver.portsTried[i], i);
         QCOMPARE(captions[i], QStringLiteral("Prüfe COM %1").arg(i + 1));
     }
-    QCOMPARE(setup->cmdAutosetup->text(), caption);
+    QCOMPARE(ui(*setup).cmdAutosetup->text(), caption);
     const bool found = warning.isEmpty();
-    QCOMPARE(buttonColour(setup->cmdAutosetup), found ? QColor(Qt::green) : QColor(Qt::red));
-    QCOMPARE(setup->SelectCOMcb->currentIndex(), chosen);
+    QCOMPARE(buttonColour(ui(*setup).cmdAutosetup), found ? QColor(Qt::green) : QColor(Qt::red));
+    QCOMPARE(ui(*setup).SelectCOMcb->currentIndex(), chosen);
     if (scannerPort >= 0 && emuOptions.isEmpty()) // the port that answered is released again
         QVERIFY(!driver.openAtEnd);
     // only a usable scanner turns "Speichern" green
-    QCOMPARE(buttonColour(setup->cmdOK) == QColor(Qt::green), found);
+    QCOMPARE(buttonColour(ui(*setup).cmdOK) == QColor(Qt::green), found);
 
     QCOMPARE(f.eventLog(), QStringList{QStringLiteral("SetSetup|%1|%2|-VB|0").arg(LocalComputerName(), remark)});
     if (found) {
@@ -172,7 +173,7 @@ void AutoSetupTest::detection()
 
     // the result is only a choice in the list until the window is saved
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QString::number(chosen + 1));
 }
 

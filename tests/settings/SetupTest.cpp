@@ -70,25 +70,25 @@ void SetupTest::firstRunEndToEnd()
     QVERIFY(!f.main.isVisible());
 
     // the defaults of a computer without settings
-    QCOMPARE(setup->cmboPrinter->count(), 3);
-    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("PDF Drucker"));
-    QVERIFY(setup->chkDruckvorschau->isChecked());
-    QVERIFY(setup->chkUpdates->isChecked());
-    QVERIFY(setup->chkInternetFix->isChecked());
-    QCOMPARE(setup->cboKTypus->currentText(), QStringLiteral("Firmen-Shop"));
-    QCOMPARE(setup->Label1->text(), QStringLiteral("Kunden-Nr."));
-    QCOMPARE(setup->Label3->text(), QStringLiteral("Firmenname"));
-    QCOMPARE(setup->txtKName->text(), QStringLiteral("-"));
-    QCOMPARE(setup->SelectCOMcb->count(), 16);
-    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(setup->Label5->text(), QStringLiteral("- z.B. DSL mit Router\r\n- zu jedem gescannten Artikel werden\r\n"
+    QCOMPARE(ui(*setup).cmboPrinter->count(), 3);
+    QCOMPARE(ui(*setup).cmboPrinter->currentText(), QStringLiteral("PDF Drucker"));
+    QVERIFY(ui(*setup).chkDruckvorschau->isChecked());
+    QVERIFY(ui(*setup).chkUpdates->isChecked());
+    QVERIFY(ui(*setup).chkInternetFix->isChecked());
+    QCOMPARE(ui(*setup).cboKTypus->currentText(), QStringLiteral("Firmen-Shop"));
+    QCOMPARE(ui(*setup).Label1->text(), QStringLiteral("Kunden-Nr."));
+    QCOMPARE(ui(*setup).Label3->text(), QStringLiteral("Firmenname"));
+    QCOMPARE(ui(*setup).txtKName->text(), QStringLiteral("-"));
+    QCOMPARE(ui(*setup).SelectCOMcb->count(), 16);
+    QCOMPARE(ui(*setup).SelectCOMcb->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(ui(*setup).Label5->text(), QStringLiteral("- z.B. DSL mit Router\r\n- zu jedem gescannten Artikel werden\r\n"
                                                    "   Daten (Bezeichnung, DIN, ISO)\r\n   angezeigt. Dazu muss eine\r\n"
                                                    "   Internetverbindung bestehen."));
     QVERIFY(setup->windowFlags() & Qt::CustomizeWindowHint);
     QVERIFY(!(setup->windowFlags() & Qt::WindowCloseButtonHint));
 
     // the assistant cannot be left without saving
-    QVERIFY(!setup->cmdAbbruch->isEnabled());
+    QVERIFY(!ui(*setup).cmdAbbruch->isEnabled());
     f.install.dialogs.clear();
     QVERIFY(!setup->close());
     QVERIFY(setup && setup->isVisible());
@@ -99,15 +99,15 @@ void SetupTest::firstRunEndToEnd()
              QStringLiteral("Der Erst-Setup kann nicht beendet werden, speichern Sie bitte Ihre Einstellungen!"));
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
 
-    replaceText(setup->txtKLogin, QStringLiteral("K4711"));
-    replaceText(setup->txtKName, QStringLiteral("Holz & Co"));
-    setup->SelectCOMcb->setCurrentIndex(2);
-    setup->chkInternetFix->setChecked(false);
+    replaceText(ui(*setup).txtKLogin, QStringLiteral("K4711"));
+    replaceText(ui(*setup).txtKName, QStringLiteral("Holz & Co"));
+    ui(*setup).SelectCOMcb->setCurrentIndex(2);
+    ui(*setup).chkInternetFix->setChecked(false);
     // a printer other than the default and no preview: the export defaults must not replace them
-    setup->cmboPrinter->setCurrentText(QStringLiteral("Etiketten"));
-    setup->chkDruckvorschau->setChecked(false);
+    ui(*setup).cmboPrinter->setCurrentText(QStringLiteral("Etiketten"));
+    ui(*setup).chkDruckvorschau->setChecked(false);
     f.install.dialogs.clear();
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
 
     const auto rows = f.settingsRows(LocalComputerName());
     QCOMPARE(rows.size(), 1);
@@ -149,16 +149,16 @@ void SetupTest::captionsReadAsFlowingText()
     auto *setup = qobject_cast<SetSetupWindow *>(SettingsFixture::visibleWindow("frmSetSetup"));
     QVERIFY(setup);
     // laid out with blanks for a label of fixed width; read here as meant
-    QCOMPARE(setup->lab2->text(), QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet. Daher wird "
+    QCOMPARE(ui(*setup).lab2->text(), QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet. Daher wird "
                                                  "auf diesem Rechner der Assistent für die Erste Verwendung "
                                                  "ausgeführt. "));
-    QCOMPARE(setup->Label7->text(), QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden automatisch "
+    QCOMPARE(ui(*setup).Label7->text(), QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden automatisch "
                                                    "eingeloggt, sobald Sie Daten zum Webshop übertragen."));
-    QCOMPARE(setup->Label4->text(), QStringLiteral("- kein Automatisches Update\n- Prüfung einmal wöchentlich"));
+    QCOMPARE(ui(*setup).Label4->text(), QStringLiteral("- kein Automatisches Update\n- Prüfung einmal wöchentlich"));
     // and so on the screen: the word whole on one line, each item on a line of its own
-    const QFontMetrics metrics(setup->Label4->font());
-    QVERIFY(setup->Label4->height() >= 2 * metrics.lineSpacing());
-    QVERIFY(setup->Label7->width() >= metrics.horizontalAdvance(QStringLiteral("automatisch")));
+    const QFontMetrics metrics(ui(*setup).Label4->font());
+    QVERIFY(ui(*setup).Label4->height() >= 2 * metrics.lineSpacing());
+    QVERIFY(ui(*setup).Label7->width() >= metrics.horizontalAdvance(QStringLiteral("automatisch")));
 }
 
 void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()
@@ -176,23 +176,23 @@ void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()
 
     QPointer<SetSetupWindow> setup = openSetup(f);
     // the newest record with SetupStatus '1' is shown
-    QCOMPARE(setup->SelectCOMcb->currentText(), QStringLiteral("COM4"));
-    QCOMPARE(setup->cmboPrinter->currentText(), QStringLiteral("Etiketten"));
-    QVERIFY(!setup->chkDruckvorschau->isChecked());
-    QCOMPARE(setup->txtKLogin->text(), QStringLiteral("meier"));
-    QCOMPARE(setup->cboKTypus->currentIndex(), 1);
-    QCOMPARE(setup->Label1->text(), QStringLiteral("Loginname"));
-    QCOMPARE(setup->Label3->text(), QStringLiteral("Name"));
-    QCOMPARE(setup->txtKName->text(), QStringLiteral("Meier"));
-    QVERIFY(!setup->chkUpdates->isChecked());
-    QVERIFY(setup->chkInternetFix->isChecked());
-    QVERIFY(setup->cmdAbbruch->isEnabled());
+    QCOMPARE(ui(*setup).SelectCOMcb->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(ui(*setup).cmboPrinter->currentText(), QStringLiteral("Etiketten"));
+    QVERIFY(!ui(*setup).chkDruckvorschau->isChecked());
+    QCOMPARE(ui(*setup).txtKLogin->text(), QStringLiteral("meier"));
+    QCOMPARE(ui(*setup).cboKTypus->currentIndex(), 1);
+    QCOMPARE(ui(*setup).Label1->text(), QStringLiteral("Loginname"));
+    QCOMPARE(ui(*setup).Label3->text(), QStringLiteral("Name"));
+    QCOMPARE(ui(*setup).txtKName->text(), QStringLiteral("Meier"));
+    QVERIFY(!ui(*setup).chkUpdates->isChecked());
+    QVERIFY(ui(*setup).chkInternetFix->isChecked());
+    QVERIFY(ui(*setup).cmdAbbruch->isEnabled());
 
-    setup->cboKTypus->setCurrentIndex(0);
-    replaceText(setup->txtKLogin, QStringLiteral("90210"));
-    setup->chkUpdates->setChecked(true);
+    ui(*setup).cboKTypus->setCurrentIndex(0);
+    replaceText(ui(*setup).txtKLogin, QStringLiteral("90210"));
+    ui(*setup).chkUpdates->setChecked(true);
     f.now = f.now.addDays(1);
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QTRY_VERIFY(setup.isNull());
     QVERIFY(f.main.isVisible());
 
@@ -249,9 +249,9 @@ void SetupTest::loginAndNameAsStored()
     if (existing)
         f.install.addSettingsRow({{"KLogin", "vorher"}, {"KName", "vorher"}});
     QPointer<SetSetupWindow> setup = openSetup(f);
-    replaceText(setup->txtKLogin, login);
-    replaceText(setup->txtKName, name);
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    replaceText(ui(*setup).txtKLogin, login);
+    replaceText(ui(*setup).txtKName, name);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     const auto rows = f.settingsRows(LocalComputerName());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0]["KLogin"], storedLogin);
@@ -275,10 +275,10 @@ void SetupTest::previewBox()
     SettingsFixture f;
     f.install.addSettingsRow({{"PRN_Vorschau", stored}});
     QPointer<SetSetupWindow> setup = openSetup(f);
-    QCOMPARE(setup->chkDruckvorschau->isChecked(), ticked);
+    QCOMPARE(ui(*setup).chkDruckvorschau->isChecked(), ticked);
     // saving writes the box back in the stored form
-    setup->chkDruckvorschau->setChecked(!ticked);
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    ui(*setup).chkDruckvorschau->setChecked(!ticked);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["PRN_Vorschau"], ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -303,9 +303,9 @@ void SetupTest::printerChoice()
     f.printers.defaultName = defaultPrinter;
     f.install.addSettingsRow({{"PRN_Drucker", stored}});
     QPointer<SetSetupWindow> setup = openSetup(f);
-    QCOMPARE(setup->cmboPrinter->currentText(), shown);
-    QCOMPARE(setup->cmboPrinter->currentIndex() == -1, shown.isEmpty());
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(ui(*setup).cmboPrinter->currentText(), shown);
+    QCOMPARE(ui(*setup).cmboPrinter->currentIndex() == -1, shown.isEmpty());
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["PRN_Drucker"], shown);
 }
 
@@ -314,8 +314,8 @@ void SetupTest::portOutsideTheListStoresZero()
     SettingsFixture f;
     f.install.addSettingsRow({{"COMport", "17"}});
     QPointer<SetSetupWindow> setup = openSetup(f);
-    QCOMPARE(setup->SelectCOMcb->currentIndex(), -1);
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QCOMPARE(ui(*setup).SelectCOMcb->currentIndex(), -1);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QStringLiteral("0"));
 }
 
@@ -352,9 +352,9 @@ void SetupTest::escapeAsksWhenChanged()
         f.install.addSettingsRow({{"KName", "Alt GmbH"}});
     QPointer<SetSetupWindow> setup = openSetup(f);
     if (!typed.isEmpty())
-        replaceText(setup->txtKName, typed);
+        replaceText(ui(*setup).txtKName, typed);
     f.install.dialogs.choices = {Dialogs::Choice(choice)};
-    QTest::keyClick(setup->txtKName, Qt::Key_Escape);
+    QTest::keyClick(ui(*setup).txtKName, Qt::Key_Escape);
 
     QCOMPARE(!f.install.dialogs.shown.isEmpty(), asked);
     if (asked) {
@@ -379,8 +379,8 @@ void SetupTest::cancelOutsideFirstRunStoresNothing()
 {
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = openSetup(f);
-    replaceText(setup->txtKName, QStringLiteral("verworfen"));
-    QTest::mouseClick(setup->cmdAbbruch, Qt::LeftButton);
+    replaceText(ui(*setup).txtKName, QStringLiteral("verworfen"));
+    QTest::mouseClick(ui(*setup).cmdAbbruch, Qt::LeftButton);
     QTRY_VERIFY(setup.isNull());
     QVERIFY(f.main.isVisible());
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
@@ -391,38 +391,38 @@ void SetupTest::shopTypeAndNoCustomerNumber()
 {
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = openSetup(f);
-    setup->cboKTypus->setCurrentIndex(1);
-    QCOMPARE(setup->Label1->text(), QStringLiteral("Loginname"));
-    QCOMPARE(setup->Label3->text(), QStringLiteral("Name"));
-    setup->cboKTypus->setCurrentIndex(0);
-    QCOMPARE(setup->Label1->text(), QStringLiteral("Kunden-Nr."));
-    QCOMPARE(setup->Label3->text(), QStringLiteral("Firmenname"));
+    ui(*setup).cboKTypus->setCurrentIndex(1);
+    QCOMPARE(ui(*setup).Label1->text(), QStringLiteral("Loginname"));
+    QCOMPARE(ui(*setup).Label3->text(), QStringLiteral("Name"));
+    ui(*setup).cboKTypus->setCurrentIndex(0);
+    QCOMPARE(ui(*setup).Label1->text(), QStringLiteral("Kunden-Nr."));
+    QCOMPARE(ui(*setup).Label3->text(), QStringLiteral("Firmenname"));
 
-    const QList<QWidget *> shopInputs{setup->txtKLogin, setup->cboKTypus, setup->txtKName, setup->cmdQuicklogin,
-                                      setup->txtPasswort};
-    QTest::mouseClick(setup->chkKNR, Qt::LeftButton);
+    const QList<QWidget *> shopInputs{ui(*setup).txtKLogin, ui(*setup).cboKTypus, ui(*setup).txtKName, ui(*setup).cmdQuicklogin,
+                                      ui(*setup).txtPasswort};
+    QTest::mouseClick(ui(*setup).chkKNR, Qt::LeftButton);
     for (QWidget *input : shopInputs)
         QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
-    QTest::mouseClick(setup->chkKNR, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).chkKNR, Qt::LeftButton);
     for (QWidget *input : shopInputs)
         QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
 
     // the password box never shows what is typed
-    QCOMPARE(setup->txtPasswort->echoMode(), QLineEdit::Password);
+    QCOMPARE(ui(*setup).txtPasswort->echoMode(), QLineEdit::Password);
 }
 
 void SetupTest::advancedSettingsKeepUnsavedEntries()
 {
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = openSetup(f);
-    replaceText(setup->txtKName, QStringLiteral("noch nicht gespeichert"));
-    QTest::mouseClick(setup->cmdLog, Qt::LeftButton);
+    replaceText(ui(*setup).txtKName, QStringLiteral("noch nicht gespeichert"));
+    QTest::mouseClick(ui(*setup).cmdLog, Qt::LeftButton);
     QVERIFY(!setup->isVisible());
     auto *advanced = qobject_cast<SetLogfilesWindow *>(SettingsFixture::visibleWindow("frmSetLogfiles"));
     QVERIFY(advanced);
     QTest::mouseClick(FindControl<QPushButton>(*advanced, "cmdOK"), Qt::LeftButton);
     QVERIFY(setup && setup->isVisible());
-    QCOMPARE(setup->txtKName->text(), QStringLiteral("noch nicht gespeichert"));
+    QCOMPARE(ui(*setup).txtKName->text(), QStringLiteral("noch nicht gespeichert"));
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
 }
 
@@ -439,7 +439,7 @@ void SetupTest::helpKeyAndPicture()
     SettingsFixture f;
     QPointer<SetSetupWindow> setup = openSetup(f);
     QWidget *window = setup;
-    QLineEdit *field = setup->txtKLogin;
+    QLineEdit *field = ui(*setup).txtKLogin;
     if (advanced) {
         auto *logfiles = new SetLogfilesWindow(f.install.context(), setup);
         logfiles->show();

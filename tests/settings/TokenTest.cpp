@@ -6,6 +6,7 @@
 #include "SettingsFixture.h"
 #include "ShopSim.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "settings/SetSetupWindow.h"
@@ -90,20 +91,20 @@ void TokenTest::acceptedOnExistingRows()
 
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    setup->txtKLogin->setText(login);
-    setup->txtPasswort->setText(password);
-    QTest::mouseClick(setup->cmdQuicklogin, Qt::LeftButton);
+    ui(*setup).txtKLogin->setText(login);
+    ui(*setup).txtPasswort->setText(password);
+    QTest::mouseClick(ui(*setup).cmdQuicklogin, Qt::LeftButton);
 
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Information);
     QCOMPARE(f.install.dialogs.shown[0].text,
              QStringLiteral("Passwort ist korrekt! Tarvolo loggt sich nun automatisch in den Webshop ein."));
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
-    const QImage button = setup->cmdQuicklogin->grab().toImage();
+    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
+    const QImage button = ui(*setup).cmdQuicklogin->grab().toImage();
     QCOMPARE(button.pixelColor(button.width() / 8, button.height() / 2), QColor(Qt::green));
-    QCOMPARE(setup->cboKTypus->currentText(), QStringLiteral("Privat-Shop"));
-    QCOMPARE(setup->Label1->text(), QStringLiteral("Loginname"));
-    QCOMPARE(setup->txtKName->text(), QStringLiteral("Muster & Söhne"));
+    QCOMPARE(ui(*setup).cboKTypus->currentText(), QStringLiteral("Privat-Shop"));
+    QCOMPARE(ui(*setup).Label1->text(), QStringLiteral("Loginname"));
+    QCOMPARE(ui(*setup).txtKName->text(), QStringLiteral("Muster & Söhne"));
 
     // the shop got login and password rotated
     const QJsonObject values = sim.requests().constLast().value(QStringLiteral("values")).toObject();
@@ -140,17 +141,17 @@ void TokenTest::acceptedOnNewComputerWaitsForFirstSave()
 
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    setup->cboKTypus->setCurrentIndex(1);
-    setup->txtKLogin->setText(login);
-    setup->txtPasswort->setText(password);
-    QTest::mouseClick(setup->cmdQuicklogin, Qt::LeftButton);
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
-    QCOMPARE(setup->cboKTypus->currentText(), QStringLiteral("Firmen-Shop"));
+    ui(*setup).cboKTypus->setCurrentIndex(1);
+    ui(*setup).txtKLogin->setText(login);
+    ui(*setup).txtPasswort->setText(password);
+    QTest::mouseClick(ui(*setup).cmdQuicklogin, Qt::LeftButton);
+    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
+    QCOMPARE(ui(*setup).cboKTypus->currentText(), QStringLiteral("Firmen-Shop"));
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
     QCOMPARE(setup->pendingToken(), token255());
     QCOMPARE(setup->pendingKnr(), QStringLiteral("12'345"));
 
-    QTest::mouseClick(setup->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     const auto rows = f.settingsRows(LocalComputerName());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0]["XML_Graphity"], RotateLetters(token255()));
@@ -215,11 +216,11 @@ void TokenTest::refusedChecks()
 
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    setup->cboKTypus->setCurrentIndex(privateShop ? 1 : 0);
-    setup->txtKLogin->setText(login);
-    setup->txtPasswort->setText(password);
-    const QString nameBefore = setup->txtKName->text();
-    QTest::mouseClick(setup->cmdQuicklogin, Qt::LeftButton);
+    ui(*setup).cboKTypus->setCurrentIndex(privateShop ? 1 : 0);
+    ui(*setup).txtKLogin->setText(login);
+    ui(*setup).txtPasswort->setText(password);
+    const QString nameBefore = ui(*setup).txtKName->text();
+    QTest::mouseClick(ui(*setup).cmdQuicklogin, Qt::LeftButton);
 
     QVERIFY(!f.install.dialogs.shown.isEmpty());
     const auto &shown = f.install.dialogs.shown.constLast();
@@ -229,10 +230,10 @@ void TokenTest::refusedChecks()
         QVERIFY(f.install.dialogs.shown.first().text.startsWith(QStringLiteral("Internet-Fehler: ")));
     else
         QCOMPARE(f.install.dialogs.shown.size(), 1);
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
-    QCOMPARE(setup->cboKTypus->currentIndex(), privateShop ? 1 : 0);
-    QCOMPARE(setup->txtKName->text(), nameBefore);
-    const QImage button = setup->cmdQuicklogin->grab().toImage();
+    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+    QCOMPARE(ui(*setup).cboKTypus->currentIndex(), privateShop ? 1 : 0);
+    QCOMPARE(ui(*setup).txtKName->text(), nameBefore);
+    const QImage button = ui(*setup).cmdQuicklogin->grab().toImage();
     QVERIFY(button.pixelColor(button.width() / 8, button.height() / 2) != QColor(Qt::yellow));
     QVERIFY(button.pixelColor(button.width() / 8, button.height() / 2) != QColor(Qt::green));
 
@@ -261,23 +262,23 @@ void TokenTest::onlyEnterStartsTheCheck()
     sim.useIn(f.install);
     QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
     setup->show();
-    setup->txtKLogin->setText(login);
-    setup->txtPasswort->setFocus();
+    ui(*setup).txtKLogin->setText(login);
+    ui(*setup).txtPasswort->setFocus();
     QCoreApplication::processEvents();
 
     // a lower-case l is a letter of the password like any other
-    QTest::keyClicks(setup->txtPasswort, QStringLiteral("hal"));
+    QTest::keyClicks(ui(*setup).txtPasswort, QStringLiteral("hal"));
     QCOMPARE(sim.requests().size(), 0);
-    QCOMPARE(setup->txtPasswort->text(), QStringLiteral("hal"));
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+    QCOMPARE(ui(*setup).txtPasswort->text(), QStringLiteral("hal"));
+    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
 
     // Enter checks the whole text
-    QTest::keyClick(setup->txtPasswort, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(ui(*setup).txtPasswort, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(sim.requests().size(), 1);
     QCOMPARE(sim.requests()[0].value(QStringLiteral("values")).toObject().value(QStringLiteral("DATA/ACTION/dopwd")).toString(),
              QStringLiteral("uny"));
-    QCOMPARE(setup->cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
-    QCOMPARE(setup->txtPasswort->text(), QStringLiteral("hal"));
+    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort korrekt"));
+    QCOMPARE(ui(*setup).txtPasswort->text(), QStringLiteral("hal"));
 }
 
 TARVOLO_TEST_MAIN(TokenTest, GermanFormats | StaysWithoutWindows)

@@ -394,7 +394,7 @@ private Q_SLOTS:
         QMap<QString, QStringList> faults;
         faults.insert(setup->objectName(), accessibilityFaultsOnEveryPage(setup));
         // the labels follow the shop type, and so do the names of their boxes
-        setup->cboKTypus->setCurrentIndex(1);
+        ui(*setup).cboKTypus->setCurrentIndex(1);
         faults[setup->objectName()] += accessibilityFaults(setup);
         auto *logfiles = qobject_cast<SetLogfilesWindow *>(OpenSetLogfiles(install.context(), setup));
         QVERIFY(logfiles);

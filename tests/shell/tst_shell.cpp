@@ -729,9 +729,9 @@ private Q_SLOTS:
             auto *setup = new SetSetupWindow(install.context());
             settingsWindow.reset(setup);
             setup->show();
-            setup->txtKLogin->setText(QStringLiteral("kunde"));
-            setup->txtPasswort->setText(QStringLiteral("geheim"));
-            control = setup->cmdQuicklogin;
+            ui(*setup).txtKLogin->setText(QStringLiteral("kunde"));
+            ui(*setup).txtPasswort->setText(QStringLiteral("geheim"));
+            control = ui(*setup).cmdQuicklogin;
             done = [&] { return requests("GetToken"); };
         } else if (step == QLatin1String("update")) {
             control = window.findChild<QAction *>(QStringLiteral("mnuUpdates"));

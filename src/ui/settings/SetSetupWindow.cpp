@@ -62,40 +62,40 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
 
     InstallHelpKey(m_context, this, helpTopic);
 
-    connect(imgHelp, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
-    connect(img2, &HelpPicture::clicked, this, [this] {
+    connect(m_helpPicture, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
+    connect(m_shopHelpPicture, &HelpPicture::clicked, this, [this] {
         showHelpText(QStringLiteral("Wenn Sie Kunde in unserem Online-Shop sind, können Sie Ihren Benutzername "
                                     "und das Kennwort eintippen. Nach einer kurzen Prüfung der Daten merkt sich "
                                     "unser Webserver Ihren Computer und Sie müssen sich künftig nicht mehr "
                                     "anmelden."));
     });
-    connect(img3, &HelpPicture::clicked, this, [this] {
+    connect(m_scannerHelpPicture, &HelpPicture::clicked, this, [this] {
         showHelpText(QStringList{QStringLiteral("1. Stecken Sie alle Kabel aus"),
                                  QStringLiteral("2. Stecken Sie das Kabel an den PC an"),
                                  QStringLiteral("3. Stecken Sie das Kabel danach an den Scanner an"),
                                  QStringLiteral("4. Klicken Sie jetzt auf 'Scanner automatisch erkennen'")}
                          .join(crlf));
     });
-    connect(cboKTypus, &QComboBox::currentIndexChanged, this, &SetSetupWindow::setShopLabels);
-    connect(chkKNR, &QCheckBox::toggled, this, [this](bool ticked) { setShopInputsEnabled(!ticked); });
-    connect(optScanner, &QRadioButton::toggled, this, [this](bool set) {
+    connect(m_shopBox, &QComboBox::currentIndexChanged, this, &SetSetupWindow::setShopLabels);
+    connect(m_noCustomerNumberCheck, &QCheckBox::toggled, this, [this](bool ticked) { setShopInputsEnabled(!ticked); });
+    connect(m_scannerAttachedOption, &QRadioButton::toggled, this, [this](bool set) {
         if (set) {
-            cmdAutosetup->setEnabled(true);
-            SelectCOMcb->setEnabled(true);
+            m_detectScannerButton->setEnabled(true);
+            m_portBox->setEnabled(true);
         }
     });
-    connect(optScannerNo, &QRadioButton::toggled, this, [this](bool set) {
+    connect(m_noScannerOption, &QRadioButton::toggled, this, [this](bool set) {
         if (set) {
-            cmdAutosetup->setEnabled(false);
-            SelectCOMcb->setEnabled(false);
+            m_detectScannerButton->setEnabled(false);
+            m_portBox->setEnabled(false);
         }
     });
-    connect(cmdAutosetup, &QPushButton::clicked, this, &SetSetupWindow::DetectScanner);
-    connect(cmdQuicklogin, &QPushButton::clicked, this, &SetSetupWindow::GetToken);
-    connect(cmdLog, &QPushButton::clicked, this, &SetSetupWindow::openAdvancedSettings);
-    connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdOK, &QPushButton::clicked, this, &SetSetupWindow::SaveSettings);
-    for (QLineEdit *box : {txtKLogin, txtKName, txtPasswort})
+    connect(m_detectScannerButton, &QPushButton::clicked, this, &SetSetupWindow::DetectScanner);
+    connect(m_checkPasswordButton, &QPushButton::clicked, this, &SetSetupWindow::GetToken);
+    connect(m_advancedButton, &QPushButton::clicked, this, &SetSetupWindow::openAdvancedSettings);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_saveButton, &QPushButton::clicked, this, &SetSetupWindow::SaveSettings);
+    for (QLineEdit *box : {m_loginEdit, m_companyNameEdit, m_passwordEdit})
         box->installEventFilter(this);
 
     loadSettings();
@@ -117,11 +117,11 @@ void SetSetupWindow::buildUi()
     frames->addWidget(buildScannerFrame(), 0, 1);
     frames->addWidget(buildOtherFrame(), 1, 1);
 
-    labHelp = label(QString(), "labHelp", this);
-    labHelp->setWordWrap(true);
-    labHelp->setMinimumHeight(labHelp->fontMetrics().lineSpacing() * 4);
-    labHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    root->addWidget(labHelp);
+    m_helpText = label(QString(), "labHelp", this);
+    m_helpText->setWordWrap(true);
+    m_helpText->setMinimumHeight(m_helpText->fontMetrics().lineSpacing() * 4);
+    m_helpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    root->addWidget(m_helpText);
     root->addLayout(buildButtons());
 }
 
@@ -133,22 +133,22 @@ QLayout *SetSetupWindow::buildHeader()
     icon->setPixmap(ProgramIcons::program());
     icon->setAccessibleName(QStringLiteral("Programmsymbol"));
     auto *greeting = new QVBoxLayout;
-    lblTitle = label(QStringLiteral("Willkommen,"), "lblTitle", this);
-    SetHeadingFont(lblTitle);
-    lab1 = label(QStringLiteral("beim Setup für Tarvolo der Quarnholt GmbH."), "lab1", this);
+    m_title = label(QStringLiteral("Willkommen,"), "lblTitle", this);
+    SetHeadingFont(m_title);
+    m_subtitle = label(QStringLiteral("beim Setup für Tarvolo der Quarnholt GmbH."), "lab1", this);
     // captions laid out with blanks for fixed-width labels read as flowing text
-    lab2 = label(FlowingText(QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet.           "
+    m_introduction = label(FlowingText(QStringLiteral("Tarvolo wird auf diesem Computer das erste Mal gestartet.           "
                                             "Daher wird auf diesem Rechner der Assistent für die Erste Verwendung "
                                             "ausgeführt. ")),
                  "lab2", this);
-    lab2->setWordWrap(true);
-    greeting->addWidget(lblTitle);
-    greeting->addWidget(lab1);
-    greeting->addWidget(lab2);
-    imgHelp = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
+    m_introduction->setWordWrap(true);
+    greeting->addWidget(m_title);
+    greeting->addWidget(m_subtitle);
+    greeting->addWidget(m_introduction);
+    m_helpPicture = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
     header->addWidget(icon, 0, Qt::AlignTop);
     header->addLayout(greeting, 1);
-    header->addWidget(imgHelp, 0, Qt::AlignTop);
+    header->addWidget(m_helpPicture, 0, Qt::AlignTop);
     return header;
 }
 
@@ -157,14 +157,14 @@ QGroupBox *SetSetupWindow::buildPrinterFrame()
 {
     auto *printerFrame = new QGroupBox(QStringLiteral(" (1)  Drucker einstellen  "), this);
     auto *printer = new QGridLayout(printerFrame);
-    cmboPrinter = named(new QComboBox(printerFrame), "cmboPrinter");
-    labDrucker = label(QStringLiteral("DIN A4-Drucker"), "labDrucker", printerFrame, cmboPrinter);
-    chkDruckvorschau = named(new QCheckBox(QStringLiteral("Druckvorschau anzeigen"), printerFrame),
+    m_printerBox = named(new QComboBox(printerFrame), "cmboPrinter");
+    m_printerLabel = label(QStringLiteral("DIN A4-Drucker"), "labDrucker", printerFrame, m_printerBox);
+    m_printPreviewCheck = named(new QCheckBox(QStringLiteral("Druckvorschau anzeigen"), printerFrame),
                              "chkDruckvorschau");
-    chkDruckvorschau->setChecked(true);
-    printer->addWidget(labDrucker, 0, 0);
-    printer->addWidget(cmboPrinter, 0, 1);
-    printer->addWidget(chkDruckvorschau, 1, 1);
+    m_printPreviewCheck->setChecked(true);
+    printer->addWidget(m_printerLabel, 0, 0);
+    printer->addWidget(m_printerBox, 0, 1);
+    printer->addWidget(m_printPreviewCheck, 1, 1);
     printer->setColumnStretch(1, 1);
     return printerFrame;
 }
@@ -174,35 +174,35 @@ QGroupBox *SetSetupWindow::buildShopFrame()
 {
     auto *shopFrame = new QGroupBox(QStringLiteral(" (2)  Shop-Kundennummer  "), this);
     auto *shop = new QGridLayout(shopFrame);
-    Label7 = label(FlowingText(QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden "
+    m_shopLoginNote = label(FlowingText(QStringLiteral("Speichern Sie Ihr Login im Webshop und Sie werden "
                                               "automa-           tisch eingeloggt, sobald Sie Daten zum "
                                               "Webshop übertragen.")),
                    "Label7", shopFrame);
-    Label7->setWordWrap(true);
-    img2 = new HelpPicture(QStringLiteral("img2"), QStringLiteral("Hilfe zum Webshop-Login"), shopFrame, 20);
-    cboKTypus = named(new QComboBox(shopFrame), "cboKTypus");
-    Label2 = label(QStringLiteral("Shop"), "Label2", shopFrame, cboKTypus);
-    chkKNR = named(new QCheckBox(QStringLiteral(" Ich habe noch keine  Shop-Kunden-Nr."), shopFrame), "chkKNR");
-    txtKLogin = named(new QLineEdit(shopFrame), "txtKLogin");
-    Label1 = label(QStringLiteral("Login:"), "Label1", shopFrame, txtKLogin);
-    txtPasswort = named(new QLineEdit(shopFrame), "txtPasswort");
-    txtPasswort->setEchoMode(QLineEdit::Password);
-    Label6 = label(QStringLiteral("Passwort:"), "Label6", shopFrame, txtPasswort);
-    cmdQuicklogin = named(new QPushButton(QStringLiteral("Passwort prüfen"), shopFrame), "cmdQuicklogin");
-    txtKName = named(new QLineEdit(QStringLiteral("-"), shopFrame), "txtKName");
-    Label3 = label(QStringLiteral("Firmenname:"), "Label3", shopFrame, txtKName);
-    shop->addWidget(Label7, 0, 0, 1, 3);
-    shop->addWidget(img2, 0, 3, Qt::AlignTop);
-    shop->addWidget(Label2, 1, 0);
-    shop->addWidget(cboKTypus, 1, 1);
-    shop->addWidget(chkKNR, 1, 2, 1, 2);
-    shop->addWidget(Label1, 2, 0);
-    shop->addWidget(txtKLogin, 2, 1);
-    shop->addWidget(Label6, 3, 0);
-    shop->addWidget(txtPasswort, 3, 1);
-    shop->addWidget(cmdQuicklogin, 3, 2, 1, 2);
-    shop->addWidget(Label3, 4, 0);
-    shop->addWidget(txtKName, 4, 1, 1, 3);
+    m_shopLoginNote->setWordWrap(true);
+    m_shopHelpPicture = new HelpPicture(QStringLiteral("img2"), QStringLiteral("Hilfe zum Webshop-Login"), shopFrame, 20);
+    m_shopBox = named(new QComboBox(shopFrame), "cboKTypus");
+    m_shopLabel = label(QStringLiteral("Shop"), "Label2", shopFrame, m_shopBox);
+    m_noCustomerNumberCheck = named(new QCheckBox(QStringLiteral(" Ich habe noch keine  Shop-Kunden-Nr."), shopFrame), "chkKNR");
+    m_loginEdit = named(new QLineEdit(shopFrame), "txtKLogin");
+    m_loginLabel = label(QStringLiteral("Login:"), "Label1", shopFrame, m_loginEdit);
+    m_passwordEdit = named(new QLineEdit(shopFrame), "txtPasswort");
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordLabel = label(QStringLiteral("Passwort:"), "Label6", shopFrame, m_passwordEdit);
+    m_checkPasswordButton = named(new QPushButton(QStringLiteral("Passwort prüfen"), shopFrame), "cmdQuicklogin");
+    m_companyNameEdit = named(new QLineEdit(QStringLiteral("-"), shopFrame), "txtKName");
+    m_companyNameLabel = label(QStringLiteral("Firmenname:"), "Label3", shopFrame, m_companyNameEdit);
+    shop->addWidget(m_shopLoginNote, 0, 0, 1, 3);
+    shop->addWidget(m_shopHelpPicture, 0, 3, Qt::AlignTop);
+    shop->addWidget(m_shopLabel, 1, 0);
+    shop->addWidget(m_shopBox, 1, 1);
+    shop->addWidget(m_noCustomerNumberCheck, 1, 2, 1, 2);
+    shop->addWidget(m_loginLabel, 2, 0);
+    shop->addWidget(m_loginEdit, 2, 1);
+    shop->addWidget(m_passwordLabel, 3, 0);
+    shop->addWidget(m_passwordEdit, 3, 1);
+    shop->addWidget(m_checkPasswordButton, 3, 2, 1, 2);
+    shop->addWidget(m_companyNameLabel, 4, 0);
+    shop->addWidget(m_companyNameEdit, 4, 1, 1, 3);
     shop->setColumnStretch(1, 1);
     return shopFrame;
 }
@@ -212,20 +212,20 @@ QGroupBox *SetSetupWindow::buildScannerFrame()
 {
     auto *scannerFrame = new QGroupBox(QStringLiteral(" (3)  Scanner einstellen  "), this);
     auto *scanner = new QGridLayout(scannerFrame);
-    optScanner = named(new QRadioButton(QStringLiteral("angeschlossen"), scannerFrame), "optScanner");
-    optScannerNo = named(new QRadioButton(QStringLiteral("kein Scanner"), scannerFrame), "optScannerNo");
-    optScanner->setChecked(true);
-    cmdAutosetup = named(new QPushButton(QStringLiteral("Scanner automatisch erkennen"), scannerFrame),
+    m_scannerAttachedOption = named(new QRadioButton(QStringLiteral("angeschlossen"), scannerFrame), "optScanner");
+    m_noScannerOption = named(new QRadioButton(QStringLiteral("kein Scanner"), scannerFrame), "optScannerNo");
+    m_scannerAttachedOption->setChecked(true);
+    m_detectScannerButton = named(new QPushButton(QStringLiteral("Scanner automatisch erkennen"), scannerFrame),
                          "cmdAutosetup");
-    SelectCOMcb = named(new QComboBox(scannerFrame), "SelectCOMcb");
-    labCOM = label(QStringLiteral("COM-Port"), "labCOM", scannerFrame, SelectCOMcb);
-    img3 = new HelpPicture(QStringLiteral("img3"), QStringLiteral("Hilfe zum Scanner-Anschluss"), scannerFrame, 20);
-    scanner->addWidget(optScanner, 0, 0);
-    scanner->addWidget(optScannerNo, 0, 1);
-    scanner->addWidget(img3, 0, 2, Qt::AlignRight);
-    scanner->addWidget(cmdAutosetup, 1, 0, 1, 3);
-    scanner->addWidget(labCOM, 2, 0);
-    scanner->addWidget(SelectCOMcb, 2, 1, 1, 2);
+    m_portBox = named(new QComboBox(scannerFrame), "SelectCOMcb");
+    m_portLabel = label(QStringLiteral("COM-Port"), "labCOM", scannerFrame, m_portBox);
+    m_scannerHelpPicture = new HelpPicture(QStringLiteral("img3"), QStringLiteral("Hilfe zum Scanner-Anschluss"), scannerFrame, 20);
+    scanner->addWidget(m_scannerAttachedOption, 0, 0);
+    scanner->addWidget(m_noScannerOption, 0, 1);
+    scanner->addWidget(m_scannerHelpPicture, 0, 2, Qt::AlignRight);
+    scanner->addWidget(m_detectScannerButton, 1, 0, 1, 3);
+    scanner->addWidget(m_portLabel, 2, 0);
+    scanner->addWidget(m_portBox, 2, 1, 1, 2);
     return scannerFrame;
 }
 
@@ -234,20 +234,20 @@ QGroupBox *SetSetupWindow::buildOtherFrame()
 {
     auto *otherFrame = new QGroupBox(QStringLiteral(" (4)  Sonstiges  "), this);
     auto *other = new QVBoxLayout(otherFrame);
-    chkUpdates = named(new QCheckBox(QStringLiteral("auf Updates der Software prüfen"), otherFrame), "chkUpdates");
-    chkUpdates->setChecked(true);
-    Label4 = label(
+    m_updatesCheck = named(new QCheckBox(QStringLiteral("auf Updates der Software prüfen"), otherFrame), "chkUpdates");
+    m_updatesCheck->setChecked(true);
+    m_updatesNote = label(
         FlowingText(QStringLiteral("- kein Automatisches Update                - Prüfung einmal wöchentlich")),
                    "Label4", otherFrame);
-    Label4->setWordWrap(true);
-    chkInternetFix = named(new QCheckBox(QStringLiteral("dauerhafte Internetverbindung liegt vor"), otherFrame),
+    m_updatesNote->setWordWrap(true);
+    m_internetCheck = named(new QCheckBox(QStringLiteral("dauerhafte Internetverbindung liegt vor"), otherFrame),
                            "chkInternetFix");
-    chkInternetFix->setChecked(true);
-    Label5 = label(QString(), "Label5", otherFrame);
-    other->addWidget(chkUpdates);
-    other->addWidget(Label4);
-    other->addWidget(chkInternetFix);
-    other->addWidget(Label5);
+    m_internetCheck->setChecked(true);
+    m_internetNote = label(QString(), "Label5", otherFrame);
+    other->addWidget(m_updatesCheck);
+    other->addWidget(m_updatesNote);
+    other->addWidget(m_internetCheck);
+    other->addWidget(m_internetNote);
     other->addStretch(1);
     return otherFrame;
 }
@@ -256,60 +256,60 @@ QGroupBox *SetSetupWindow::buildOtherFrame()
 QLayout *SetSetupWindow::buildButtons()
 {
     auto *buttons = new QHBoxLayout;
-    cmdLog = named(new QPushButton(QStringLiteral("Erweitert"), this), "cmdLog");
-    cmdAbbruch = named(new QPushButton(QStringLiteral("Abbruch"), this), "cmdAbbruch");
-    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
-    buttons->addWidget(cmdLog);
+    m_advancedButton = named(new QPushButton(QStringLiteral("Erweitert"), this), "cmdLog");
+    m_cancelButton = named(new QPushButton(QStringLiteral("Abbruch"), this), "cmdAbbruch");
+    m_saveButton = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    buttons->addWidget(m_advancedButton);
     buttons->addStretch(1);
-    buttons->addWidget(cmdAbbruch);
-    buttons->addWidget(cmdOK);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_saveButton);
     return buttons;
 }
 
 void SetSetupWindow::FillComPortList()
 {
-    SelectCOMcb->clear();
+    m_portBox->clear();
     for (int port = 1; port <= 16; ++port)
-        SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
-    SelectCOMcb->setCurrentIndex(0);
+        m_portBox->addItem(QStringLiteral("COM%1").arg(port));
+    m_portBox->setCurrentIndex(0);
 }
 
 void SetSetupWindow::loadSettings()
 {
     FillComPortList();
-    cboKTypus->addItem(QStringLiteral("Firmen-Shop"));
-    cboKTypus->addItem(QStringLiteral("Privat-Shop"));
-    cboKTypus->setCurrentIndex(0);
+    m_shopBox->addItem(QStringLiteral("Firmen-Shop"));
+    m_shopBox->addItem(QStringLiteral("Privat-Shop"));
+    m_shopBox->setCurrentIndex(0);
     setShopLabels(0);
 
     m_pendingToken = QStringLiteral("-");
     m_pendingKnr = QStringLiteral("-");
     if (m_context.switches.FirstRun)
-        cmdAbbruch->setEnabled(false);
+        m_cancelButton->setEnabled(false);
 
     QString storedPrinter;
     try {
         DbConnection db(m_context.GetConnectionString());
         if (const auto stored = SettingsStore::LoadBasic(db, LocalComputerName())) {
-            SelectCOMcb->setCurrentIndex(stored->portIndex);
+            m_portBox->setCurrentIndex(stored->portIndex);
             storedPrinter = stored->printer;
-            txtKLogin->setText(stored->login);
-            cboKTypus->setCurrentIndex(stored->privateShop ? 1 : 0);
-            txtKName->setText(stored->name);
-            chkDruckvorschau->setChecked(stored->preview);
-            chkUpdates->setChecked(stored->checkUpdates);
-            chkInternetFix->setChecked(stored->internetFix);
+            m_loginEdit->setText(stored->login);
+            m_shopBox->setCurrentIndex(stored->privateShop ? 1 : 0);
+            m_companyNameEdit->setText(stored->name);
+            m_printPreviewCheck->setChecked(stored->preview);
+            m_updatesCheck->setChecked(stored->checkUpdates);
+            m_internetCheck->setChecked(stored->internetFix);
         }
     } catch (const DbError &e) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
     }
 
     const InstalledPrinters printers = m_context.printers();
-    cmboPrinter->addItems(printers.names);
-    cmboPrinter->setCurrentIndex(
+    m_printerBox->addItems(printers.names);
+    m_printerBox->setCurrentIndex(
         BasicSettings::ChoosePrinter(printers.names, storedPrinter, printers.defaultName));
 
-    Label5->setText(QStringList{QStringLiteral("- z.B. DSL mit Router"),
+    m_internetNote->setText(QStringList{QStringLiteral("- z.B. DSL mit Router"),
                                 QStringLiteral("- zu jedem gescannten Artikel werden"),
                                 QStringLiteral("   Daten (Bezeichnung, DIN, ISO)"),
                                 QStringLiteral("   angezeigt. Dazu muss eine"),
@@ -320,27 +320,27 @@ void SetSetupWindow::loadSettings()
 void SetSetupWindow::setShopLabels(int index)
 {
     if (index == 0) {
-        Label1->setText(QStringLiteral("Kunden-Nr."));
-        Label3->setText(QStringLiteral("Firmenname"));
+        m_loginLabel->setText(QStringLiteral("Kunden-Nr."));
+        m_companyNameLabel->setText(QStringLiteral("Firmenname"));
     } else {
-        Label1->setText(QStringLiteral("Loginname"));
-        Label3->setText(QStringLiteral("Name"));
+        m_loginLabel->setText(QStringLiteral("Loginname"));
+        m_companyNameLabel->setText(QStringLiteral("Name"));
     }
 }
 
 void SetSetupWindow::setShopInputsEnabled(bool enabled)
 {
-    for (QWidget *input : std::initializer_list<QWidget *>{txtKLogin, cboKTypus, txtKName, cmdQuicklogin, txtPasswort})
+    for (QWidget *input : std::initializer_list<QWidget *>{m_loginEdit, m_shopBox, m_companyNameEdit, m_checkPasswordButton, m_passwordEdit})
         input->setEnabled(enabled);
 }
 
 void SetSetupWindow::showHelpText(const QString &text)
 {
-    labHelp->setText(text);
-    QPalette palette = labHelp->palette();
+    m_helpText->setText(text);
+    QPalette palette = m_helpText->palette();
     palette.setColor(QPalette::Window, Qt::yellow);
-    labHelp->setPalette(palette);
-    labHelp->setAutoFillBackground(true);
+    m_helpText->setPalette(palette);
+    m_helpText->setAutoFillBackground(true);
 }
 
 void SetSetupWindow::openAdvancedSettings()
@@ -353,14 +353,14 @@ void SetSetupWindow::openAdvancedSettings()
 BasicSettings SetSetupWindow::collectSettings() const
 {
     BasicSettings settings;
-    settings.printer = cmboPrinter->currentText();
-    settings.preview = chkDruckvorschau->isChecked();
-    settings.portIndex = SelectCOMcb->currentIndex();
-    settings.login = txtKLogin->text();
-    settings.privateShop = cboKTypus->currentIndex() == 1;
-    settings.name = txtKName->text();
-    settings.checkUpdates = chkUpdates->isChecked();
-    settings.internetFix = chkInternetFix->isChecked();
+    settings.printer = m_printerBox->currentText();
+    settings.preview = m_printPreviewCheck->isChecked();
+    settings.portIndex = m_portBox->currentIndex();
+    settings.login = m_loginEdit->text();
+    settings.privateShop = m_shopBox->currentIndex() == 1;
+    settings.name = m_companyNameEdit->text();
+    settings.checkUpdates = m_updatesCheck->isChecked();
+    settings.internetFix = m_internetCheck->isChecked();
     return settings;
 }
 
@@ -423,33 +423,33 @@ void SetSetupWindow::DetectScanner()
     m_detecting = true;
     const auto paint = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
 
-    cmdAutosetup->setText(QStringLiteral("... bitte warten ..."));
-    SetButtonColour(cmdAutosetup, Qt::yellow);
-    SelectCOMcb->setCurrentIndex(0);
+    m_detectScannerButton->setText(QStringLiteral("... bitte warten ..."));
+    SetButtonColour(m_detectScannerButton, Qt::yellow);
+    m_portBox->setCurrentIndex(0);
     paint();
 
     const int found = ScannerAutoDetect::FindScannerPort(m_context.scanner, [&](int port) {
-        cmdAutosetup->setText(QStringLiteral("Prüfe COM %1").arg(port + 1));
-        SetButtonColour(cmdAutosetup, Qt::yellow);
+        m_detectScannerButton->setText(QStringLiteral("Prüfe COM %1").arg(port + 1));
+        SetButtonColour(m_detectScannerButton, Qt::yellow);
         paint();
     });
 
     const QString computer = LocalComputerName();
     try {
-        if (found >= 0 && found < SelectCOMcb->count()) {
-            cmdAutosetup->setText(QStringLiteral("Scanner gefunden an COM %1").arg(found + 1));
-            SetButtonColour(cmdAutosetup, Qt::green);
-            SelectCOMcb->setCurrentIndex(found);
+        if (found >= 0 && found < m_portBox->count()) {
+            m_detectScannerButton->setText(QStringLiteral("Scanner gefunden an COM %1").arg(found + 1));
+            SetButtonColour(m_detectScannerButton, Qt::green);
+            m_portBox->setCurrentIndex(found);
             m_context.WriteEventLog(QStringLiteral("SetSetup"), computer,
                                     QStringLiteral("Scanner gefunden COM %1").arg(found + 1), m_context.logUser(),
                                     QStringLiteral("0"));
-            SetButtonColour(cmdOK, Qt::green);
+            SetButtonColour(m_saveButton, Qt::green);
         } else if (found >= 0) {
             // The list offers COM1 to COM16 only; a scanner further up cannot
             // be chosen, so the user is told to move it instead of getting COM1.
-            cmdAutosetup->setText(QStringLiteral("Scanner an COM %1 nicht nutzbar").arg(found + 1));
-            SetButtonColour(cmdAutosetup, Qt::red);
-            SelectCOMcb->setCurrentIndex(0);
+            m_detectScannerButton->setText(QStringLiteral("Scanner an COM %1 nicht nutzbar").arg(found + 1));
+            SetButtonColour(m_detectScannerButton, Qt::red);
+            m_portBox->setCurrentIndex(0);
             m_context.dialogs.message(
                 Dialogs::Icon::Warning, QStringLiteral("Scanner nicht nutzbar"),
                 QStringLiteral("Der Scanner wurde an COM %1 erkannt. Tarvolo kann nur COM 1 bis COM 16 verwenden. "
@@ -461,9 +461,9 @@ void SetSetupWindow::DetectScanner()
                                     QStringLiteral("Scanner gefunden COM %1, nicht nutzbar").arg(found + 1),
                                     m_context.logUser(), QStringLiteral("0"));
         } else {
-            cmdAutosetup->setText(QStringLiteral("Scanner nicht gefunden."));
-            SetButtonColour(cmdAutosetup, Qt::red);
-            SelectCOMcb->setCurrentIndex(0);
+            m_detectScannerButton->setText(QStringLiteral("Scanner nicht gefunden."));
+            SetButtonColour(m_detectScannerButton, Qt::red);
+            m_portBox->setCurrentIndex(0);
             m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Kein Scanner erkannt"),
                                       QStringLiteral("Der Scanner wurde nicht erkannt. Es wird standardmäßig COM 1 "
                                                      "einstellt. Stellen Sie den COM-Port per Hand ein, wenn Sie "
@@ -514,20 +514,20 @@ void SetSetupWindow::LeaveByEscape()
 
 void SetSetupWindow::GetToken()
 {
-    if (BusyGuard::holds(cmdQuicklogin))
+    if (BusyGuard::holds(m_checkPasswordButton))
         return;
-    const BusyGuard busy{cmdQuicklogin};
-    cmdQuicklogin->setText(QStringLiteral("... bitte warten ..."));
-    SetButtonColour(cmdQuicklogin, Qt::yellow);
+    const BusyGuard busy{m_checkPasswordButton};
+    m_checkPasswordButton->setText(QStringLiteral("... bitte warten ..."));
+    SetButtonColour(m_checkPasswordButton, Qt::yellow);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     ShopClient client(m_context, MainWindowLink::windowOf(m_context),
-                      cboKTypus->currentIndex() != 0 ? ShopClient::Shop::Private : ShopClient::Shop::Company);
+                      m_shopBox->currentIndex() != 0 ? ShopClient::Shop::Private : ShopClient::Shop::Company);
     ShopToken::Answer answer;
     try {
         const QString document =
             client.BuildShopRequest(QStringLiteral("GetToken"),
-                                    ShopClient::TokenActionText(txtPasswort->text(), txtKLogin->text()), QString());
+                                    ShopClient::TokenActionText(m_passwordEdit->text(), m_loginEdit->text()), QString());
         client.ShowRequestText(document);
         answer = ShopToken::ReadAnswer(client.PostShopRequest(document, QStringLiteral("GetToken")));
     } catch (const DbError &e) {
@@ -537,17 +537,17 @@ void SetSetupWindow::GetToken()
     const QString title = QString::fromLatin1(AppTitle);
     if (!answer.accepted) {
         m_context.dialogs.message(Dialogs::Icon::Critical, title, answer.message, this);
-        cmdQuicklogin->setText(QStringLiteral("Passwort prüfen"));
-        SetButtonColour(cmdQuicklogin, QColor());
+        m_checkPasswordButton->setText(QStringLiteral("Passwort prüfen"));
+        SetButtonColour(m_checkPasswordButton, QColor());
         return;
     }
 
-    cmdQuicklogin->setText(QStringLiteral("Passwort korrekt"));
-    SetButtonColour(cmdQuicklogin, Qt::green);
-    cboKTypus->setCurrentIndex(0);
+    m_checkPasswordButton->setText(QStringLiteral("Passwort korrekt"));
+    SetButtonColour(m_checkPasswordButton, Qt::green);
+    m_shopBox->setCurrentIndex(0);
     if (answer.shopType == QLatin1String("P"))
-        cboKTypus->setCurrentIndex(1);
-    txtKName->setText(answer.name);
+        m_shopBox->setCurrentIndex(1);
+    m_companyNameEdit->setText(answer.name);
     try {
         DbConnection db(m_context.GetConnectionString());
         if (!ShopToken::Store(db, LocalComputerName(), answer.token, answer.knr)) {
@@ -557,8 +557,8 @@ void SetSetupWindow::GetToken()
         }
     } catch (const DbError &e) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
-        cmdQuicklogin->setText(QStringLiteral("Passwort prüfen"));
-        SetButtonColour(cmdQuicklogin, QColor());
+        m_checkPasswordButton->setText(QStringLiteral("Passwort prüfen"));
+        SetButtonColour(m_checkPasswordButton, QColor());
         return;
     }
     m_context.dialogs.message(Dialogs::Icon::Information, title,
@@ -569,7 +569,7 @@ void SetSetupWindow::GetToken()
 
 bool SetSetupWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtPasswort && event->type() == QEvent::KeyPress) {
+    if (watched == m_passwordEdit && event->type() == QEvent::KeyPress) {
         // Enter, the main key or the keypad's, checks the password; every
         // letter, a lower-case l too, is part of it.
         const auto *key = static_cast<QKeyEvent *>(event);

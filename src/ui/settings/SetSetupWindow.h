@@ -43,44 +43,6 @@ public:
     QString pendingToken() const { return m_pendingToken; }
     QString pendingKnr() const { return m_pendingKnr; }
 
-    QLabel *lblTitle;
-    QLabel *lab1;
-    QLabel *lab2;
-    HelpPicture *imgHelp;
-    // (1) Drucker einstellen
-    QLabel *labDrucker;
-    QComboBox *cmboPrinter;
-    QCheckBox *chkDruckvorschau;
-    // (2) Shop-Kundennummer
-    QLabel *Label7;
-    HelpPicture *img2;
-    QLabel *Label2;
-    QComboBox *cboKTypus;
-    QCheckBox *chkKNR;
-    QLabel *Label1;
-    QLineEdit *txtKLogin;
-    QLabel *Label6;
-    QLineEdit *txtPasswort;
-    QPushButton *cmdQuicklogin;
-    QLabel *Label3;
-    QLineEdit *txtKName;
-    // (3) Scanner einstellen
-    QRadioButton *optScanner;
-    QRadioButton *optScannerNo;
-    QPushButton *cmdAutosetup;
-    QLabel *labCOM;
-    QComboBox *SelectCOMcb;
-    HelpPicture *img3;
-    // (4) Sonstiges
-    QCheckBox *chkUpdates;
-    QLabel *Label4;
-    QCheckBox *chkInternetFix;
-    QLabel *Label5;
-    QLabel *labHelp;
-    QPushButton *cmdLog;
-    QPushButton *cmdAbbruch;
-    QPushButton *cmdOK;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,4 +70,42 @@ private:
     QString m_pendingKnr;
     bool m_detecting = false;
     BasicSettings m_loaded; // as the window showed them when it opened
+
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QLabel *m_introduction;
+    HelpPicture *m_helpPicture;
+    // (1) Drucker einstellen
+    QLabel *m_printerLabel;
+    QComboBox *m_printerBox;
+    QCheckBox *m_printPreviewCheck;
+    // (2) Shop-Kundennummer
+    QLabel *m_shopLoginNote;
+    HelpPicture *m_shopHelpPicture;
+    QLabel *m_shopLabel;
+    QComboBox *m_shopBox;
+    QCheckBox *m_noCustomerNumberCheck;
+    QLabel *m_loginLabel;
+    QLineEdit *m_loginEdit;
+    QLabel *m_passwordLabel;
+    QLineEdit *m_passwordEdit;
+    QPushButton *m_checkPasswordButton;
+    QLabel *m_companyNameLabel;
+    QLineEdit *m_companyNameEdit;
+    // (3) Scanner einstellen
+    QRadioButton *m_scannerAttachedOption;
+    QRadioButton *m_noScannerOption;
+    QPushButton *m_detectScannerButton;
+    QLabel *m_portLabel;
+    QComboBox *m_portBox;
+    HelpPicture *m_scannerHelpPicture;
+    // (4) Sonstiges
+    QCheckBox *m_updatesCheck;
+    QLabel *m_updatesNote;
+    QCheckBox *m_internetCheck;
+    QLabel *m_internetNote;
+    QLabel *m_helpText;
+    QPushButton *m_advancedButton;
+    QPushButton *m_cancelButton;
+    QPushButton *m_saveButton;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Failure.h"
+#include "db/DbError.h"
+#include "db/DbText.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,18 +23,6 @@
 // two engines (keys the engine numbers, the write lock, how long to wait for
 // another computer, the catalogue of tables and indexes) is decided here and
 // in Schema; callers write the same statements for both.
-
-class DbError : public CoreError
-{
-public:
-    // CODE: the engine's own error number where it gave one (SQLite's
-    // result code, such as 5 for a database locked by another program).
-    explicit DbError(const QString &message, int code = 0) : CoreError(message), m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code = 0;
-};
 
 // The rows of one SELECT, read forward. Columns are found by name or alias
 // (case-insensitive, as the engine treats them); a NULL reads as "".
@@ -217,18 +206,3 @@ public:
 private:
     DbConnection &m_connection;
 };
-
-namespace DbText {
-// The German regional form of a date and time; its first ten characters are the day.
-inline constexpr const char *DateTimeFormat = "dd.MM.yyyy HH:mm:ss";
-QString fromDateTime(const QDateTime &value);
-QDateTime toDateTime(const QString &text); // invalid for anything else
-QString flag(bool on);                      // "1" / "0"
-// The article number a typed filter text searches for: every double and
-// single quote removed, nothing trimmed. The positions list and the export
-// both search with it, so the list shows what gets exported.
-QString articleFilter(const QString &typed);
-// What the user reads when another program holds the database WHERE (the
-// file, or the server as describeServer names it) locked.
-QString locked(const QString &where);
-} // namespace DbText

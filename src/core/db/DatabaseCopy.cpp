@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "settings/SystemRecord.h"
 
 #include <QSqlRecord>
 #include <QStringList>
@@ -100,13 +101,14 @@ Counts copyAll(DbConnection &from, DbConnection &to, Replaced *replaced)
                                              {QStringLiteral("1")});
             if (others.toLongLong() > 0)
                 held << QStringLiteral("%1: %2").arg(label(table), others);
-            const bool counter = table == QLatin1String("db09_tmp_Nummernkreise");
-            DbRows seed = to.query(QStringLiteral("SELECT %1 AS was FROM %2 WHERE ID = ?")
-                                       .arg(counter ? QStringLiteral("Wert") : QStringLiteral("VDB"), table),
-                                   {QStringLiteral("1")});
-            if (seed.next())
-                seeds << qMakePair(table, (counter ? QStringLiteral("letzte Scan-ID %1") : QStringLiteral("Version %1"))
-                                              .arg(seed.text(QStringLiteral("was"))));
+            if (table == QLatin1String("db09_tmp_Nummernkreise")) {
+                DbRows seed = to.query(QStringLiteral("SELECT Wert FROM %1 WHERE ID = ?").arg(table),
+                                       {QStringLiteral("1")});
+                if (seed.next())
+                    seeds << qMakePair(table, QStringLiteral("letzte Scan-ID %1").arg(seed.text(QStringLiteral("Wert"))));
+            } else if (const std::optional<QString> version = SystemRecord(to).version()) {
+                seeds << qMakePair(table, QStringLiteral("Version %1").arg(*version));
+            }
             continue;
         }
         const QString rows = to.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "settings/SettingsColumns.h"
+#include "settings/SystemRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,8 +368,7 @@ void checkKnown(DbConnection &db)
                                      "Tarvolo (%1 von %2) und wird nicht verändert.")
                           .arg(present)
                           .arg(firstTables().size()));
-    const QString version =
-        db.scalar(QStringLiteral("SELECT VDB FROM db20_System WHERE ID = ?"), {QStringLiteral("1")});
+    const QString version = SystemRecord(db).version().value_or(QString());
     if (version != QLatin1String(DatabaseVersion))
         throw DbError(QStringLiteral("Die Datenbank auf dem Server hat die Version \"%1\"; dieses Programm "
                                      "braucht die Version %2. Sie wird nicht verändert.")

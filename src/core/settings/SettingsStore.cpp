@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "settings/SettingsColumns.h"
+#include "settings/SystemRecord.h"
 
 #include <QUrl>
 
@@ -187,8 +188,7 @@ QString ShopAddress(const QString &shopApiUrl)
 
 QString ShopAddress(DbConnection &db)
 {
-    return ShopAddress(db.scalar(QStringLiteral("SELECT %1 FROM db20_System WHERE ID = '1'")
-                                     .arg(QLatin1String(Schema::SystemColumn::ShopApiUrl))));
+    return ShopAddress(SystemRecord(db).shopApiUrl());
 }
 
 bool SaveExport(DbConnection &db, const QString &computer, const SettingsRecord &values, bool keepPrinter)

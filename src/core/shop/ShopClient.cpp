@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "settings/SettingsStore.h"
+#include "settings/SystemRecord.h"
 #include "app/AppContext.h"
 #include "app/Dialogs.h"
 #include "app/LocalNames.h"
@@ -198,14 +199,11 @@ QString ShopClient::BuildShopRequest(const QString &action, const QString &actio
             shopType = (*settings)["KTypus"];
             token = (*settings)["XML_Graphity"];
         }
-        DbRows system = db.query(
-            QStringLiteral("SELECT VDB, ApiLogin, ApiPwd, ApiSec FROM db20_System WHERE ID = ?"),
-            {QStringLiteral("1")});
-        if (system.next()) {
-            databaseVersion = system.text(QStringLiteral("VDB"));
-            apiLogin = system.text(QStringLiteral("ApiLogin"));
-            apiPassword = system.text(QStringLiteral("ApiPwd"));
-            apiSecret = system.text(QStringLiteral("ApiSec"));
+        if (const std::optional<SystemRecord::ShopLogin> system = SystemRecord(db).shopLogin()) {
+            databaseVersion = system->version;
+            apiLogin = system->apiLogin;
+            apiPassword = system->apiPassword;
+            apiSecret = system->apiSecret;
         }
     }
 
@@ -250,20 +248,12 @@ QString ShopClient::ClientIdentity() const
 
 QString ShopClient::ShopApiUrl() const
 {
-    DbConnection db(m_context.GetConnectionString());
-    return db.scalar(QStringLiteral("SELECT ShopApiUrl FROM db20_System WHERE ID = ?"), {QStringLiteral("1")})
-        .trimmed();
+    return SystemRecord(m_context.GetConnectionString()).shopApiUrl().trimmed();
 }
 
 QString ShopClient::OrderImportPage() const
 {
-    QString host;
-    {
-        DbConnection db(m_context.GetConnectionString());
-        host = db.scalar(QStringLiteral("SELECT ShopWebHost FROM db20_System WHERE ID = ?"),
-                         {QStringLiteral("1")})
-                   .trimmed();
-    }
+    const QString host = SystemRecord(m_context.GetConnectionString()).shopWebHost().trimmed();
     // A bare host name is reached over HTTPS; a setting with its own scheme
     // (a local test shop) is taken as it is.
     QUrl url(host.contains(QLatin1String("://")) ? host : QStringLiteral("https://") + host);
@@ -469,20 +459,16 @@ ShopResult ShopClient::failExchange(const QString &description, const QString &a
     bool tell = true;
     {
         DbConnection db(m_context.GetConnectionString());
-        DbRows rows = db.query(QStringLiteral("SELECT InetErr FROM db20_System WHERE ID = ?"),
-                               {QStringLiteral("1")});
+        const SystemRecord system(db);
         const QDateTime now = m_context.now();
-        if (rows.next()) {
-            const QDateTime last = DbText::toDateTime(rows.text(QStringLiteral("InetErr")));
-            // A time in the future (a clock set back) does not silence the message.
-            if (last.isValid()) {
-                const qint64 minutes = minuteBoundaries(last, now);
-                tell = minutes > 15 || minutes < 0;
-            }
+        const QDateTime last = system.lastInternetError();
+        // A time in the future (a clock set back) does not silence the message.
+        if (last.isValid()) {
+            const qint64 minutes = minuteBoundaries(last, now);
+            tell = minutes > 15 || minutes < 0;
         }
         if (tell)
-            db.exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = ?"),
-                    {DbText::fromDateTime(now), QStringLiteral("1")});
+            system.setLastInternetError(now);
     }
     m_lastFailureShown = tell && !order;
     if (tell) {

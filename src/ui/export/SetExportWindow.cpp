@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 #include "settings/ComputerSettings.h"
 #include "settings/SettingsStore.h"
+#include "settings/SystemRecord.h"
 #include "export/ExportTarget.h"
 #include "shell/Accessibility.h"
 #include "app/AppContext.h"
@@ -92,15 +93,11 @@ SetExportWindow::~SetExportWindow() = default;
 void SetExportWindow::readShopAddresses()
 {
     try {
-        DbConnection db(m_context.GetConnectionString());
-        DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
-        if (system.next()) {
-            m_shopInterfaceUrl =
-                SettingsStore::ShopAddress(system.text(QString::fromLatin1(Schema::SystemColumn::ShopApiUrl)));
-            m_shopDomain = system.text(QString::fromLatin1(Schema::SystemColumn::ShopWebHost));
-            if (m_shopDomain.startsWith(QLatin1String("www.")))
-                m_shopDomain = m_shopDomain.mid(4);
-        }
+        const SystemRecord system(m_context.GetConnectionString());
+        m_shopInterfaceUrl = SettingsStore::ShopAddress(system.shopApiUrl());
+        m_shopDomain = system.shopWebHost();
+        if (m_shopDomain.startsWith(QLatin1String("www.")))
+            m_shopDomain = m_shopDomain.mid(4);
     } catch (const DbError &) {
         // the tab then names no domain and the address default stays empty
     }

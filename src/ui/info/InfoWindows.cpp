@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "info/Maker.h"
+#include "settings/SystemRecord.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -204,8 +205,7 @@ VersionWindow::VersionWindow(AppContext &context) : m_context(context)
 
     QString vdb;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        vdb = db.scalar(QStringLiteral("SELECT VDB FROM db20_System WHERE ID = ?"), {QStringLiteral("1")});
+        vdb = SystemRecord(m_context.GetConnectionString()).version().value_or(QString());
     } catch (const DbError &e) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Version der Datenbank konnte nicht gelesen werden."),
                           e.message());

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "shell/HelpPicture.h"
 #include "settings/SupportConsole.h"
+#include "settings/SystemRecord.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
@@ -187,8 +188,7 @@ void SetLogfilesWindow::runCommand()
     const QString typed = m_command->text();
     QString accessCode;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        accessCode = SupportConsole::AccessCode(db);
+        accessCode = SystemRecord(m_context.GetConnectionString()).supportCode();
     } catch (const DbError &e) {
         showDatabaseError(e.message());
         return;
@@ -210,8 +210,7 @@ void SetLogfilesWindow::runCommand()
         break;
     case SupportConsole::Command::CodeSet:
         try {
-            DbConnection db(m_context.GetConnectionString());
-            SupportConsole::StoreForeignBarcodeMarker(db);
+            SystemRecord(m_context.GetConnectionString()).storeForeignBarcodeMarker();
         } catch (const DbError &e) {
             showDatabaseError(e.message());
             return;

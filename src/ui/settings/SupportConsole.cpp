@@ -70,12 +70,6 @@ Command MapCommand(const QString &typed, const QDateTime &reference, const QStri
     return result;
 }
 
-QString AccessCode(DbConnection &db)
-{
-    return db.scalar(QStringLiteral("SELECT %1 FROM db20_System WHERE ID = '1'")
-                         .arg(QString::fromLatin1(Schema::SystemColumn::SupportCode)));
-}
-
 QList<EventLogEntry> EventLogEntries(DbConnection &db)
 {
     DbRows rows = db.query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID DESC"));
@@ -124,12 +118,6 @@ QString ClearLogQuestion(int entries)
                          : QStringLiteral("Das Logfile enthält %1 Einträge. Sie werden endgültig gelöscht.")
                                .arg(entries))
            + QStringLiteral("\r\n\r\nLogfile jetzt löschen?");
-}
-
-void StoreForeignBarcodeMarker(DbConnection &db)
-{
-    db.exec(QStringLiteral("UPDATE db20_System SET CodeSetParam = ?"),
-            {QString::fromLatin1(Schema::ForeignBarcodeMarker)});
 }
 
 } // namespace SupportConsole

@@ -27,9 +27,6 @@ qint64 UndebugCode(const QDateTime &reference);
 // (an empty access code accepts nothing). A later match overrides an earlier one.
 Command MapCommand(const QString &typed, const QDateTime &reference, const QString &accessCode);
 
-// The support access code stored in the system record ("" when there is none).
-QString AccessCode(DbConnection &db);
-
 // One entry of the event log as the window lists it.
 struct EventLogEntry
 {
@@ -55,8 +52,6 @@ int ComputerLogCount(DbConnection &db, const QString &computer);
 QString ClearLogQuestion(int entries);
 // The question before the ENTRIES entries of COMPUTER go from a server's shared log.
 QString SharedLogQuestion(const QString &computer, int entries);
-// Stores the foreign-barcode marker in the system record.
-void StoreForeignBarcodeMarker(DbConnection &db);
 
 inline constexpr const char *EmptyLogText = "Keine Logdaten vorhanden.";
 

@@ -7,6 +7,7 @@
 #include "export/ExportFrame.h"
 #include "export/OrdersWindow.h"
 #include "settings/SettingsStore.h"
+#include "settings/SystemRecord.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"
@@ -506,7 +507,6 @@ void MainWindow::restoreFromSettings(bool *updateDue)
     {
         DbConnection db(m_context.GetConnectionString());
         const std::optional<SettingsRecord> settings = SettingsStore::Load(db, computer);
-        DbRows system = db.query(QStringLiteral("SELECT * FROM db20_System WHERE ID = '1'"));
         haveSettings = settings.has_value();
         if (haveSettings) {
             SelectCOMcb->setCurrentIndex(settings->port().value_or(1) - 1);
@@ -522,8 +522,7 @@ void MainWindow::restoreFromSettings(bool *updateDue)
 
             *updateDue = SettingsStore::UpdateCheckDue(*settings, m_context.now());
 
-            if (system.next()
-                && system.text(QStringLiteral("CodeSetParam")) == QLatin1String(Schema::ForeignBarcodeMarker))
+            if (SystemRecord(db).foreignBarcodeMode())
                 m_context.switches.ForeignBarcodeMode = true;
         }
     }

@@ -1,10 +1,12 @@
 #include "WindowControls.h"
 
+#include "scanner/SetScanWindow.h"
 #include "settings/SetLogfilesWindow.h"
 #include "settings/SetSetupWindow.h"
 #include "shell/HelpPicture.h"
 #include "shop/SuggestionWindow.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
 
 SuggestionControls::SuggestionControls(const SuggestionWindow &window)
     : lblTitle(FindControl<QLabel>(window, "lblTitle")),
@@ -67,3 +73,61 @@ SetupControls::SetupControls(const SetSetupWindow &window)
 }
 
 SetupControls ui(const SetSetupWindow &window) { return SetupControls(window); }
+
+ScanToolsControls::ScanToolsControls(const SetScanWindow &window)
+    : Text1(FindControl<QPlainTextEdit>(window, "Text1")),
+      SelectCOMcb(FindControl<QComboBox>(window, "SelectCOMcb")),
+      OpenCom(FindControl<QPushButton>(window, "OpenCom")),
+      CloseCom(FindControl<QPushButton>(window, "CloseCom")),
+      tbDeviceState(FindControl<QLineEdit>(window, "tbDeviceState")),
+      SelectedComPort(FindControl<QLabel>(window, "SelectedComPort")),
+      Status(FindControl<QLineEdit>(window, "Status")),
+      CTSState(FindControl<QLineEdit>(window, "CTSState")),
+      dllVersionTb(FindControl<QLineEdit>(window, "dllVersionTb")),
+      CTSStateTimer(FindControl<QTimer>(window, "CTSStateTimer")),
+      cmdOK(FindControl<QPushButton>(window, "cmdOK")),
+      imgHelp(FindControl<QLabel>(window, "imgHelp")),
+      FunctionsTab(FindControl<QTabWidget>(window, "FunctionsTab")),
+      SetTime(FindControl<QPushButton>(window, "SetTime")),
+      GetTime(FindControl<QPushButton>(window, "GetTime")),
+      PowerDown(FindControl<QPushButton>(window, "PowerDown")),
+      WakeUp(FindControl<QPushButton>(window, "WakeUp")),
+      SetDefaults(FindControl<QPushButton>(window, "SetDefaults")),
+      AdvancedText(FindControl<QPlainTextEdit>(window, "AdvancedText")),
+      GetParamNum(FindControl<QLineEdit>(window, "GetParamNum")),
+      GetParam(FindControl<QPushButton>(window, "GetParam")),
+      ParamValue(FindControl<QLineEdit>(window, "ParamValue")),
+      SetParam(FindControl<QPushButton>(window, "SetParam")),
+      DLLRetryCountText(FindControl<QLineEdit>(window, "DLLRetryCountText")),
+      RetryCount(FindControl<QSpinBox>(window, "RetryCount")),
+      DLLSettingsDefault(FindControl<QPushButton>(window, "DLLSettingsDefault")),
+      DLLSettingsApply(FindControl<QPushButton>(window, "DLLSettingsApply")),
+      DLLSettingsRefresh(FindControl<QPushButton>(window, "DLLSettingsRefresh")),
+      BarCodeData(FindControl<QPlainTextEdit>(window, "BarCodeData")),
+      ReadBarCode(FindControl<QPushButton>(window, "ReadBarCode")),
+      ClearBarcodes(FindControl<QPushButton>(window, "ClearBarcodes")),
+      ClearDisplay(FindControl<QPushButton>(window, "ClearDisplay")),
+      AutoDownloadEnabled(FindControl<QCheckBox>(window, "AutoDownloadEnabled")),
+      AutoDownloadApply(FindControl<QPushButton>(window, "AutoDownloadApply")),
+      DeviceIDText(FindControl<QLineEdit>(window, "DeviceIDText")),
+      Protocoltext(FindControl<QLineEdit>(window, "Protocoltext")),
+      SystemStatusText(FindControl<QLineEdit>(window, "SystemStatusText")),
+      SWVersionText(FindControl<QLineEdit>(window, "SWVersionText")),
+      AsciiModeText(FindControl<QLineEdit>(window, "AsciiModeText")),
+      RTCModeText(FindControl<QLineEdit>(window, "RTCModeText")),
+      CS1504InfoRefresh(FindControl<QPushButton>(window, "CS1504InfoRefresh"))
+{
+}
+
+ScanToolsControls ui(const SetScanWindow &window) { return ScanToolsControls(window); }
+
+ScanDateControls::ScanDateControls(const SetScanDateWindow &window)
+    : MonthView1(FindControl<QCalendarWidget>(window, "MonthView1")),
+      DTPicker1(FindControl<QTimeEdit>(window, "DTPicker1")),
+      UseSystemDT(FindControl<QCheckBox>(window, "UseSystemDT")),
+      OKButton(FindControl<QPushButton>(window, "OKButton")),
+      CancelButton(FindControl<QPushButton>(window, "CancelButton"))
+{
+}
+
+ScanDateControls ui(const SetScanDateWindow &window) { return ScanDateControls(window); }

@@ -6,8 +6,11 @@
 
 class HelpPicture;
 class SetLogfilesWindow;
+class SetScanDateWindow;
+class SetScanWindow;
 class SetSetupWindow;
 class SuggestionWindow;
+class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,7 +18,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QTabWidget;
 class QTableWidget;
+class QTimeEdit;
+class QTimer;
 
 // The control of WINDOW named NAME, found as a user's tools find it. A
 // missing name ends the test run.
@@ -91,3 +98,65 @@ struct SetupControls
     QPushButton *cmdOK;
 };
 SetupControls ui(const SetSetupWindow &window);
+
+// frmSetScan
+struct ScanToolsControls
+{
+    explicit ScanToolsControls(const SetScanWindow &window);
+
+    QPlainTextEdit *Text1;
+    QComboBox *SelectCOMcb;
+    QPushButton *OpenCom;
+    QPushButton *CloseCom;
+    QLineEdit *tbDeviceState;
+    QLabel *SelectedComPort;
+    QLineEdit *Status;
+    QLineEdit *CTSState;
+    QLineEdit *dllVersionTb;
+    QTimer *CTSStateTimer;
+    QPushButton *cmdOK;
+    QLabel *imgHelp;
+    QTabWidget *FunctionsTab;
+    QPushButton *SetTime;
+    QPushButton *GetTime;
+    QPushButton *PowerDown;
+    QPushButton *WakeUp;
+    QPushButton *SetDefaults;
+    QPlainTextEdit *AdvancedText;
+    QLineEdit *GetParamNum;
+    QPushButton *GetParam;
+    QLineEdit *ParamValue;
+    QPushButton *SetParam;
+    QLineEdit *DLLRetryCountText;
+    QSpinBox *RetryCount;
+    QPushButton *DLLSettingsDefault;
+    QPushButton *DLLSettingsApply;
+    QPushButton *DLLSettingsRefresh;
+    QPlainTextEdit *BarCodeData;
+    QPushButton *ReadBarCode;
+    QPushButton *ClearBarcodes;
+    QPushButton *ClearDisplay;
+    QCheckBox *AutoDownloadEnabled;
+    QPushButton *AutoDownloadApply;
+    QLineEdit *DeviceIDText;
+    QLineEdit *Protocoltext;
+    QLineEdit *SystemStatusText;
+    QLineEdit *SWVersionText;
+    QLineEdit *AsciiModeText;
+    QLineEdit *RTCModeText;
+    QPushButton *CS1504InfoRefresh;
+};
+ScanToolsControls ui(const SetScanWindow &window);
+
+// frmSetScanDate
+struct ScanDateControls
+{
+    explicit ScanDateControls(const SetScanDateWindow &window);
+
+    QCalendarWidget *MonthView1;
+    QTimeEdit *DTPicker1;
+    QCheckBox *UseSystemDT;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
+};
+ScanDateControls ui(const SetScanDateWindow &window);

@@ -63,10 +63,10 @@ struct Tools
     void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2)); }
     void open()
     {
-        click(window->OpenCom);
+        click(ui(*window).OpenCom);
         QVERIFY(window->connected());
     }
-    QStringList protocol() const { return lines(window->Text1); }
+    QStringList protocol() const { return lines(ui(*window).Text1); }
     // MAIN started on this installation; with PORT it holds that zero-based port.
     void startMain(MainWindow &main, int port = -1)
     {
@@ -131,28 +131,28 @@ private Q_SLOTS:
         QCOMPARE(w->objectName(), QStringLiteral("frmSetScan"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Tarvolo - Einstellungen für Scanner"));
         QStringList tabs;
-        for (int i = 0; i < w->FunctionsTab->count(); ++i)
-            tabs << w->FunctionsTab->tabText(i);
+        for (int i = 0; i < ui(*w).FunctionsTab->count(); ++i)
+            tabs << ui(*w).FunctionsTab->tabText(i);
         QCOMPARE(tabs, (QStringList{"Basis", "Experte", "DLL Einstellungen", "Barcodes lesen", "Geräte-Info"}));
-        QCOMPARE(w->FunctionsTab->currentIndex(), 0);
-        QCOMPARE(w->SelectCOMcb->count(), 16);
-        QCOMPARE(w->SelectCOMcb->currentText(), QStringLiteral("COM3")); // the stored port
-        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
-        QCOMPARE(w->SelectedComPort->text(), QStringLiteral("Communications"));
-        QVERIFY(!w->dllVersionTb->text().isEmpty());
-        QVERIFY(w->Status->text().isEmpty());
-        QVERIFY(w->Text1->isReadOnly());
-        QCOMPARE(w->CTSStateTimer->interval(), 1000);
-        QVERIFY(!w->CTSStateTimer->isActive());
-        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("0"));
-        QVERIFY(w->cmdOK->isDefault());
+        QCOMPARE(ui(*w).FunctionsTab->currentIndex(), 0);
+        QCOMPARE(ui(*w).SelectCOMcb->count(), 16);
+        QCOMPARE(ui(*w).SelectCOMcb->currentText(), QStringLiteral("COM3")); // the stored port
+        QCOMPARE(ui(*w).tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
+        QCOMPARE(ui(*w).SelectedComPort->text(), QStringLiteral("Communications"));
+        QVERIFY(!ui(*w).dllVersionTb->text().isEmpty());
+        QVERIFY(ui(*w).Status->text().isEmpty());
+        QVERIFY(ui(*w).Text1->isReadOnly());
+        QCOMPARE(ui(*w).CTSStateTimer->interval(), 1000);
+        QVERIFY(!ui(*w).CTSStateTimer->isActive());
+        QCOMPARE(ui(*w).DLLRetryCountText->text(), QStringLiteral("0"));
+        QVERIFY(ui(*w).cmdOK->isDefault());
         // what needs a connection is off; parameters, retry count, erase and info are not
-        for (QPushButton *b : {w->GetTime, w->SetTime, w->SetDefaults, w->PowerDown, w->WakeUp, w->ReadBarCode,
-                               w->AutoDownloadApply, w->CloseCom})
+        for (QPushButton *b : {ui(*w).GetTime, ui(*w).SetTime, ui(*w).SetDefaults, ui(*w).PowerDown, ui(*w).WakeUp, ui(*w).ReadBarCode,
+                               ui(*w).AutoDownloadApply, ui(*w).CloseCom})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w->AutoDownloadEnabled->isEnabled());
-        for (QPushButton *b : {w->GetParam, w->SetParam, w->DLLSettingsApply, w->DLLSettingsDefault,
-                               w->DLLSettingsRefresh, w->ClearBarcodes, w->CS1504InfoRefresh, w->OpenCom})
+        QVERIFY(!ui(*w).AutoDownloadEnabled->isEnabled());
+        for (QPushButton *b : {ui(*w).GetParam, ui(*w).SetParam, ui(*w).DLLSettingsApply, ui(*w).DLLSettingsDefault,
+                               ui(*w).DLLSettingsRefresh, ui(*w).ClearBarcodes, ui(*w).CS1504InfoRefresh, ui(*w).OpenCom})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(t.protocol().isEmpty()); // the port is not opened at load
     }
@@ -170,15 +170,15 @@ private Q_SLOTS:
         const QString topic = QStringLiteral("Sourcecode/def/3lokal.htm#a63");
         QVERIFY(QTest::qWaitForWindowExposed(t.window.data()));
         t.window->activateWindow();
-        t.window->FunctionsTab->setCurrentIndex(1);
-        t.window->GetParamNum->setFocus();
-        QTRY_VERIFY(t.window->GetParamNum->hasFocus());
-        QTest::keyClick(t.window->GetParamNum, Qt::Key_F1);
+        ui(*t.window).FunctionsTab->setCurrentIndex(1);
+        ui(*t.window).GetParamNum->setFocus();
+        QTRY_VERIFY(ui(*t.window).GetParamNum->hasFocus());
+        QTest::keyClick(ui(*t.window).GetParamNum, Qt::Key_F1);
         QVERIFY(help());
         QCOMPARE(help()->currentTopic(), topic);
-        QVERIFY(t.window->GetParamNum->text().isEmpty());
+        QVERIFY(ui(*t.window).GetParamNum->text().isEmpty());
         help()->close();
-        QTest::mouseClick(t.window->imgHelp, Qt::LeftButton);
+        QTest::mouseClick(ui(*t.window).imgHelp, Qt::LeftButton);
         QVERIFY(help());
         QCOMPARE(help()->currentTopic(), topic);
         help()->close();
@@ -187,9 +187,9 @@ private Q_SLOTS:
         date.show();
         QVERIFY(QTest::qWaitForWindowExposed(&date));
         date.activateWindow();
-        date.DTPicker1->setFocus();
-        QTRY_VERIFY(date.DTPicker1->hasFocus());
-        QTest::keyClick(date.DTPicker1, Qt::Key_F1);
+        ui(date).DTPicker1->setFocus();
+        QTRY_VERIFY(ui(date).DTPicker1->hasFocus());
+        QTest::keyClick(ui(date).DTPicker1, Qt::Key_F1);
         QVERIFY(help());
         QCOMPARE(help()->currentTopic(), topic);
         help()->close();
@@ -203,36 +203,36 @@ private Q_SLOTS:
         SetScanWindow *w = t.window;
 
         // a refused open still starts the timer, which then shows "Fehler"
-        w->SelectCOMcb->setCurrentIndex(4);
-        t.click(w->OpenCom);
+        ui(*w).SelectCOMcb->setCurrentIndex(4);
+        t.click(ui(*w).OpenCom);
         QCOMPARE(t.protocol(), QStringList{"Fehler beim Öffnen von COM5"});
         QVERIFY(!w->connected());
-        QVERIFY(w->CTSStateTimer->isActive());
-        QVERIFY(!w->CloseCom->isEnabled());
-        QVERIFY(w->OpenCom->isEnabled());
+        QVERIFY(ui(*w).CTSStateTimer->isActive());
+        QVERIFY(!ui(*w).CloseCom->isEnabled());
+        QVERIFY(ui(*w).OpenCom->isEnabled());
         w->CtsTimerTick();
-        QCOMPARE(w->CTSState->text(), QStringLiteral("Fehler"));
+        QCOMPARE(ui(*w).CTSState->text(), QStringLiteral("Fehler"));
 
-        w->SelectCOMcb->setCurrentIndex(2);
-        t.click(w->OpenCom);
+        ui(*w).SelectCOMcb->setCurrentIndex(2);
+        t.click(ui(*w).OpenCom);
         QCOMPARE(t.protocol().last(), QStringLiteral("COM3 geöffnet"));
-        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Verbunden"));
-        QVERIFY(!w->OpenCom->isEnabled() && !w->SelectCOMcb->isEnabled() && w->CloseCom->isEnabled());
-        QVERIFY(w->GetTime->isEnabled() && w->ReadBarCode->isEnabled() && w->AutoDownloadEnabled->isEnabled());
+        QCOMPARE(ui(*w).tbDeviceState->text(), QStringLiteral("Verbunden"));
+        QVERIFY(!ui(*w).OpenCom->isEnabled() && !ui(*w).SelectCOMcb->isEnabled() && ui(*w).CloseCom->isEnabled());
+        QVERIFY(ui(*w).GetTime->isEnabled() && ui(*w).ReadBarCode->isEnabled() && ui(*w).AutoDownloadEnabled->isEnabled());
         w->CtsTimerTick();
-        QCOMPARE(w->CTSState->text(), QStringLiteral("ON")); // the scanner holds a barcode
-        t.click(w->ClearBarcodes);
+        QCOMPARE(ui(*w).CTSState->text(), QStringLiteral("ON")); // the scanner holds a barcode
+        t.click(ui(*w).ClearBarcodes);
         w->CtsTimerTick();
-        QCOMPARE(w->CTSState->text(), QStringLiteral("OFF"));
+        QCOMPARE(ui(*w).CTSState->text(), QStringLiteral("OFF"));
         // the open port is not stored
         QCOMPARE(t.install.db()->scalar(QStringLiteral("SELECT COMport FROM db07_Einstellungen")),
                  QStringLiteral("3"));
 
-        t.click(w->CloseCom);
+        t.click(ui(*w).CloseCom);
         QCOMPARE(t.protocol().last(), QStringLiteral("COM Port Geschlossen"));
-        QVERIFY(!w->CTSStateTimer->isActive());
-        QCOMPARE(w->tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
-        QVERIFY(w->OpenCom->isEnabled() && !w->CloseCom->isEnabled() && !w->GetTime->isEnabled());
+        QVERIFY(!ui(*w).CTSStateTimer->isActive());
+        QCOMPARE(ui(*w).tbDeviceState->text(), QStringLiteral("Nicht verbunden"));
+        QVERIFY(ui(*w).OpenCom->isEnabled() && !ui(*w).CloseCom->isEnabled() && !ui(*w).GetTime->isEnabled());
         QVERIFY(t.driver.csp2GetCTS() < 0); // released
     }
 
@@ -244,8 +244,8 @@ private Q_SLOTS:
         START(emu);
         t.open();
         SetScanWindow *w = t.window;
-        t.click(w->ReadBarCode);
-        QCOMPARE(lines(w->BarCodeData),
+        t.click(ui(*w).ReadBarCode);
+        QCOMPARE(lines(ui(*w).BarCodeData),
                  (QStringList{"Lese 2 Barcodes um 14:03:27", "ASCII Mode ON", "Code 39",
                               " ABC-123 05.03.2024 09:07:03", "EAN-13", " 4006381333931 06.03.2024 10:00:00"}));
         QCOMPARE(t.protocol().last(), QStringLiteral("Reading 2 Barcodes um 14:03:27"));
@@ -254,15 +254,15 @@ private Q_SLOTS:
                  QStringLiteral("0"));
 
         // erasing asks nothing
-        t.click(w->ClearBarcodes);
+        t.click(ui(*w).ClearBarcodes);
         QCOMPARE(t.protocol().last(), QStringLiteral("Lösche Barcodes im Scanner"));
         QCOMPARE(emu.state(QStringLiteral("barcodes")), 0);
         QVERIFY(t.install.dialogs.shown.isEmpty());
 
-        t.click(w->ClearDisplay);
-        QVERIFY(w->BarCodeData->toPlainText().isEmpty());
-        t.click(w->ReadBarCode);
-        QCOMPARE(lines(w->BarCodeData), QStringList{"Keine Barcodes zu Lesen."});
+        t.click(ui(*w).ClearDisplay);
+        QVERIFY(ui(*w).BarCodeData->toPlainText().isEmpty());
+        t.click(ui(*w).ReadBarCode);
+        QCOMPARE(lines(ui(*w).BarCodeData), QStringList{"Keine Barcodes zu Lesen."});
     }
 
     void readFaults_data()
@@ -289,9 +289,9 @@ private Q_SLOTS:
         Cs1504Emulator emu(t.link(), Cs1504Emulator::code39Labels(1, 6), arguments);
         START(emu);
         t.open();
-        t.click(t.window->ReadBarCode);
-        t.click(t.window->ClearBarcodes);
-        QCOMPARE(lines(t.window->BarCodeData).mid(0, barcodeBox.size()), barcodeBox);
+        t.click(ui(*t.window).ReadBarCode);
+        t.click(ui(*t.window).ClearBarcodes);
+        QCOMPARE(lines(ui(*t.window).BarCodeData).mid(0, barcodeBox.size()), barcodeBox);
         QVERIFY2(t.protocol().contains(protocol), qPrintable(t.protocol().join(" | ")));
     }
 
@@ -304,32 +304,32 @@ private Q_SLOTS:
         SetScanWindow *w = t.window;
 
         // "Anwenden" only while the box differs from what is active
-        QVERIFY(w->AutoDownloadApply->isEnabled()); // as the connection left it
-        w->FunctionsTab->setCurrentIndex(3);
-        QVERIFY(!w->AutoDownloadApply->isEnabled());
-        t.click(w->AutoDownloadEnabled);
-        QVERIFY(w->AutoDownloadApply->isEnabled());
-        t.click(w->AutoDownloadApply);
+        QVERIFY(ui(*w).AutoDownloadApply->isEnabled()); // as the connection left it
+        ui(*w).FunctionsTab->setCurrentIndex(3);
+        QVERIFY(!ui(*w).AutoDownloadApply->isEnabled());
+        t.click(ui(*w).AutoDownloadEnabled);
+        QVERIFY(ui(*w).AutoDownloadApply->isEnabled());
+        t.click(ui(*w).AutoDownloadApply);
         QVERIFY(w->autoDownloadActive());
-        QVERIFY(!w->AutoDownloadApply->isEnabled());
-        QVERIFY(!w->ReadBarCode->isEnabled() && !w->ClearBarcodes->isEnabled());
+        QVERIFY(!ui(*w).AutoDownloadApply->isEnabled());
+        QVERIFY(!ui(*w).ReadBarCode->isEnabled() && !ui(*w).ClearBarcodes->isEnabled());
 
         // CTS on: read and erase although their buttons are off
         w->CtsTimerTick();
-        QCOMPARE(w->CTSState->text(), QStringLiteral("ON"));
+        QCOMPARE(ui(*w).CTSState->text(), QStringLiteral("ON"));
         QCOMPARE(t.protocol().mid(1), (QStringList{"Auto Download aktiviert!", "Reading 2 Barcodes um 14:03:27",
                                                    "Lösche Barcodes im Scanner"}));
-        QCOMPARE(lines(w->BarCodeData).size(), 6);
+        QCOMPARE(lines(ui(*w).BarCodeData).size(), 6);
         QCOMPARE(emu.state(QStringLiteral("barcodes")), 0);
         // erased, the line is off and nothing more happens
         w->CtsTimerTick();
-        QCOMPARE(w->CTSState->text(), QStringLiteral("OFF"));
+        QCOMPARE(ui(*w).CTSState->text(), QStringLiteral("OFF"));
         QCOMPARE(t.protocol().size(), 4);
 
-        t.click(w->AutoDownloadEnabled);
-        t.click(w->AutoDownloadApply);
+        t.click(ui(*w).AutoDownloadEnabled);
+        t.click(ui(*w).AutoDownloadApply);
         QVERIFY(!w->autoDownloadActive());
-        QVERIFY(w->ReadBarCode->isEnabled() && w->ClearBarcodes->isEnabled());
+        QVERIFY(ui(*w).ReadBarCode->isEnabled() && ui(*w).ClearBarcodes->isEnabled());
     }
 
     void deviceInfo_data()
@@ -355,9 +355,9 @@ private Q_SLOTS:
         if (connect)
             t.open();
         SetScanWindow *w = t.window;
-        t.click(w->CS1504InfoRefresh);
-        QCOMPARE((QStringList{w->DeviceIDText->text(), w->Protocoltext->text(), w->SystemStatusText->text(),
-                              w->SWVersionText->text(), w->AsciiModeText->text(), w->RTCModeText->text()}),
+        t.click(ui(*w).CS1504InfoRefresh);
+        QCOMPARE((QStringList{ui(*w).DeviceIDText->text(), ui(*w).Protocoltext->text(), ui(*w).SystemStatusText->text(),
+                              ui(*w).SWVersionText->text(), ui(*w).AsciiModeText->text(), ui(*w).RTCModeText->text()}),
                  boxes);
         QCOMPARE(t.protocol(), protocol);
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         START(emu);
         t.open();
         SetScanWindow *w = t.window;
-        t.click(w->GetTime);
+        t.click(ui(*w).GetTime);
         QCOMPARE(t.protocol().mid(1, 1), QStringList{"CS1504 Lese Zeit: "});
         QVERIFY2(QRegularExpression(QStringLiteral("^3/5/2024 9:7:[3-9]$")).match(t.protocol().last()).hasMatch(),
                  qPrintable(t.protocol().join(" | ")));
@@ -382,21 +382,21 @@ private Q_SLOTS:
             sawModal = date && date->objectName() == QLatin1String("frmSetScanDate");
             if (date) {
                 QCOMPARE(date->windowTitle(), QStringLiteral("Tarvolo - Scannerdatum"));
-                QCOMPARE(date->MonthView1->selectedDate(), FixedNow.date());
-                QCOMPARE(date->DTPicker1->time(), FixedNow.time());
-                date->CancelButton->click();
+                QCOMPARE(ui(*date).MonthView1->selectedDate(), FixedNow.date());
+                QCOMPARE(ui(*date).DTPicker1->time(), FixedNow.time());
+                ui(*date).CancelButton->click();
             }
         });
-        t.click(w->SetTime);
+        t.click(ui(*w).SetTime);
         QVERIFY(sawModal);
         QCOMPARE(emu.state(QStringLiteral("received")), received);
 
         // a date up to 2000 sends 0 as the year byte
         {
             SetScanDateWindow date(t.context, *w);
-            date.MonthView1->setSelectedDate(QDate(1999, 12, 31));
-            date.DTPicker1->setTime(QTime(23, 59, 50));
-            date.OKButton->click();
+            ui(date).MonthView1->setSelectedDate(QDate(1999, 12, 31));
+            ui(date).DTPicker1->setTime(QTime(23, 59, 50));
+            ui(date).OKButton->click();
             QCOMPARE(date.result(), int(QDialog::Accepted));
         }
         QCOMPARE(t.protocol().mid(t.protocol().size() - 2), (QStringList{"Date/Time Set to:", "12/31/2000 23:59:50"}));
@@ -407,10 +407,10 @@ private Q_SLOTS:
         // the system time, with calendar and picker switched off
         {
             SetScanDateWindow date(t.context, *w);
-            date.MonthView1->setSelectedDate(QDate(2030, 1, 1));
-            QTest::mouseClick(date.UseSystemDT, Qt::LeftButton, {}, QPoint(5, date.UseSystemDT->height() / 2));
-            QVERIFY(!date.MonthView1->isEnabled() && !date.DTPicker1->isEnabled());
-            date.OKButton->click();
+            ui(date).MonthView1->setSelectedDate(QDate(2030, 1, 1));
+            QTest::mouseClick(ui(date).UseSystemDT, Qt::LeftButton, {}, QPoint(5, ui(date).UseSystemDT->height() / 2));
+            QVERIFY(!ui(date).MonthView1->isEnabled() && !ui(date).DTPicker1->isEnabled());
+            ui(date).OKButton->click();
         }
         QCOMPARE(t.protocol().last(), QStringLiteral("3/5/2026 14:3:27"));
 
@@ -418,7 +418,7 @@ private Q_SLOTS:
         emu.stop();
         {
             SetScanDateWindow date(t.context, *w);
-            date.OKButton->click();
+            ui(date).OKButton->click();
         }
         QCOMPARE(t.protocol().last(), QStringLiteral("Error: Could not set Date/Time"));
     }
@@ -431,34 +431,34 @@ private Q_SLOTS:
         SetScanWindow *w = t.window;
         t.open();
 
-        w->GetParamNum->setText(QStringLiteral("12abc"));
-        t.click(w->GetParam);
-        QCOMPARE(lines(w->AdvancedText), (QStringList{"Get Param 12", "Wert:  0xAB"}));
+        ui(*w).GetParamNum->setText(QStringLiteral("12abc"));
+        t.click(ui(*w).GetParam);
+        QCOMPARE(lines(ui(*w).AdvancedText), (QStringList{"Get Param 12", "Wert:  0xAB"}));
 
-        w->ParamValue->setText(QStringLiteral("&H1f"));
-        t.click(w->SetParam);
-        QCOMPARE(lines(w->AdvancedText).last(), QStringLiteral("Setze Parameter 12 auf 1F"));
+        ui(*w).ParamValue->setText(QStringLiteral("&H1f"));
+        t.click(ui(*w).SetParam);
+        QCOMPARE(lines(ui(*w).AdvancedText).last(), QStringLiteral("Setze Parameter 12 auf 1F"));
         QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 1);
-        t.click(w->GetParam);
-        QCOMPARE(lines(w->AdvancedText).last(), QStringLiteral("Wert:  0x1F"));
+        t.click(ui(*w).GetParam);
+        QCOMPARE(lines(ui(*w).AdvancedText).last(), QStringLiteral("Wert:  0x1F"));
 
         // an unknown parameter; an empty field reads parameter 0
-        w->GetParamNum->setText(QStringLiteral("300"));
-        t.click(w->GetParam);
+        ui(*w).GetParamNum->setText(QStringLiteral("300"));
+        t.click(ui(*w).GetParam);
         QCOMPARE(t.protocol().last(), QStringLiteral("Fehler: Lesen von Parameter 300"));
-        t.click(w->SetParam);
+        t.click(ui(*w).SetParam);
         QCOMPARE(t.protocol().mid(t.protocol().size() - 2),
                  (QStringList{"Fehler beim Ändern von Parameter 300", "   auf 1F"}));
         QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 2);
-        w->GetParamNum->clear();
-        t.click(w->GetParam);
+        ui(*w).GetParamNum->clear();
+        t.click(ui(*w).GetParam);
         QCOMPARE(t.protocol().last(), QStringLiteral("Fehler: Lesen von Parameter 0"));
 
         // a value that is no byte is not sent and not logged
         const int received = emu.state(QStringLiteral("received"));
-        w->GetParamNum->setText(QStringLiteral("12"));
-        w->ParamValue->setText(QStringLiteral("256"));
-        t.click(w->SetParam);
+        ui(*w).GetParamNum->setText(QStringLiteral("12"));
+        ui(*w).ParamValue->setText(QStringLiteral("256"));
+        t.click(ui(*w).SetParam);
         QVERIFY(t.protocol().last().startsWith(QStringLiteral("Fehler: Parameter Wert 256")));
         QCOMPARE(emu.state(QStringLiteral("received")), received);
         QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 2);
@@ -469,19 +469,19 @@ private Q_SLOTS:
         Tools t;
         SetScanWindow *w = t.window;
         t.driver.csp2SetRetryCount(3);
-        t.click(w->DLLSettingsRefresh);
-        QCOMPARE(w->RetryCount->value(), 3);
-        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("3"));
+        t.click(ui(*w).DLLSettingsRefresh);
+        QCOMPARE(ui(*w).RetryCount->value(), 3);
+        QCOMPARE(ui(*w).DLLRetryCountText->text(), QStringLiteral("3"));
         QCOMPARE(t.protocol().last(), QStringLiteral("Get Retry Count ergab 3"));
 
         // "Standard" sends nothing until "Speichern"
-        t.click(w->DLLSettingsDefault);
-        QCOMPARE(w->DLLRetryCountText->text(), QStringLiteral("5"));
+        t.click(ui(*w).DLLSettingsDefault);
+        QCOMPARE(ui(*w).DLLRetryCountText->text(), QStringLiteral("5"));
         QCOMPARE(t.driver.csp2GetRetryCount(), 3);
-        t.click(w->DLLSettingsApply);
+        t.click(ui(*w).DLLSettingsApply);
         QCOMPARE(t.driver.csp2GetRetryCount(), 5);
         QCOMPARE(t.protocol().last(), QStringLiteral("Setze Retry Zähler auf 5"));
-        QCOMPARE(w->RetryCount->maximum(), Cs1504Driver::MaxRetryCount);
+        QCOMPARE(ui(*w).RetryCount->maximum(), Cs1504Driver::MaxRetryCount);
     }
 
     void deviceButtons_data()
@@ -499,7 +499,7 @@ private Q_SLOTS:
         t.open();
         SetScanWindow *w = t.window;
         t.install.dialogs.answers = {confirm};
-        t.click(w->SetDefaults);
+        t.click(ui(*w).SetDefaults);
         QCOMPARE(t.install.dialogs.shown.size(), 1);
         QCOMPARE(t.install.dialogs.shown[0].title, QStringLiteral("Scanner Werkstzustand Reset"));
         QCOMPARE(t.install.dialogs.shown[0].text,
@@ -509,9 +509,9 @@ private Q_SLOTS:
 
         // switch-off and wake-up write no protocol line
         const int before = t.protocol().size();
-        t.click(w->PowerDown);
+        t.click(ui(*w).PowerDown);
         QCOMPARE(emu.state(QStringLiteral("asleep")), 1);
-        t.click(w->WakeUp);
+        t.click(ui(*w).WakeUp);
         QCOMPARE(t.protocol().size(), before);
     }
 
@@ -529,9 +529,9 @@ private Q_SLOTS:
         QCOMPARE(tools->objectName(), QStringLiteral("frmSetScan"));
         auto *w = qobject_cast<SetScanWindow *>(tools.data());
         QVERIFY(w);
-        w->SelectCOMcb->setCurrentIndex(2);
-        QTest::mouseClick(w->OpenCom, Qt::LeftButton);
-        QVERIFY(w->CTSStateTimer->isActive());
+        ui(*w).SelectCOMcb->setCurrentIndex(2);
+        QTest::mouseClick(ui(*w).OpenCom, Qt::LeftButton);
+        QVERIFY(ui(*w).CTSStateTimer->isActive());
         QTest::keyClick(w, Qt::Key_Escape); // "Speichern" is the cancel button too
         QVERIFY(tools.isNull() || !tools->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -631,20 +631,20 @@ private Q_SLOTS:
                 QTest::mouseClick(ui(main).ClearBarcodes, Qt::LeftButton);
                 t.install.dialogs.clear();
             } else {
-                t.click(t.window->OpenCom);
+                t.click(ui(*t.window).OpenCom);
                 if (how == QLatin1String("reset")) {
                     t.install.dialogs.answers = {true};
-                    t.click(t.window->SetDefaults);
+                    t.click(ui(*t.window).SetDefaults);
                     t.install.dialogs.clear();
                 } else {
-                    t.window->FunctionsTab->setCurrentIndex(3);
-                    t.click(t.window->ClearBarcodes);
+                    ui(*t.window).FunctionsTab->setCurrentIndex(3);
+                    t.click(ui(*t.window).ClearBarcodes);
                 }
             }
         }
         QCOMPARE(emu.state(QStringLiteral("clears")), reading == QLatin1String("new") ? 1 : 0);
         if (databaseAway)
-            QVERIFY2(t.window->Text1->toPlainText().contains(
+            QVERIFY2(ui(*t.window).Text1->toPlainText().contains(
                          QStringLiteral("Lösche Barcodes im Scanner\nNicht gelöscht: Das Löschen kann nicht in der "
                                         "Datenbank vermerkt werden: ")),
                      qPrintable(t.protocol().join(QLatin1Char('|'))));
@@ -688,13 +688,13 @@ private Q_SLOTS:
         START(emu);
         MainWindow main(t.context);
         t.startMain(main);
-        t.window->SelectCOMcb->setCurrentIndex(2);
-        t.click(t.window->OpenCom);
+        ui(*t.window).SelectCOMcb->setCurrentIndex(2);
+        t.click(ui(*t.window).OpenCom);
         QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Verbunden"));
         QCOMPARE(ui(main).SelectCOMcb->currentIndex(), 2);
         QVERIFY(ui(main).CloseCom->isEnabled());
         QCOMPARE(lines(ui(main).Text1).constLast(), QStringLiteral("COM3 geöffnet"));
-        t.click(t.window->CloseCom);
+        t.click(ui(*t.window).CloseCom);
         QCOMPARE(ui(main).tbDeviceState->text(), QStringLiteral("Nicht Verbunden"));
     }
 };

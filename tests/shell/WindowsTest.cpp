@@ -234,17 +234,17 @@ private Q_SLOTS:
         SetScanWindow tools(install.context());
         SetScanDateWindow date(install.context(), tools);
         date.show();
-        auto *month = date.MonthView1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        auto *month = ui(date).MonthView1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
         QVERIFY(month);
         QCOMPARE(month->text(), QStringLiteral("Dezember"));
-        auto *days = date.MonthView1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        auto *days = ui(date).MonthView1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(days);
         QStringList dayNames;
         for (int column = 0; column < days->model()->columnCount(); ++column)
             dayNames << days->model()->index(0, column).data().toString();
         QVERIFY2(dayNames.contains(QStringLiteral("Mo")) || dayNames.contains(QStringLiteral("Mo.")),
                  qPrintable(dayNames.join(QLatin1Char(','))));
-        QCOMPARE(date.DTPicker1->text(), QStringLiteral("08:05:09"));
+        QCOMPARE(ui(date).DTPicker1->text(), QStringLiteral("08:05:09"));
         keepScreenshot(&date, QStringLiteral("scanner-date-window"));
         date.close();
 

@@ -130,15 +130,15 @@ SetScanWindow::SetScanWindow(AppContext &context, QWidget *parent)
 
     // loading
     m_context.scanner.csp2SetDebugMode(1);
-    Status->clear();
-    Text1->clear();
+    m_statusBox->clear();
+    m_protocol->clear();
     m_connected = false;
     UpdateMainFormCtrls();
-    CloseCom->setEnabled(false);
-    FunctionsTab->setCurrentIndex(0);
+    m_closePortButton->setEnabled(false);
+    m_tabs->setCurrentIndex(0);
     m_lastTab = 0;
     m_autoDownload = false;
-    dllVersionTb->setText(m_context.scanner.csp2GetDllVersion().left(30));
+    m_libraryVersion->setText(m_context.scanner.csp2GetDllVersion().left(30));
     LoadComPortList();
 }
 
@@ -149,7 +149,7 @@ void SetScanWindow::buildUi()
     auto *root = new QVBoxLayout(this);
 
     const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Scanner-Tools"), helpTopic);
-    imgHelp = header.help;
+    m_helpPicture = header.help;
     root->addLayout(header.layout);
 
     auto *body = new QHBoxLayout;
@@ -157,23 +157,23 @@ void SetScanWindow::buildUi()
     body->addLayout(buildConnectionArea(), 2);
 
     // right: the tabs
-    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
-    body->addWidget(FunctionsTab, 3);
-    FunctionsTab->addTab(buildBasicTab(), QStringLiteral("Basis"));
-    FunctionsTab->addTab(buildExpertTab(), QStringLiteral("Experte"));
-    FunctionsTab->addTab(buildDllTab(), QStringLiteral("DLL Einstellungen"));
-    FunctionsTab->addTab(buildBarcodeTab(), QStringLiteral("Barcodes lesen"));
-    FunctionsTab->addTab(buildDeviceInfoTab(), QStringLiteral("Geräte-Info"));
+    m_tabs = named(new QTabWidget(this), "FunctionsTab");
+    body->addWidget(m_tabs, 3);
+    m_tabs->addTab(buildBasicTab(), QStringLiteral("Basis"));
+    m_tabs->addTab(buildExpertTab(), QStringLiteral("Experte"));
+    m_tabs->addTab(buildDllTab(), QStringLiteral("DLL Einstellungen"));
+    m_tabs->addTab(buildBarcodeTab(), QStringLiteral("Barcodes lesen"));
+    m_tabs->addTab(buildDeviceInfoTab(), QStringLiteral("Geräte-Info"));
 
-    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
-    cmdOK->setDefault(true);
+    m_okButton = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    m_okButton->setDefault(true);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(cmdOK);
+    bottom->addWidget(m_okButton);
     root->addLayout(bottom);
 
-    CTSStateTimer = named(new QTimer(this), "CTSStateTimer");
-    CTSStateTimer->setInterval(1000);
+    m_ctsTimer = named(new QTimer(this), "CTSStateTimer");
+    m_ctsTimer->setInterval(1000);
 
     connectControls();
     resize(860, 560);
@@ -185,37 +185,37 @@ QLayout *SetScanWindow::buildConnectionArea()
     auto *left = new QVBoxLayout;
     auto *frameCom = named(new QGroupBox(QStringLiteral("Kommunikation"), this), "frameKommunikation");
     auto *com = new QGridLayout(frameCom);
-    SelectedComPort = named(new QLabel(QStringLiteral("Communications"), frameCom), "SelectedComPort");
-    SelectCOMcb = named(new QComboBox(frameCom), "SelectCOMcb");
-    OpenCom = named(new QPushButton(QStringLiteral("Öffne COM"), frameCom), "OpenCom");
-    CloseCom = named(new QPushButton(QStringLiteral("Beende COM"), frameCom), "CloseCom");
-    SelectedComPort->setBuddy(SelectCOMcb);
-    com->addWidget(SelectedComPort, 0, 0, 1, 2);
-    com->addWidget(SelectCOMcb, 1, 0, 1, 2);
-    com->addWidget(OpenCom, 2, 0);
-    com->addWidget(CloseCom, 2, 1);
+    m_portLabel = named(new QLabel(QStringLiteral("Communications"), frameCom), "SelectedComPort");
+    m_portBox = named(new QComboBox(frameCom), "SelectCOMcb");
+    m_openPortButton = named(new QPushButton(QStringLiteral("Öffne COM"), frameCom), "OpenCom");
+    m_closePortButton = named(new QPushButton(QStringLiteral("Beende COM"), frameCom), "CloseCom");
+    m_portLabel->setBuddy(m_portBox);
+    com->addWidget(m_portLabel, 0, 0, 1, 2);
+    com->addWidget(m_portBox, 1, 0, 1, 2);
+    com->addWidget(m_openPortButton, 2, 0);
+    com->addWidget(m_closePortButton, 2, 1);
     left->addWidget(frameCom);
 
     auto *states = new QFormLayout;
-    tbDeviceState = readOnlyBox(this, "tbDeviceState");
-    Status = readOnlyBox(this, "Status");
-    CTSState = readOnlyBox(this, "CTSState");
-    dllVersionTb = readOnlyBox(this, "dllVersionTb");
-    states->addRow(buddyLabel(QStringLiteral("Status"), tbDeviceState, this), tbDeviceState);
-    states->addRow(buddyLabel(QStringLiteral("Status"), Status, this), Status);
-    states->addRow(buddyLabel(QStringLiteral("CTS"), CTSState, this), CTSState);
-    states->addRow(buddyLabel(QStringLiteral("dll Version"), dllVersionTb, this), dllVersionTb);
+    m_deviceState = readOnlyBox(this, "tbDeviceState");
+    m_statusBox = readOnlyBox(this, "Status");
+    m_ctsState = readOnlyBox(this, "CTSState");
+    m_libraryVersion = readOnlyBox(this, "dllVersionTb");
+    states->addRow(buddyLabel(QStringLiteral("Status"), m_deviceState, this), m_deviceState);
+    states->addRow(buddyLabel(QStringLiteral("Status"), m_statusBox, this), m_statusBox);
+    states->addRow(buddyLabel(QStringLiteral("CTS"), m_ctsState, this), m_ctsState);
+    states->addRow(buddyLabel(QStringLiteral("dll Version"), m_libraryVersion, this), m_libraryVersion);
     left->addLayout(states);
 
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setReadOnly(true);
+    m_protocol = named(new QPlainTextEdit(this), "Text1");
+    m_protocol->setReadOnly(true);
     // every line whole: a long one wraps at a word instead of running off the right
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    left->addWidget(buddyLabel(QStringLiteral("Logdatei"), Text1, this));
-    left->addWidget(Text1, 1);
+    m_protocol->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_protocol->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_protocol->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_protocol->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left->addWidget(buddyLabel(QStringLiteral("Logdatei"), m_protocol, this));
+    left->addWidget(m_protocol, 1);
 
     return left;
 }
@@ -223,7 +223,7 @@ QLayout *SetScanWindow::buildConnectionArea()
 // Clock, power and factory reset.
 QWidget *SetScanWindow::buildBasicTab()
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
     auto *warning = new QLabel(
         QStringLiteral("Ändern Sie diese Einstellungen nur auf Anweisung eines Mitarbeiters von Symbol Inc. "
@@ -232,12 +232,12 @@ QWidget *SetScanWindow::buildBasicTab()
         page);
     warning->setWordWrap(true);
     layout->addWidget(warning);
-    SetTime = named(new QPushButton(QStringLiteral("Zeit einstellen"), page), "SetTime");
-    GetTime = named(new QPushButton(QStringLiteral("Zeit auslesen"), page), "GetTime");
-    PowerDown = named(new QPushButton(QStringLiteral("Ausschalten"), page), "PowerDown");
-    WakeUp = named(new QPushButton(QStringLiteral("Aufwachen"), page), "WakeUp");
-    SetDefaults = named(new QPushButton(QStringLiteral("Werks-Reset"), page), "SetDefaults");
-    for (QPushButton *button : {SetTime, GetTime, PowerDown, WakeUp, SetDefaults})
+    m_setClockButton = named(new QPushButton(QStringLiteral("Zeit einstellen"), page), "SetTime");
+    m_readClockButton = named(new QPushButton(QStringLiteral("Zeit auslesen"), page), "GetTime");
+    m_powerDownButton = named(new QPushButton(QStringLiteral("Ausschalten"), page), "PowerDown");
+    m_wakeUpButton = named(new QPushButton(QStringLiteral("Aufwachen"), page), "WakeUp");
+    m_factoryResetButton = named(new QPushButton(QStringLiteral("Werks-Reset"), page), "SetDefaults");
+    for (QPushButton *button : {m_setClockButton, m_readClockButton, m_powerDownButton, m_wakeUpButton, m_factoryResetButton})
         layout->addWidget(button);
     layout->addStretch(1);
     return page;
@@ -246,23 +246,23 @@ QWidget *SetScanWindow::buildBasicTab()
 // The expert protocol and reading and writing one parameter.
 QWidget *SetScanWindow::buildExpertTab()
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
-    AdvancedText = named(new QPlainTextEdit(page), "AdvancedText");
-    AdvancedText->setAccessibleName(QStringLiteral("Experten-Protokoll"));
-    layout->addWidget(AdvancedText, 1);
+    m_expertLog = named(new QPlainTextEdit(page), "AdvancedText");
+    m_expertLog->setAccessibleName(QStringLiteral("Experten-Protokoll"));
+    layout->addWidget(m_expertLog, 1);
     auto *frame = named(new QGroupBox(QStringLiteral("Get/Set Parameter"), page), "frameParameter");
     auto *grid = new QGridLayout(frame);
-    GetParamNum = named(new QLineEdit(frame), "GetParamNum");
-    GetParam = named(new QPushButton(QStringLiteral("Lesen"), frame), "GetParam");
-    ParamValue = named(new QLineEdit(frame), "ParamValue");
-    SetParam = named(new QPushButton(QStringLiteral("Speichern"), frame), "SetParam");
-    grid->addWidget(buddyLabel(QStringLiteral("Parameter Nummer"), GetParamNum, frame), 0, 0);
-    grid->addWidget(GetParamNum, 0, 1);
-    grid->addWidget(GetParam, 0, 2);
-    grid->addWidget(buddyLabel(QStringLiteral("Parameter Wert"), ParamValue, frame), 1, 0);
-    grid->addWidget(ParamValue, 1, 1);
-    grid->addWidget(SetParam, 1, 2);
+    m_parameterNumber = named(new QLineEdit(frame), "GetParamNum");
+    m_readParameterButton = named(new QPushButton(QStringLiteral("Lesen"), frame), "GetParam");
+    m_parameterValue = named(new QLineEdit(frame), "ParamValue");
+    m_writeParameterButton = named(new QPushButton(QStringLiteral("Speichern"), frame), "SetParam");
+    grid->addWidget(buddyLabel(QStringLiteral("Parameter Nummer"), m_parameterNumber, frame), 0, 0);
+    grid->addWidget(m_parameterNumber, 0, 1);
+    grid->addWidget(m_readParameterButton, 0, 2);
+    grid->addWidget(buddyLabel(QStringLiteral("Parameter Wert"), m_parameterValue, frame), 1, 0);
+    grid->addWidget(m_parameterValue, 1, 1);
+    grid->addWidget(m_writeParameterButton, 1, 2);
     layout->addWidget(frame);
     return page;
 }
@@ -270,31 +270,31 @@ QWidget *SetScanWindow::buildExpertTab()
 // How often the driver repeats a failed exchange.
 QWidget *SetScanWindow::buildDllTab()
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
     auto *row = new QHBoxLayout;
-    DLLRetryCountText = readOnlyBox(page, "DLLRetryCountText");
-    DLLRetryCountText->setText(QStringLiteral("0"));
-    DLLRetryCountText->setMaximumWidth(60);
-    RetryCount = named(new QSpinBox(page), "RetryCount");
+    m_retryCountShown = readOnlyBox(page, "DLLRetryCountText");
+    m_retryCountShown->setText(QStringLiteral("0"));
+    m_retryCountShown->setMaximumWidth(60);
+    m_retryCount = named(new QSpinBox(page), "RetryCount");
     // the driver repeats a failed exchange at most this often
-    RetryCount->setRange(0, Cs1504Driver::MaxRetryCount);
-    RetryCount->setValue(0);
-    RetryCount->setAccessibleName(QStringLiteral("Wiederholungs-Zähler"));
-    connect(RetryCount, &QSpinBox::valueChanged, this,
-            [this](int value) { DLLRetryCountText->setText(QString::number(value)); });
-    row->addWidget(buddyLabel(QStringLiteral("Wiederholungs-Zähler"), DLLRetryCountText, page));
-    row->addWidget(DLLRetryCountText);
-    row->addWidget(RetryCount);
+    m_retryCount->setRange(0, Cs1504Driver::MaxRetryCount);
+    m_retryCount->setValue(0);
+    m_retryCount->setAccessibleName(QStringLiteral("Wiederholungs-Zähler"));
+    connect(m_retryCount, &QSpinBox::valueChanged, this,
+            [this](int value) { m_retryCountShown->setText(QString::number(value)); });
+    row->addWidget(buddyLabel(QStringLiteral("Wiederholungs-Zähler"), m_retryCountShown, page));
+    row->addWidget(m_retryCountShown);
+    row->addWidget(m_retryCount);
     row->addStretch(1);
     layout->addLayout(row);
     auto *buttons = new QHBoxLayout;
-    DLLSettingsDefault = named(new QPushButton(QStringLiteral("Standard"), page), "DLLSettingsDefault");
-    DLLSettingsApply = named(new QPushButton(QStringLiteral("Speichern"), page), "DLLSettingsApply");
-    DLLSettingsRefresh = named(new QPushButton(QStringLiteral("Lesen"), page), "DLLSettingsRefresh");
-    buttons->addWidget(DLLSettingsDefault);
-    buttons->addWidget(DLLSettingsApply);
-    buttons->addWidget(DLLSettingsRefresh);
+    m_retryDefaultButton = named(new QPushButton(QStringLiteral("Standard"), page), "DLLSettingsDefault");
+    m_retryApplyButton = named(new QPushButton(QStringLiteral("Speichern"), page), "DLLSettingsApply");
+    m_retryRefreshButton = named(new QPushButton(QStringLiteral("Lesen"), page), "DLLSettingsRefresh");
+    buttons->addWidget(m_retryDefaultButton);
+    buttons->addWidget(m_retryApplyButton);
+    buttons->addWidget(m_retryRefreshButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     layout->addStretch(1);
@@ -304,33 +304,33 @@ QWidget *SetScanWindow::buildDllTab()
 // Reading and erasing the memory, and the automatic download.
 QWidget *SetScanWindow::buildBarcodeTab()
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *layout = new QHBoxLayout(page);
-    BarCodeData = named(new QPlainTextEdit(page), "BarCodeData");
-    BarCodeData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    BarCodeData->setAccessibleName(QStringLiteral("Barcodes"));
-    layout->addWidget(BarCodeData, 1);
+    m_barcodes = named(new QPlainTextEdit(page), "BarCodeData");
+    m_barcodes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_barcodes->setAccessibleName(QStringLiteral("Barcodes"));
+    layout->addWidget(m_barcodes, 1);
     auto *side = new QVBoxLayout;
     layout->addLayout(side);
     auto *codes = named(new QGroupBox(QStringLiteral("Barcodes"), page), "frameBarcodes");
     auto *codesLayout = new QVBoxLayout(codes);
-    ReadBarCode = named(new QPushButton(QStringLiteral("Lese Speicher"), codes), "ReadBarCode");
-    ClearBarcodes = named(new QPushButton(QStringLiteral("Lösche Speicher"), codes), "ClearBarcodes");
-    codesLayout->addWidget(ReadBarCode);
-    codesLayout->addWidget(ClearBarcodes);
+    m_readMemoryButton = named(new QPushButton(QStringLiteral("Lese Speicher"), codes), "ReadBarCode");
+    m_eraseMemoryButton = named(new QPushButton(QStringLiteral("Lösche Speicher"), codes), "ClearBarcodes");
+    codesLayout->addWidget(m_readMemoryButton);
+    codesLayout->addWidget(m_eraseMemoryButton);
     auto *display = named(new QGroupBox(QStringLiteral("Anzeige"), page), "frameAnzeige");
     auto *displayLayout = new QVBoxLayout(display);
-    ClearDisplay = named(new QPushButton(QStringLiteral("Lösche Anzeige"), display), "ClearDisplay");
-    displayLayout->addWidget(ClearDisplay);
+    m_clearBarcodesButton = named(new QPushButton(QStringLiteral("Lösche Anzeige"), display), "ClearDisplay");
+    displayLayout->addWidget(m_clearBarcodesButton);
     auto *automatic = named(new QGroupBox(QStringLiteral("Auto Barcode Download"), page), "frameAutoDownload");
     auto *autoLayout = new QVBoxLayout(automatic);
-    AutoDownloadEnabled = named(new QCheckBox(QStringLiteral("Aktiv"), automatic), "AutoDownloadEnabled");
-    autoLayout->addWidget(AutoDownloadEnabled);
-    AutoDownloadApply = named(new QPushButton(QStringLiteral("Anwenden"), page), "AutoDownloadApply");
+    m_autoDownloadCheck = named(new QCheckBox(QStringLiteral("Aktiv"), automatic), "AutoDownloadEnabled");
+    autoLayout->addWidget(m_autoDownloadCheck);
+    m_autoDownloadApplyButton = named(new QPushButton(QStringLiteral("Anwenden"), page), "AutoDownloadApply");
     side->addWidget(codes);
     side->addWidget(display);
     side->addWidget(automatic);
-    side->addWidget(AutoDownloadApply);
+    side->addWidget(m_autoDownloadApplyButton);
     side->addStretch(1);
     return page;
 }
@@ -338,85 +338,85 @@ QWidget *SetScanWindow::buildBarcodeTab()
 // What the scanner tells about itself.
 QWidget *SetScanWindow::buildDeviceInfoTab()
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
-    DeviceIDText = readOnlyBox(page, "DeviceIDText");
-    Protocoltext = readOnlyBox(page, "Protocoltext");
-    SystemStatusText = readOnlyBox(page, "SystemStatusText");
-    SWVersionText = readOnlyBox(page, "SWVersionText");
-    AsciiModeText = readOnlyBox(page, "AsciiModeText");
-    RTCModeText = readOnlyBox(page, "RTCModeText");
-    form->addRow(buddyLabel(QStringLiteral("Geräte ID (Hex)"), DeviceIDText, page), DeviceIDText);
-    form->addRow(buddyLabel(QStringLiteral("Protokoll Version"), Protocoltext, page), Protocoltext);
-    form->addRow(buddyLabel(QStringLiteral("System Status"), SystemStatusText, page), SystemStatusText);
-    form->addRow(buddyLabel(QStringLiteral("Firmware Version"), SWVersionText, page), SWVersionText);
-    form->addRow(buddyLabel(QStringLiteral("ASCII Mode"), AsciiModeText, page), AsciiModeText);
-    form->addRow(buddyLabel(QStringLiteral("RTC Mode"), RTCModeText, page), RTCModeText);
+    m_deviceId = readOnlyBox(page, "DeviceIDText");
+    m_protocolVersion = readOnlyBox(page, "Protocoltext");
+    m_systemStatus = readOnlyBox(page, "SystemStatusText");
+    m_softwareVersion = readOnlyBox(page, "SWVersionText");
+    m_asciiMode = readOnlyBox(page, "AsciiModeText");
+    m_clockMode = readOnlyBox(page, "RTCModeText");
+    form->addRow(buddyLabel(QStringLiteral("Geräte ID (Hex)"), m_deviceId, page), m_deviceId);
+    form->addRow(buddyLabel(QStringLiteral("Protokoll Version"), m_protocolVersion, page), m_protocolVersion);
+    form->addRow(buddyLabel(QStringLiteral("System Status"), m_systemStatus, page), m_systemStatus);
+    form->addRow(buddyLabel(QStringLiteral("Firmware Version"), m_softwareVersion, page), m_softwareVersion);
+    form->addRow(buddyLabel(QStringLiteral("ASCII Mode"), m_asciiMode, page), m_asciiMode);
+    form->addRow(buddyLabel(QStringLiteral("RTC Mode"), m_clockMode, page), m_clockMode);
     layout->addLayout(form);
-    CS1504InfoRefresh = named(new QPushButton(QStringLiteral("Neu laden"), page), "CS1504InfoRefresh");
-    layout->addWidget(CS1504InfoRefresh, 0, Qt::AlignLeft);
+    m_deviceInfoRefreshButton = named(new QPushButton(QStringLiteral("Neu laden"), page), "CS1504InfoRefresh");
+    layout->addWidget(m_deviceInfoRefreshButton, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return page;
 }
 
 void SetScanWindow::connectControls()
 {
-    connect(OpenCom, &QPushButton::clicked, this, &SetScanWindow::OpenComPort);
-    connect(CloseCom, &QPushButton::clicked, this, &SetScanWindow::CloseComPort);
-    connect(CTSStateTimer, &QTimer::timeout, this, &SetScanWindow::CtsTimerTick);
-    connect(ReadBarCode, &QPushButton::clicked, this, &SetScanWindow::ReadMemory);
-    connect(ClearBarcodes, &QPushButton::clicked, this, &SetScanWindow::EraseMemory);
-    connect(ClearDisplay, &QPushButton::clicked, BarCodeData, &QPlainTextEdit::clear);
-    connect(AutoDownloadEnabled, &QCheckBox::clicked, this, &SetScanWindow::applyAutoDownloadRule);
-    connect(AutoDownloadApply, &QPushButton::clicked, this, &SetScanWindow::applyAutoDownload);
-    connect(FunctionsTab, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(m_openPortButton, &QPushButton::clicked, this, &SetScanWindow::OpenComPort);
+    connect(m_closePortButton, &QPushButton::clicked, this, &SetScanWindow::CloseComPort);
+    connect(m_ctsTimer, &QTimer::timeout, this, &SetScanWindow::CtsTimerTick);
+    connect(m_readMemoryButton, &QPushButton::clicked, this, &SetScanWindow::ReadMemory);
+    connect(m_eraseMemoryButton, &QPushButton::clicked, this, &SetScanWindow::EraseMemory);
+    connect(m_clearBarcodesButton, &QPushButton::clicked, m_barcodes, &QPlainTextEdit::clear);
+    connect(m_autoDownloadCheck, &QCheckBox::clicked, this, &SetScanWindow::applyAutoDownloadRule);
+    connect(m_autoDownloadApplyButton, &QPushButton::clicked, this, &SetScanWindow::applyAutoDownload);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 3 && m_lastTab != 3)
             applyAutoDownloadRule();
         m_lastTab = index;
     });
-    connect(CS1504InfoRefresh, &QPushButton::clicked, this, &SetScanWindow::RefreshDeviceInfo);
-    connect(SetTime, &QPushButton::clicked, this, [this] {
+    connect(m_deviceInfoRefreshButton, &QPushButton::clicked, this, &SetScanWindow::RefreshDeviceInfo);
+    connect(m_setClockButton, &QPushButton::clicked, this, [this] {
         SetScanDateWindow dateWindow(m_context, *this);
         dateWindow.exec();
     });
-    connect(GetTime, &QPushButton::clicked, this, &SetScanWindow::ReadClock);
-    connect(WakeUp, &QPushButton::clicked, this, [this] { m_context.scanner.csp2WakeUp(); });
-    connect(PowerDown, &QPushButton::clicked, this, [this] { m_context.scanner.csp2PowerDown(); });
-    connect(SetDefaults, &QPushButton::clicked, this, &SetScanWindow::FactoryReset);
-    connect(GetParam, &QPushButton::clicked, this, &SetScanWindow::ReadParameter);
-    connect(SetParam, &QPushButton::clicked, this, &SetScanWindow::WriteParameter);
-    connect(DLLSettingsRefresh, &QPushButton::clicked, this, &SetScanWindow::ReadRetryCount);
-    connect(DLLSettingsApply, &QPushButton::clicked, this, &SetScanWindow::WriteRetryCount);
-    connect(DLLSettingsDefault, &QPushButton::clicked, this, [this] { RetryCount->setValue(5); });
-    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_readClockButton, &QPushButton::clicked, this, &SetScanWindow::ReadClock);
+    connect(m_wakeUpButton, &QPushButton::clicked, this, [this] { m_context.scanner.csp2WakeUp(); });
+    connect(m_powerDownButton, &QPushButton::clicked, this, [this] { m_context.scanner.csp2PowerDown(); });
+    connect(m_factoryResetButton, &QPushButton::clicked, this, &SetScanWindow::FactoryReset);
+    connect(m_readParameterButton, &QPushButton::clicked, this, &SetScanWindow::ReadParameter);
+    connect(m_writeParameterButton, &QPushButton::clicked, this, &SetScanWindow::WriteParameter);
+    connect(m_retryRefreshButton, &QPushButton::clicked, this, &SetScanWindow::ReadRetryCount);
+    connect(m_retryApplyButton, &QPushButton::clicked, this, &SetScanWindow::WriteRetryCount);
+    connect(m_retryDefaultButton, &QPushButton::clicked, this, [this] { m_retryCount->setValue(5); });
+    connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void SetScanWindow::WriteToLog(const QString &text) { AppendLine(Text1, text); }
+void SetScanWindow::WriteToLog(const QString &text) { AppendLine(m_protocol, text); }
 
-void SetScanWindow::DisplayInBCWindow(const QString &text) { AppendLine(BarCodeData, text); }
+void SetScanWindow::DisplayInBCWindow(const QString &text) { AppendLine(m_barcodes, text); }
 
-void SetScanWindow::WriteToAdvance(const QString &text) { AppendLine(AdvancedText, text); }
+void SetScanWindow::WriteToAdvance(const QString &text) { AppendLine(m_expertLog, text); }
 
 void SetScanWindow::UpdateMainFormCtrls()
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{GetTime, SetTime, SetDefaults, PowerDown, WakeUp,
-                                                             ReadBarCode, AutoDownloadEnabled, AutoDownloadApply})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_readClockButton, m_setClockButton, m_factoryResetButton, m_powerDownButton, m_wakeUpButton,
+                                                             m_readMemoryButton, m_autoDownloadCheck, m_autoDownloadApplyButton})
         control->setEnabled(m_connected);
-    tbDeviceState->setText(m_connected ? QStringLiteral("Verbunden") : QStringLiteral("Nicht verbunden"));
+    m_deviceState->setText(m_connected ? QStringLiteral("Verbunden") : QStringLiteral("Nicht verbunden"));
 }
 
 void SetScanWindow::LoadComPortList()
 {
-    SelectCOMcb->clear();
+    m_portBox->clear();
     for (int port = 1; port <= 16; ++port)
-        SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
-    SelectCOMcb->setCurrentIndex(0);
+        m_portBox->addItem(QStringLiteral("COM%1").arg(port));
+    m_portBox->setCurrentIndex(0);
     try {
         DbConnection db(m_context.GetConnectionString());
         if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
             if (const std::optional<int> port = settings->port())
-                SelectCOMcb->setCurrentIndex(*port - 1);
+                m_portBox->setCurrentIndex(*port - 1);
         }
     } catch (const DbError &e) {
         WriteToLog(QStringLiteral("Der gespeicherte COM-Port konnte nicht gelesen werden: %1").arg(e.message()));
@@ -425,17 +425,17 @@ void SetScanWindow::LoadComPortList()
 
 void SetScanWindow::OpenComPort()
 {
-    const int port = SelectCOMcb->currentIndex();
+    const int port = m_portBox->currentIndex();
     if (m_context.scanner.csp2Init(port) != 0) {
         WriteToLog(QStringLiteral("Fehler beim Öffnen von COM%1").arg(port + 1));
     } else {
         WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
-        OpenCom->setEnabled(false);
-        SelectCOMcb->setEnabled(false);
-        CloseCom->setEnabled(true);
+        m_openPortButton->setEnabled(false);
+        m_portBox->setEnabled(false);
+        m_closePortButton->setEnabled(true);
         m_connected = true;
     }
-    CTSStateTimer->start();
+    m_ctsTimer->start();
     UpdateMainFormCtrls();
 }
 
@@ -443,11 +443,11 @@ void SetScanWindow::CloseComPort()
 {
     m_context.scanner.csp2Restore();
     m_connected = false;
-    CloseCom->setEnabled(false);
-    OpenCom->setEnabled(true);
-    SelectCOMcb->setEnabled(true);
+    m_closePortButton->setEnabled(false);
+    m_openPortButton->setEnabled(true);
+    m_portBox->setEnabled(true);
     UpdateMainFormCtrls();
-    CTSStateTimer->stop();
+    m_ctsTimer->stop();
     WriteToLog(QStringLiteral("COM Port Geschlossen"));
 }
 
@@ -457,19 +457,19 @@ void SetScanWindow::CtsTimerTick()
     if (m_busy)
         return;
     if (!m_connected) {
-        CTSState->setText(QStringLiteral("Fehler"));
+        m_ctsState->setText(QStringLiteral("Fehler"));
         return;
     }
     const int cts = m_context.scanner.csp2GetCTS();
     if (cts == 0) {
-        CTSState->setText(QStringLiteral("OFF"));
+        m_ctsState->setText(QStringLiteral("OFF"));
         return;
     }
     if (cts != 1) {
-        CTSState->setText(QStringLiteral("Fehler"));
+        m_ctsState->setText(QStringLiteral("Fehler"));
         return;
     }
-    CTSState->setText(QStringLiteral("ON"));
+    m_ctsState->setText(QStringLiteral("ON"));
     if (!m_autoDownload)
         return;
     m_busy = true;
@@ -483,14 +483,14 @@ void SetScanWindow::CtsTimerTick()
 
 void SetScanWindow::applyAutoDownloadRule()
 {
-    AutoDownloadApply->setEnabled(AutoDownloadEnabled->isChecked() != m_autoDownload);
+    m_autoDownloadApplyButton->setEnabled(m_autoDownloadCheck->isChecked() != m_autoDownload);
 }
 
 void SetScanWindow::applyAutoDownload()
 {
-    m_autoDownload = AutoDownloadEnabled->isChecked();
-    ReadBarCode->setEnabled(!m_autoDownload);
-    ClearBarcodes->setEnabled(!m_autoDownload);
+    m_autoDownload = m_autoDownloadCheck->isChecked();
+    m_readMemoryButton->setEnabled(!m_autoDownload);
+    m_eraseMemoryButton->setEnabled(!m_autoDownload);
     applyAutoDownloadRule();
 }
 
@@ -550,7 +550,7 @@ void SetScanWindow::RefreshDeviceInfo()
     QByteArray id(20, '\0');
     const int n = scanner.csp2GetDeviceId(id, 10);
     if (n < 1) {
-        fail(DeviceIDText, QStringLiteral("Fehler: Device-ID lesen"), QStringLiteral("0x??????????"));
+        fail(m_deviceId, QStringLiteral("Fehler: Device-ID lesen"), QStringLiteral("0x??????????"));
     } else {
         // the identifier and the buffer byte behind it
         if (id.size() < n + 1)
@@ -558,38 +558,38 @@ void SetScanWindow::RefreshDeviceInfo()
         QString digits;
         for (int i = 0; i <= n; ++i)
             digits += hex(quint8(id.at(i)));
-        DeviceIDText->setText(QStringLiteral("0x") + digits);
+        m_deviceId->setText(QStringLiteral("0x") + digits);
     }
 
     const int protocol = scanner.csp2GetProtocol();
     if (protocol < 0)
-        fail(Protocoltext, QStringLiteral("Fehler: Protokollversion lesen"), QStringLiteral("0x??"));
+        fail(m_protocolVersion, QStringLiteral("Fehler: Protokollversion lesen"), QStringLiteral("0x??"));
     else
-        Protocoltext->setText(QStringLiteral("0x") + hex(protocol));
+        m_protocolVersion->setText(QStringLiteral("0x") + hex(protocol));
 
     const int status = scanner.csp2GetSystemStatus();
     if (status < 0)
-        fail(SystemStatusText, QStringLiteral("Fehler: Systemstatus lesen"), QStringLiteral("0x????"));
+        fail(m_systemStatus, QStringLiteral("Fehler: Systemstatus lesen"), QStringLiteral("0x????"));
     else
-        SystemStatusText->setText(QStringLiteral("0x") + hex(status));
+        m_systemStatus->setText(QStringLiteral("0x") + hex(status));
 
     const QString firmware = scanner.csp2GetSwVersion().left(10);
     if (firmware.isEmpty())
-        fail(SWVersionText, QStringLiteral("Fehler: Firmwareversion lesen"), QStringLiteral("????????"));
+        fail(m_softwareVersion, QStringLiteral("Fehler: Firmwareversion lesen"), QStringLiteral("????????"));
     else
-        SWVersionText->setText(firmware);
+        m_softwareVersion->setText(firmware);
 
     const int ascii = scanner.csp2GetASCIIMode();
     if (ascii < 0)
-        fail(AsciiModeText, QStringLiteral("Fehler: ASCII Modus lesen"), QStringLiteral("0x????"));
+        fail(m_asciiMode, QStringLiteral("Fehler: ASCII Modus lesen"), QStringLiteral("0x????"));
     else
-        AsciiModeText->setText(QStringLiteral("0x") + hex(ascii));
+        m_asciiMode->setText(QStringLiteral("0x") + hex(ascii));
 
     const int rtc = scanner.csp2GetRTCMode();
     if (rtc < 0)
-        fail(RTCModeText, QStringLiteral("Fehler: RTC Modus lesen"), QStringLiteral("0x????"));
+        fail(m_clockMode, QStringLiteral("Fehler: RTC Modus lesen"), QStringLiteral("0x????"));
     else
-        RTCModeText->setText(QStringLiteral("0x") + hex(rtc));
+        m_clockMode->setText(QStringLiteral("0x") + hex(rtc));
 }
 
 void SetScanWindow::ReadClock()
@@ -620,7 +620,7 @@ void SetScanWindow::ReadParameter()
 {
     ScannerDriver &scanner = m_context.scanner;
     scanner.csp2WakeUp();
-    const qint64 number = LeadingNumber(GetParamNum->text());
+    const qint64 number = LeadingNumber(m_parameterNumber->text());
     const int parameter = int(qBound(qint64(INT_MIN), number, qint64(INT_MAX)));
     m_paramBuffer = QByteArray(1024, '\0');
     QByteArray value;
@@ -635,8 +635,8 @@ void SetScanWindow::ReadParameter()
 
 void SetScanWindow::WriteParameter()
 {
-    const qint64 number = LeadingNumber(GetParamNum->text());
-    const qint64 value = LeadingNumber(ParamValue->text());
+    const qint64 number = LeadingNumber(m_parameterNumber->text());
+    const qint64 value = LeadingNumber(m_parameterValue->text());
     // one byte goes to the scanner; anything else is not sent at all
     if (value < 0 || value > 255) {
         WriteToLog(QStringLiteral("Fehler: Parameter Wert %1 liegt nicht zwischen 0 und 255; nichts gesendet")
@@ -660,13 +660,13 @@ void SetScanWindow::WriteParameter()
 void SetScanWindow::ReadRetryCount()
 {
     const int count = m_context.scanner.csp2GetRetryCount();
-    RetryCount->setValue(count);
+    m_retryCount->setValue(count);
     WriteToLog(QStringLiteral("Get Retry Count ergab %1").arg(count));
 }
 
 void SetScanWindow::WriteRetryCount()
 {
-    const int count = RetryCount->value();
+    const int count = m_retryCount->value();
     if (m_context.scanner.csp2SetRetryCount(count) != 0)
         WriteToLog(QStringLiteral("Fehler: Setzen des DLL Retry Zählers"));
     else
@@ -682,7 +682,7 @@ void SetScanWindow::logEvent(const QString &remark)
 
 void SetScanWindow::closeEvent(QCloseEvent *event)
 {
-    CTSStateTimer->stop();
+    m_ctsTimer->stop();
     // The port the main window may have held is released as well; the main
     // window hears of it from the driver.
     m_context.scanner.csp2Restore();
@@ -697,11 +697,11 @@ void SetScanWindow::keyPressEvent(QKeyEvent *event)
     // button presses that button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         auto *focused = qobject_cast<QPushButton *>(focusWidget());
-        (focused ? focused : cmdOK)->click();
+        (focused ? focused : m_okButton)->click();
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        cmdOK->click();
+        m_okButton->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -714,33 +714,33 @@ SetScanDateWindow::SetScanDateWindow(AppContext &context, SetScanWindow &tools)
     setWindowTitle(QStringLiteral("Tarvolo - Scannerdatum"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    MonthView1 = named(new QCalendarWidget(this), "MonthView1");
+    m_calendar = named(new QCalendarWidget(this), "MonthView1");
     // the scanner keeps the year as one byte after 2000
-    MonthView1->setDateRange(QDate(1900, 1, 1), QDate(2255, 12, 31));
-    MonthView1->setAccessibleName(QStringLiteral("Datum"));
-    DTPicker1 = named(new QTimeEdit(this), "DTPicker1");
-    DTPicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    DTPicker1->setAccessibleName(QStringLiteral("Uhrzeit"));
-    UseSystemDT = named(new QCheckBox(QStringLiteral("Aktuelle Systemzeit verwenden"), this), "UseSystemDT");
-    OKButton = named(new QPushButton(QStringLiteral("Ok"), this), "OKButton");
-    CancelButton = named(new QPushButton(QStringLiteral("Abbruch"), this), "CancelButton");
-    OKButton->setDefault(true);
-    layout->addWidget(MonthView1);
-    layout->addWidget(DTPicker1);
-    layout->addWidget(UseSystemDT);
+    m_calendar->setDateRange(QDate(1900, 1, 1), QDate(2255, 12, 31));
+    m_calendar->setAccessibleName(QStringLiteral("Datum"));
+    m_timeEdit = named(new QTimeEdit(this), "DTPicker1");
+    m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_timeEdit->setAccessibleName(QStringLiteral("Uhrzeit"));
+    m_systemTimeCheck = named(new QCheckBox(QStringLiteral("Aktuelle Systemzeit verwenden"), this), "UseSystemDT");
+    m_okButton = named(new QPushButton(QStringLiteral("Ok"), this), "OKButton");
+    m_cancelButton = named(new QPushButton(QStringLiteral("Abbruch"), this), "CancelButton");
+    m_okButton->setDefault(true);
+    layout->addWidget(m_calendar);
+    layout->addWidget(m_timeEdit);
+    layout->addWidget(m_systemTimeCheck);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
 
-    connect(UseSystemDT, &QCheckBox::clicked, this, [this] {
-        MonthView1->setEnabled(!UseSystemDT->isChecked());
-        DTPicker1->setEnabled(!UseSystemDT->isChecked());
+    connect(m_systemTimeCheck, &QCheckBox::clicked, this, [this] {
+        m_calendar->setEnabled(!m_systemTimeCheck->isChecked());
+        m_timeEdit->setEnabled(!m_systemTimeCheck->isChecked());
     });
-    connect(MonthView1, &QCalendarWidget::clicked, this, [this] { OKButton->setFocus(); });
-    connect(OKButton, &QPushButton::clicked, this, &SetScanDateWindow::SendDateTime);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this] { m_okButton->setFocus(); });
+    connect(m_okButton, &QPushButton::clicked, this, &SetScanDateWindow::SendDateTime);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     InstallHelpKey(m_context, this, helpTopic);
     InitDateTime();
 }
@@ -748,14 +748,14 @@ SetScanDateWindow::SetScanDateWindow(AppContext &context, SetScanWindow &tools)
 void SetScanDateWindow::InitDateTime()
 {
     const QDateTime now = m_context.now();
-    MonthView1->setSelectedDate(now.date());
-    DTPicker1->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    m_calendar->setSelectedDate(now.date());
+    m_timeEdit->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 
 void SetScanDateWindow::SendDateTime()
 {
-    const QDateTime when = UseSystemDT->isChecked() ? m_context.now()
-                                                    : QDateTime(MonthView1->selectedDate(), DTPicker1->time());
+    const QDateTime when = m_systemTimeCheck->isChecked() ? m_context.now()
+                                                    : QDateTime(m_calendar->selectedDate(), m_timeEdit->time());
     const QByteArray clock = ScannerClockBuffer(when);
     if (m_context.scanner.csp2SetTime(clock) != 0)
         m_tools.WriteToLog(QStringLiteral("Error: Could not set Date/Time"));

@@ -34,7 +34,7 @@ public:
     void DisplayInBCWindow(const QString &text);
     void WriteToAdvance(const QString &text);
     // Enables the buttons that need a connection exactly while connected and
-    // shows the state in tbDeviceState.
+    // shows the state.
     void UpdateMainFormCtrls();
     // COM1 … COM16, the stored port chosen.
     void LoadComPortList();
@@ -55,54 +55,6 @@ public:
     void WriteParameter();
     void ReadRetryCount();
     void WriteRetryCount();
-
-    // Outside the tabs
-    QPlainTextEdit *Text1;
-    QComboBox *SelectCOMcb;
-    QPushButton *OpenCom;
-    QPushButton *CloseCom;
-    QLineEdit *tbDeviceState;
-    QLabel *SelectedComPort;
-    QLineEdit *Status;
-    QLineEdit *CTSState;
-    QLineEdit *dllVersionTb;
-    QTimer *CTSStateTimer;
-    QPushButton *cmdOK;
-    QLabel *imgHelp;
-    QTabWidget *FunctionsTab;
-    // 0 "Basis"
-    QPushButton *SetTime;
-    QPushButton *GetTime;
-    QPushButton *PowerDown;
-    QPushButton *WakeUp;
-    QPushButton *SetDefaults;
-    // 1 "Experte"
-    QPlainTextEdit *AdvancedText;
-    QLineEdit *GetParamNum;
-    QPushButton *GetParam;
-    QLineEdit *ParamValue;
-    QPushButton *SetParam;
-    // 2 "DLL Einstellungen"
-    QLineEdit *DLLRetryCountText;
-    QSpinBox *RetryCount;
-    QPushButton *DLLSettingsDefault;
-    QPushButton *DLLSettingsApply;
-    QPushButton *DLLSettingsRefresh;
-    // 3 "Barcodes lesen"
-    QPlainTextEdit *BarCodeData;
-    QPushButton *ReadBarCode;
-    QPushButton *ClearBarcodes;
-    QPushButton *ClearDisplay;
-    QCheckBox *AutoDownloadEnabled;
-    QPushButton *AutoDownloadApply;
-    // 4 "Geräte-Info"
-    QLineEdit *DeviceIDText;
-    QLineEdit *Protocoltext;
-    QLineEdit *SystemStatusText;
-    QLineEdit *SWVersionText;
-    QLineEdit *AsciiModeText;
-    QLineEdit *RTCModeText;
-    QPushButton *CS1504InfoRefresh;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -127,6 +79,54 @@ private:
     bool m_busy = false;
     int m_lastTab = 0;
     QByteArray m_paramBuffer; // the last parameter value read
+
+    // Outside the tabs
+    QPlainTextEdit *m_protocol;
+    QComboBox *m_portBox;
+    QPushButton *m_openPortButton;
+    QPushButton *m_closePortButton;
+    QLineEdit *m_deviceState;
+    QLabel *m_portLabel;
+    QLineEdit *m_statusBox;
+    QLineEdit *m_ctsState;
+    QLineEdit *m_libraryVersion;
+    QTimer *m_ctsTimer;
+    QPushButton *m_okButton; // "Speichern": closes the window, also on Esc
+    QLabel *m_helpPicture;
+    QTabWidget *m_tabs;
+    // 0 "Basis"
+    QPushButton *m_setClockButton;
+    QPushButton *m_readClockButton;
+    QPushButton *m_powerDownButton;
+    QPushButton *m_wakeUpButton;
+    QPushButton *m_factoryResetButton;
+    // 1 "Experte"
+    QPlainTextEdit *m_expertLog;
+    QLineEdit *m_parameterNumber;
+    QPushButton *m_readParameterButton;
+    QLineEdit *m_parameterValue;
+    QPushButton *m_writeParameterButton;
+    // 2 "DLL Einstellungen"
+    QLineEdit *m_retryCountShown;
+    QSpinBox *m_retryCount;
+    QPushButton *m_retryDefaultButton;
+    QPushButton *m_retryApplyButton;
+    QPushButton *m_retryRefreshButton;
+    // 3 "Barcodes lesen"
+    QPlainTextEdit *m_barcodes;
+    QPushButton *m_readMemoryButton;
+    QPushButton *m_eraseMemoryButton;
+    QPushButton *m_clearBarcodesButton;
+    QCheckBox *m_autoDownloadCheck;
+    QPushButton *m_autoDownloadApplyButton;
+    // 4 "Geräte-Info"
+    QLineEdit *m_deviceId;
+    QLineEdit *m_protocolVersion;
+    QLineEdit *m_systemStatus;
+    QLineEdit *m_softwareVersion;
+    QLineEdit *m_asciiMode;
+    QLineEdit *m_clockMode;
+    QPushButton *m_deviceInfoRefreshButton;
 };
 
 // frmSetScanDate: the date and time that "Zeit einstellen" sends to the
@@ -141,15 +141,15 @@ public:
     void InitDateTime();
     void SendDateTime();
 
-    QCalendarWidget *MonthView1;
-    QTimeEdit *DTPicker1;
-    QCheckBox *UseSystemDT;
-    QPushButton *OKButton;
-    QPushButton *CancelButton;
-
 private:
     AppContext &m_context;
     SetScanWindow &m_tools;
+
+    QCalendarWidget *m_calendar;
+    QTimeEdit *m_timeEdit;
+    QCheckBox *m_systemTimeCheck;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
 };
 
 // The clock buffer (second, minute, hour, day, month, year - 2000) as

@@ -1,6 +1,7 @@
 #include "ExportFixture.h"
 #include "MainControls.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -70,15 +71,6 @@ DbValues customValues()
             {"XML_Browser", "1"}};
 }
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 } // namespace
 
 class SetExportWindowTest : public QObject
@@ -114,7 +106,7 @@ void SetExportWindowTest::firstOpeningShowsDefaults()
     QPointer<QWidget> window = OpenSetExport(fixture.context());
     QCOMPARE(window->objectName(), QStringLiteral("frmSetExport"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Einstellungen für Export"));
-    auto *tabs = child<QTabWidget>(window, "FunctionsTab");
+    auto *tabs = FindControl<QTabWidget>(*window, "FunctionsTab");
     QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("  Drucker  "));
     QCOMPARE(tabs->tabText(3), QStringLiteral(" Webshop - quarnholt.example  "));
@@ -122,28 +114,28 @@ void SetExportWindowTest::firstOpeningShowsDefaults()
     QCOMPARE(tabs->tabText(1), QStringLiteral("  Excel (.xlsx)  "));
 
     for (const char *box : {"chkTXT", "chkXLS", "chkMDB", "chkPRN", "chkTXT_Start"})
-        QVERIFY2(!child<QCheckBox>(window, box)->isChecked(), box);
-    QVERIFY(child<QCheckBox>(window, "chkXML")->isChecked());
-    QCOMPARE(child<QLineEdit>(window, "txtTXT_Verzeichnis")->text(), QStringLiteral("[AppPath]EXPORT\\"));
-    QCOMPARE(child<QLineEdit>(window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
-    QCOMPARE(child<QLineEdit>(window, "txtTXT_Trennzeichen")->text(), QStringLiteral(";"));
-    QCOMPARE(child<QComboBox>(window, "cmbTXT_Modus")->currentText(), QStringLiteral("Anhängen"));
-    QCOMPARE(child<QLineEdit>(window, "txtTXTStart_Verzeichnis")->text(), QStringLiteral("C:\\Windows\\notepad.exe"));
-    QCOMPARE(child<QLineEdit>(window, "txtTXTStart_Parameter")->text(), QStringLiteral("[Verzeichnis][Dateiname]"));
-    QCOMPARE(child<QComboBox>(window, "cmbXLS_Start")->currentText(), QStringLiteral("nein"));
-    QCOMPARE(child<QComboBox>(window, "cmbXLS_Print")->currentText(), QStringLiteral("nein"));
-    QCOMPARE(child<QComboBox>(window, "cmbXLS_Modus")->currentText(), QStringLiteral("Überschreiben"));
-    QCOMPARE(child<QComboBox>(window, "cmbMDB_Modus")->currentText(), QStringLiteral("Anhängen"));
-    QCOMPARE(child<QComboBox>(window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Beta"));
-    QCOMPARE(child<QComboBox>(window, "cmbPRN_Vorschau")->currentText(), QStringLiteral("mit Druckvorschau"));
-    QCOMPARE(child<QLineEdit>(window, "txtXML_URL")->text(), QStringLiteral("https://api.quarnholt.example"));
-    QCOMPARE(child<QPlainTextEdit>(window, "txtXML_Parameter")->toPlainText(), QStringLiteral("[Login][Data]"));
-    QCOMPARE(child<QComboBox>(window, "cmbXML_Browser")->currentText(), QStringLiteral("starten"));
-    QCOMPARE(child<QPlainTextEdit>(window, "txtHilfe")->toPlainText().split(QLatin1Char('\n')).size(), 7);
+        QVERIFY2(!FindControl<QCheckBox>(*window, box)->isChecked(), box);
+    QVERIFY(FindControl<QCheckBox>(*window, "chkXML")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Verzeichnis")->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Trennzeichen")->text(), QStringLiteral(";"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbTXT_Modus")->currentText(), QStringLiteral("Anhängen"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXTStart_Verzeichnis")->text(), QStringLiteral("C:\\Windows\\notepad.exe"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXTStart_Parameter")->text(), QStringLiteral("[Verzeichnis][Dateiname]"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbXLS_Start")->currentText(), QStringLiteral("nein"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbXLS_Print")->currentText(), QStringLiteral("nein"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbXLS_Modus")->currentText(), QStringLiteral("Überschreiben"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbMDB_Modus")->currentText(), QStringLiteral("Anhängen"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbPRN_Vorschau")->currentText(), QStringLiteral("mit Druckvorschau"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtXML_URL")->text(), QStringLiteral("https://api.quarnholt.example"));
+    QCOMPARE(FindControl<QPlainTextEdit>(*window, "txtXML_Parameter")->toPlainText(), QStringLiteral("[Login][Data]"));
+    QCOMPARE(FindControl<QComboBox>(*window, "cmbXML_Browser")->currentText(), QStringLiteral("starten"));
+    QCOMPARE(FindControl<QPlainTextEdit>(*window, "txtHilfe")->toPlainText().split(QLatin1Char('\n')).size(), 7);
 
     QCOMPARE(storedRow(fixture, id), before);
     QVERIFY(fixture.logEntries().isEmpty());
-    child<QPushButton>(window, "cmdAbbruch")->click();
+    FindControl<QPushButton>(*window, "cmdAbbruch")->click();
     QTRY_VERIFY(window.isNull());
     QCOMPARE(storedRow(fixture, id), before);
 }
@@ -158,12 +150,12 @@ void SetExportWindowTest::storedValuesAreShownAndSavedBack()
     const QStringList olderBefore = storedRow(fixture, older);
 
     SetExportWindow window(fixture.context());
-    QVERIFY(window.chkTXT->isChecked());
-    QVERIFY(!window.chkXML->isChecked());
-    QCOMPARE(window.txtTXT_Trennzeichen->text(), QStringLiteral("|"));
-    QCOMPARE(window.cmbXLS_Start->currentText(), QStringLiteral("ja, starten"));
-    QCOMPARE(window.cmbPRN_Vorschau->currentText(), QStringLiteral("ohne Druckvorschau"));
-    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Beta"));
+    QVERIFY(FindControl<QCheckBox>(window, "chkTXT")->isChecked());
+    QVERIFY(!FindControl<QCheckBox>(window, "chkXML")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(window, "txtTXT_Trennzeichen")->text(), QStringLiteral("|"));
+    QCOMPARE(FindControl<QComboBox>(window, "cmbXLS_Start")->currentText(), QStringLiteral("ja, starten"));
+    QCOMPARE(FindControl<QComboBox>(window, "cmbPRN_Vorschau")->currentText(), QStringLiteral("ohne Druckvorschau"));
+    QCOMPARE(FindControl<QComboBox>(window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Beta"));
 
     QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
     QStringList expected;
@@ -186,11 +178,11 @@ void SetExportWindowTest::resetAllThenCancelStoresNothing()
     const QStringList before = storedRow(fixture, id);
 
     QPointer<QWidget> window = OpenSetExport(fixture.context());
-    child<QPushButton>(window, "cmdSetback")->click();
-    QVERIFY(!child<QCheckBox>(window, "chkTXT")->isChecked());
-    QVERIFY(child<QCheckBox>(window, "chkXML")->isChecked());
-    QCOMPARE(child<QLineEdit>(window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
-    child<QPushButton>(window, "cmdAbbruch")->click();
+    FindControl<QPushButton>(*window, "cmdSetback")->click();
+    QVERIFY(!FindControl<QCheckBox>(*window, "chkTXT")->isChecked());
+    QVERIFY(FindControl<QCheckBox>(*window, "chkXML")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    FindControl<QPushButton>(*window, "cmdAbbruch")->click();
     QTRY_VERIFY(window.isNull());
 
     QCOMPARE(storedRow(fixture, id), before);
@@ -206,19 +198,19 @@ void SetExportWindowTest::tabResetTouchesOnlyItsTarget()
     fixture.addExportSettings(customValues());
     SetExportWindow window(fixture.context());
 
-    child<QPushButton>(&window, "cmdSetbackTXT")->click();
-    QCOMPARE(window.txtTXT_Verzeichnis->text(), QStringLiteral("[AppPath]EXPORT\\"));
-    QVERIFY(!window.chkTXT_Start->isChecked());
-    QCOMPARE(window.txtXLS_Verzeichnis->text(), QStringLiteral("/xls/"));
-    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Alpha"));
+    FindControl<QPushButton>(window, "cmdSetbackTXT")->click();
+    QCOMPARE(FindControl<QLineEdit>(window, "txtTXT_Verzeichnis")->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    QVERIFY(!FindControl<QCheckBox>(window, "chkTXT_Start")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(window, "txtXLS_Verzeichnis")->text(), QStringLiteral("/xls/"));
+    QCOMPARE(FindControl<QComboBox>(window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Alpha"));
 
-    child<QPushButton>(&window, "cmdSetbackPRN")->click();
-    QCOMPARE(window.cmbPRN_Drucker->currentText(), QStringLiteral("Beta"));
-    QCOMPARE(window.cmbPRN_Vorschau->currentIndex(), 0);
-    QVERIFY(window.chkMDB->isChecked());
+    FindControl<QPushButton>(window, "cmdSetbackPRN")->click();
+    QCOMPARE(FindControl<QComboBox>(window, "cmbPRN_Drucker")->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(FindControl<QComboBox>(window, "cmbPRN_Vorschau")->currentIndex(), 0);
+    QVERIFY(FindControl<QCheckBox>(window, "chkMDB")->isChecked());
 
-    child<QPushButton>(&window, "cmdSetbackXML")->click();
-    QVERIFY(window.chkXML->isChecked());
+    FindControl<QPushButton>(window, "cmdSetbackXML")->click();
+    QVERIFY(FindControl<QCheckBox>(window, "chkXML")->isChecked());
     QCOMPARE(fixture.logEntries(), (QStringList{QStringLiteral("Export|-|Einstellungen setback: TXT|0"),
                                                 QStringLiteral("Export|-|Einstellungen setback: PRN|0"),
                                                 QStringLiteral("Export|-|Einstellungen setback: XML|0")}));
@@ -247,8 +239,8 @@ void SetExportWindowTest::textValuesAreTrimmedAndCut()
     ExportFixture fixture;
     const qint64 id = fixture.addExportSettings();
     SetExportWindow window(fixture.context());
-    window.txtTXT_Trennzeichen->setText(delimiter);
-    window.txtTXT_Datei->setText(file);
+    FindControl<QLineEdit>(window, "txtTXT_Trennzeichen")->setText(delimiter);
+    FindControl<QLineEdit>(window, "txtTXT_Datei")->setText(file);
     QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
     QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Trennzeichen")), storedDelimiter);
     QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Datei")), storedFile);
@@ -263,9 +255,9 @@ void SetExportWindowTest::savingTicksMainWindowBoxes()
     main.hide();
 
     QPointer<QWidget> window = OpenSetExport(fixture.context());
-    child<QCheckBox>(window, "chkPRN")->click();
-    child<QCheckBox>(window, "chkXML")->click(); // off
-    child<QPushButton>(window, "cmdOK")->click();
+    FindControl<QCheckBox>(*window, "chkPRN")->click();
+    FindControl<QCheckBox>(*window, "chkXML")->click(); // off
+    FindControl<QPushButton>(*window, "cmdOK")->click();
     QTRY_VERIFY(window.isNull());
 
     QVERIFY(main.isVisible());
@@ -292,17 +284,17 @@ void SetExportWindowTest::reviewSettingPerComputer()
     QVERIFY(stored());
 
     QPointer<QWidget> window = OpenSetExport(fixture.context());
-    QCheckBox *box = child<QCheckBox>(window, "chkPruefen");
+    QCheckBox *box = FindControl<QCheckBox>(*window, "chkPruefen");
     QCOMPARE(box->text(), QStringLiteral("Bestellung vor dem Export &prüfen"));
     QVERIFY(box->isChecked());
     box->click();
-    child<QPushButton>(window, "cmdAbbruch")->click();
+    FindControl<QPushButton>(*window, "cmdAbbruch")->click();
     QTRY_VERIFY(window.isNull());
     QVERIFY(stored());
 
     window = OpenSetExport(fixture.context());
-    child<QCheckBox>(window, "chkPruefen")->click();
-    child<QPushButton>(window, "cmdOK")->click();
+    FindControl<QCheckBox>(*window, "chkPruefen")->click();
+    FindControl<QPushButton>(*window, "cmdOK")->click();
     QTRY_VERIFY(window.isNull());
     QVERIFY(!stored());
     {
@@ -310,7 +302,7 @@ void SetExportWindowTest::reviewSettingPerComputer()
         QVERIFY(ComputerSettings::ReviewBeforeExport(*db, QStringLiteral("ANDERER-PC")));
     }
     window = OpenSetExport(fixture.context());
-    QVERIFY(!child<QCheckBox>(window, "chkPruefen")->isChecked());
+    QVERIFY(!FindControl<QCheckBox>(*window, "chkPruefen")->isChecked());
     window->close();
 }
 
@@ -321,8 +313,8 @@ void SetExportWindowTest::noSettingsRecord()
     main.hide();
 
     QPointer<QWidget> window = OpenSetExport(fixture.context());
-    child<QCheckBox>(window, "chkTXT")->click();
-    child<QPushButton>(window, "cmdOK")->click();
+    FindControl<QCheckBox>(*window, "chkTXT")->click();
+    FindControl<QPushButton>(*window, "cmdOK")->click();
     QTRY_VERIFY(window.isNull()); // the window still closes
 
     QCOMPARE(fixture.dialogs().texts(),
@@ -396,12 +388,12 @@ void SetExportWindowTest::pickers()
     fixture.dialogs().picks = QStringList{folder, QString(), QStringLiteral("/usr/bin/mousepad")};
     SetExportWindow window(fixture.context());
 
-    window.cmdSuche1->click();
-    QCOMPARE(window.txtTXT_Verzeichnis->text(), QDir::toNativeSeparators(folder) + QDir::separator());
-    window.cmdSuche3->click(); // cancelled
-    QCOMPARE(window.txtXLS_Verzeichnis->text(), QStringLiteral("[AppPath]EXPORT\\"));
-    window.cmdSuche2->click();
-    QCOMPARE(window.txtTXTStart_Verzeichnis->text(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/mousepad")));
+    FindControl<QPushButton>(window, "cmdSuche1")->click();
+    QCOMPARE(FindControl<QLineEdit>(window, "txtTXT_Verzeichnis")->text(), QDir::toNativeSeparators(folder) + QDir::separator());
+    FindControl<QPushButton>(window, "cmdSuche3")->click(); // cancelled
+    QCOMPARE(FindControl<QLineEdit>(window, "txtXLS_Verzeichnis")->text(), QStringLiteral("[AppPath]EXPORT\\"));
+    FindControl<QPushButton>(window, "cmdSuche2")->click();
+    QCOMPARE(FindControl<QLineEdit>(window, "txtTXTStart_Verzeichnis")->text(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/mousepad")));
     QVERIFY(window.SaveExportSettings(LocalComputerName(), false));
     QCOMPARE(fixture.setting(id, QStringLiteral("TXT_Verzeichnis")), QDir::toNativeSeparators(folder) + QDir::separator());
 }
@@ -426,7 +418,7 @@ void SetExportWindowTest::enterSavesEscapeCancels()
     ExportFixture fixture;
     const qint64 id = fixture.addExportSettings();
     QPointer<QWidget> window = OpenSetExport(fixture.context());
-    child<QLineEdit>(window, "txtTXT_Datei")->setText(QStringLiteral("neu.txt"));
+    FindControl<QLineEdit>(*window, "txtTXT_Datei")->setText(QStringLiteral("neu.txt"));
     auto *target = window->findChild<QWidget *>(focus);
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
@@ -443,8 +435,8 @@ void SetExportWindowTest::helpKeyAndPicture()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    window.txtTXT_Datei->setFocus();
-    QTRY_VERIFY(window.txtTXT_Datei->hasFocus());
+    FindControl<QLineEdit>(window, "txtTXT_Datei")->setFocus();
+    QTRY_VERIFY(FindControl<QLineEdit>(window, "txtTXT_Datei")->hasFocus());
     const auto help = [] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *found = qobject_cast<HelpWindow *>(w); found && found->isVisible())
@@ -453,13 +445,13 @@ void SetExportWindowTest::helpKeyAndPicture()
         return static_cast<HelpWindow *>(nullptr);
     };
 
-    QTest::keyClick(window.txtTXT_Datei, Qt::Key_F1);
+    QTest::keyClick(FindControl<QLineEdit>(window, "txtTXT_Datei"), Qt::Key_F1);
     QVERIFY(help());
     QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a62"));
-    QCOMPARE(window.txtTXT_Datei->text(), QStringLiteral("Tarvolo[Datum].txt"));
+    QCOMPARE(FindControl<QLineEdit>(window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
     help()->close();
 
-    QTest::mouseClick(window.imgHelp, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QLabel>(window, "imgHelp"), Qt::LeftButton);
     QTRY_VERIFY(help());
     QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3lokal.htm#a62"));
     help()->close();

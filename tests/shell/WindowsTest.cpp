@@ -367,7 +367,8 @@ private Q_SLOTS:
         auto *exportWindow = qobject_cast<SetExportWindow *>(OpenSetExport(install.context()));
         QVERIFY(exportWindow && exportWindow->isVisible());
         QVERIFY2(centred(exportWindow), qPrintable(QStringLiteral("%1,%2").arg(exportWindow->x()).arg(exportWindow->y())));
-        QTabBar *bar = exportWindow->FunctionsTab->tabBar();
+        auto *tabs = FindControl<QTabWidget>(*exportWindow, "FunctionsTab");
+        QTabBar *bar = tabs->tabBar();
         QVERIFY(bar->tabText(3).contains(QLatin1String("werkzeug-und-schrauben-quarnholt.example")));
         for (int i = 0; i < bar->count(); ++i) {
             // every caption whole and inside the bar
@@ -375,7 +376,7 @@ private Q_SLOTS:
             QVERIFY2(tab.left() >= 0 && tab.right() < bar->width(), qPrintable(bar->tabText(i)));
             QVERIFY2(tab.width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(i)), qPrintable(bar->tabText(i)));
         }
-        QVERIFY(bar->width() <= exportWindow->FunctionsTab->width());
+        QVERIFY(bar->width() <= tabs->width());
         keepScreenshot(exportWindow, QStringLiteral("export-settings-window"));
         exportWindow->close();
     }

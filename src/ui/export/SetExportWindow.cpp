@@ -108,7 +108,7 @@ void SetExportWindow::buildUi()
     auto *root = new QVBoxLayout(this);
 
     const WindowHeader header = MakeWindowHeader(m_context, this, QStringLiteral("Export-Einstellungen"), helpTopic);
-    imgHelp = header.help;
+    m_helpPicture = header.help;
     root->addLayout(header.layout);
     auto *intro = new QLabel(QStringLiteral("Hier definieren Sie, welche Arten von Datenexport Sie nutzen "
                                             "wollen, und wie diese gespeichert werden."),
@@ -116,29 +116,29 @@ void SetExportWindow::buildUi()
     intro->setWordWrap(true);
     root->addWidget(intro);
 
-    FunctionsTab = named(new QTabWidget(this), "FunctionsTab");
+    m_tabs = named(new QTabWidget(this), "FunctionsTab");
     // every tab caption stays whole (the shop's domain can be long): the
     // window is as wide as its tabs rather than scrolling or cutting them
-    FunctionsTab->tabBar()->setUsesScrollButtons(false);
-    FunctionsTab->tabBar()->setElideMode(Qt::ElideNone);
-    root->addWidget(FunctionsTab, 1);
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    root->addWidget(m_tabs, 1);
     buildTextTab();
     buildWorkbookTab();
     buildAccessTab();
     buildShopTab();
     buildPrinterTab();
-    FunctionsTab->setCurrentIndex(4);
-    chkPruefen = named(new QCheckBox(QStringLiteral("Bestellung vor dem Export &prüfen"), this), "chkPruefen");
-    chkPruefen->setChecked(true);
-    root->addWidget(chkPruefen);
+    m_tabs->setCurrentIndex(4);
+    m_reviewCheck = named(new QCheckBox(QStringLiteral("Bestellung vor dem Export &prüfen"), this), "chkPruefen");
+    m_reviewCheck->setChecked(true);
+    root->addWidget(m_reviewCheck);
 
     root->addLayout(buildHelpAndButtons());
 
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
+    connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (SaveExportSettings(LocalComputerName(), false)) {
             try {
                 DbConnection db(m_context.GetConnectionString());
-                ComputerSettings::SetReviewBeforeExport(db, LocalComputerName(), chkPruefen->isChecked());
+                ComputerSettings::SetReviewBeforeExport(db, LocalComputerName(), m_reviewCheck->isChecked());
             } catch (const DbError &error) {
                 ShowDatabaseError(m_context, this, QStringLiteral("Die Einstellung \"Bestellung vor dem Export "
                                                                   "prüfen\" konnte nicht gespeichert werden."),
@@ -147,26 +147,26 @@ void SetExportWindow::buildUi()
         }
         close();
     });
-    connect(cmdAbbruch, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdSetback, &QPushButton::clicked, this, [this] {
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_resetAllButton, &QPushButton::clicked, this, [this] {
         LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
         ResetExportSettings();
     });
-    connect(cmdSuche1, &QPushButton::clicked, this, [this] { pickFolderInto(txtTXT_Verzeichnis); });
-    connect(cmdSuche3, &QPushButton::clicked, this, [this] { pickFolderInto(txtXLS_Verzeichnis); });
-    connect(cmdSuche4, &QPushButton::clicked, this, [this] { pickFolderInto(txtMDB_Verzeichnis); });
-    connect(cmdSuche2, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
+    connect(m_pickTextFolderButton, &QPushButton::clicked, this, [this] { pickFolderInto(m_textFolderEdit); });
+    connect(m_pickWorkbookFolderButton, &QPushButton::clicked, this, [this] { pickFolderInto(m_workbookFolderEdit); });
+    connect(m_pickAccessFolderButton, &QPushButton::clicked, this, [this] { pickFolderInto(m_accessFolderEdit); });
+    connect(m_pickStartProgramButton, &QPushButton::clicked, this, &SetExportWindow::pickProgram);
 
     resize(700, 560);
 }
 
 QGroupBox *SetExportWindow::addExportTab(const QString &caption, const char *frameName)
 {
-    auto *page = new QWidget(FunctionsTab);
+    auto *page = new QWidget(m_tabs);
     auto *pageLayout = new QVBoxLayout(page);
     auto *frame = named(new QGroupBox(page), frameName);
     pageLayout->addWidget(frame, 1);
-    FunctionsTab->addTab(page, caption);
+    m_tabs->addTab(page, caption);
     return frame;
 }
 
@@ -184,28 +184,28 @@ void SetExportWindow::buildTextTab()
 {
     QGroupBox *frame = addExportTab(QStringLiteral("  Datei (.txt .csv)  "), "FrameTXT");
     auto *form = new QFormLayout;
-    chkTXT = named(new QCheckBox(QStringLiteral("Export in Datei aktiv"), frame), "chkTXT");
-    txtTXT_Verzeichnis = named(new QLineEdit(frame), "txtTXT_Verzeichnis");
-    cmdSuche1 = browseButton(frame, "cmdSuche1");
-    txtTXT_Datei = named(new QLineEdit(frame), "txtTXT_Datei");
-    txtTXT_Trennzeichen = named(new QLineEdit(frame), "txtTXT_Trennzeichen");
-    txtTXT_Trennzeichen->setMaxLength(10);
-    cmbTXT_Modus = listBox(frame, "cmbTXT_Modus", writeModes());
-    form->addRow(chkTXT);
-    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtTXT_Verzeichnis, cmdSuche1));
-    form->addRow(QStringLiteral("Dateiname:"), txtTXT_Datei);
-    form->addRow(QStringLiteral("Trennzeichen:"), txtTXT_Trennzeichen);
-    form->addRow(QStringLiteral("Schreibmodus:"), cmbTXT_Modus);
+    m_textFileCheck = named(new QCheckBox(QStringLiteral("Export in Datei aktiv"), frame), "chkTXT");
+    m_textFolderEdit = named(new QLineEdit(frame), "txtTXT_Verzeichnis");
+    m_pickTextFolderButton = browseButton(frame, "cmdSuche1");
+    m_textFileNameEdit = named(new QLineEdit(frame), "txtTXT_Datei");
+    m_textSeparatorEdit = named(new QLineEdit(frame), "txtTXT_Trennzeichen");
+    m_textSeparatorEdit->setMaxLength(10);
+    m_textModeBox = listBox(frame, "cmbTXT_Modus", writeModes());
+    form->addRow(m_textFileCheck);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(m_textFolderEdit, m_pickTextFolderButton));
+    form->addRow(QStringLiteral("Dateiname:"), m_textFileNameEdit);
+    form->addRow(QStringLiteral("Trennzeichen:"), m_textSeparatorEdit);
+    form->addRow(QStringLiteral("Schreibmodus:"), m_textModeBox);
 
     auto *start = named(new QGroupBox(QStringLiteral("öffne Programm nach Speichern  "), frame), "FrameTXTStart");
     auto *startForm = new QFormLayout(start);
-    chkTXT_Start = named(new QCheckBox(QStringLiteral("aktiv"), start), "chkTXT_Start");
-    txtTXTStart_Verzeichnis = named(new QLineEdit(start), "txtTXTStart_Verzeichnis");
-    cmdSuche2 = browseButton(start, "cmdSuche2");
-    txtTXTStart_Parameter = named(new QLineEdit(start), "txtTXTStart_Parameter");
-    startForm->addRow(chkTXT_Start);
-    startForm->addRow(QStringLiteral("Anwendung:"), withButton(txtTXTStart_Verzeichnis, cmdSuche2));
-    startForm->addRow(QStringLiteral("Parameter:"), txtTXTStart_Parameter);
+    m_textStartCheck = named(new QCheckBox(QStringLiteral("aktiv"), start), "chkTXT_Start");
+    m_textStartProgramEdit = named(new QLineEdit(start), "txtTXTStart_Verzeichnis");
+    m_pickStartProgramButton = browseButton(start, "cmdSuche2");
+    m_textStartParametersEdit = named(new QLineEdit(start), "txtTXTStart_Parameter");
+    startForm->addRow(m_textStartCheck);
+    startForm->addRow(QStringLiteral("Anwendung:"), withButton(m_textStartProgramEdit, m_pickStartProgramButton));
+    startForm->addRow(QStringLiteral("Parameter:"), m_textStartParametersEdit);
 
     auto *layout = new QVBoxLayout(frame);
     layout->addLayout(form);
@@ -218,19 +218,19 @@ void SetExportWindow::buildWorkbookTab()
 {
     QGroupBox *frame = addExportTab(QStringLiteral("  Excel (.xlsx)  "), "FrameXLS");
     auto *form = new QFormLayout;
-    chkXLS = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
-    txtXLS_Verzeichnis = named(new QLineEdit(frame), "txtXLS_Verzeichnis");
-    cmdSuche3 = browseButton(frame, "cmdSuche3");
-    txtXLS_Datei = named(new QLineEdit(frame), "txtXLS_Datei");
-    cmbXLS_Start = listBox(frame, "cmbXLS_Start", {QStringLiteral("ja, starten"), QStringLiteral("nein")});
-    cmbXLS_Print = listBox(frame, "cmbXLS_Print", {QStringLiteral("ja, sofort drucken"), QStringLiteral("nein")});
-    cmbXLS_Modus = listBox(frame, "cmbXLS_Modus", writeModes());
-    form->addRow(chkXLS);
-    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtXLS_Verzeichnis, cmdSuche3));
-    form->addRow(QStringLiteral("Dateiname:"), txtXLS_Datei);
-    form->addRow(QStringLiteral("Excel starten:"), cmbXLS_Start);
-    form->addRow(QStringLiteral("Drucken:"), cmbXLS_Print);
-    form->addRow(QStringLiteral("Schreibmodus:"), cmbXLS_Modus);
+    m_workbookCheck = named(new QCheckBox(QStringLiteral("Export nach Excel aktiv"), frame), "chkXLS");
+    m_workbookFolderEdit = named(new QLineEdit(frame), "txtXLS_Verzeichnis");
+    m_pickWorkbookFolderButton = browseButton(frame, "cmdSuche3");
+    m_workbookFileNameEdit = named(new QLineEdit(frame), "txtXLS_Datei");
+    m_workbookStartBox = listBox(frame, "cmbXLS_Start", {QStringLiteral("ja, starten"), QStringLiteral("nein")});
+    m_workbookPrintBox = listBox(frame, "cmbXLS_Print", {QStringLiteral("ja, sofort drucken"), QStringLiteral("nein")});
+    m_workbookModeBox = listBox(frame, "cmbXLS_Modus", writeModes());
+    form->addRow(m_workbookCheck);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(m_workbookFolderEdit, m_pickWorkbookFolderButton));
+    form->addRow(QStringLiteral("Dateiname:"), m_workbookFileNameEdit);
+    form->addRow(QStringLiteral("Excel starten:"), m_workbookStartBox);
+    form->addRow(QStringLiteral("Drucken:"), m_workbookPrintBox);
+    form->addRow(QStringLiteral("Schreibmodus:"), m_workbookModeBox);
     auto *layout = new QVBoxLayout(frame);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -241,15 +241,15 @@ void SetExportWindow::buildAccessTab()
 {
     QGroupBox *frame = addExportTab(QStringLiteral("  Access (.mdb)  "), "FrameMDB");
     auto *form = new QFormLayout;
-    chkMDB = named(new QCheckBox(QStringLiteral("Export nach Access aktiv"), frame), "chkMDB");
-    txtMDB_Verzeichnis = named(new QLineEdit(frame), "txtMDB_Verzeichnis");
-    cmdSuche4 = browseButton(frame, "cmdSuche4");
-    txtMDB_Datei = named(new QLineEdit(frame), "txtMDB_Datei");
-    cmbMDB_Modus = listBox(frame, "cmbMDB_Modus", writeModes());
-    form->addRow(chkMDB);
-    form->addRow(QStringLiteral("Verzeichnis:"), withButton(txtMDB_Verzeichnis, cmdSuche4));
-    form->addRow(QStringLiteral("Dateiname:"), txtMDB_Datei);
-    form->addRow(QStringLiteral("Schreibmodus:"), cmbMDB_Modus);
+    m_accessCheck = named(new QCheckBox(QStringLiteral("Export nach Access aktiv"), frame), "chkMDB");
+    m_accessFolderEdit = named(new QLineEdit(frame), "txtMDB_Verzeichnis");
+    m_pickAccessFolderButton = browseButton(frame, "cmdSuche4");
+    m_accessFileNameEdit = named(new QLineEdit(frame), "txtMDB_Datei");
+    m_accessModeBox = listBox(frame, "cmbMDB_Modus", writeModes());
+    form->addRow(m_accessCheck);
+    form->addRow(QStringLiteral("Verzeichnis:"), withButton(m_accessFolderEdit, m_pickAccessFolderButton));
+    form->addRow(QStringLiteral("Dateiname:"), m_accessFileNameEdit);
+    form->addRow(QStringLiteral("Schreibmodus:"), m_accessModeBox);
     auto *layout = new QVBoxLayout(frame);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -260,16 +260,16 @@ void SetExportWindow::buildShopTab()
 {
     QGroupBox *frame = addExportTab(QStringLiteral(" Webshop - ") + m_shopDomain + QStringLiteral("  "), "FrameXML");
     auto *form = new QFormLayout;
-    chkXML = named(new QCheckBox(QStringLiteral("Export in den Shop aktiv"), frame), "chkXML");
-    txtXML_URL = named(new QLineEdit(frame), "txtXML_URL");
-    txtXML_Parameter = named(new QPlainTextEdit(frame), "txtXML_Parameter");
-    txtXML_Parameter->setTabChangesFocus(true);
-    txtXML_Parameter->setFixedHeight(txtXML_URL->sizeHint().height() * 3);
-    cmbXML_Browser = listBox(frame, "cmbXML_Browser", {QStringLiteral("starten"), QStringLiteral("nicht starten")});
-    form->addRow(chkXML);
-    form->addRow(QStringLiteral("WWW-Adresse:"), txtXML_URL);
-    form->addRow(QStringLiteral("Parameter:"), txtXML_Parameter);
-    form->addRow(QStringLiteral("Browser starten:"), cmbXML_Browser);
+    m_shopCheck = named(new QCheckBox(QStringLiteral("Export in den Shop aktiv"), frame), "chkXML");
+    m_shopAddressEdit = named(new QLineEdit(frame), "txtXML_URL");
+    m_shopParametersEdit = named(new QPlainTextEdit(frame), "txtXML_Parameter");
+    m_shopParametersEdit->setTabChangesFocus(true);
+    m_shopParametersEdit->setFixedHeight(m_shopAddressEdit->sizeHint().height() * 3);
+    m_shopBrowserBox = listBox(frame, "cmbXML_Browser", {QStringLiteral("starten"), QStringLiteral("nicht starten")});
+    form->addRow(m_shopCheck);
+    form->addRow(QStringLiteral("WWW-Adresse:"), m_shopAddressEdit);
+    form->addRow(QStringLiteral("Parameter:"), m_shopParametersEdit);
+    form->addRow(QStringLiteral("Browser starten:"), m_shopBrowserBox);
     auto *layout = new QVBoxLayout(frame);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -280,14 +280,14 @@ void SetExportWindow::buildPrinterTab()
 {
     QGroupBox *frame = addExportTab(QStringLiteral("  Drucker  "), "FramePRN");
     auto *form = new QFormLayout;
-    chkPRN = named(new QCheckBox(QStringLiteral("Drucken aktiv"), frame), "chkPRN");
-    cmbPRN_Drucker = named(new QComboBox(frame), "cmbPRN_Drucker");
-    cmbPRN_Drucker->addItems(m_context.printers().names);
-    cmbPRN_Vorschau = listBox(frame, "cmbPRN_Vorschau",
+    m_printCheck = named(new QCheckBox(QStringLiteral("Drucken aktiv"), frame), "chkPRN");
+    m_printerBox = named(new QComboBox(frame), "cmbPRN_Drucker");
+    m_printerBox->addItems(m_context.printers().names);
+    m_printPreviewBox = listBox(frame, "cmbPRN_Vorschau",
                               {QStringLiteral("mit Druckvorschau"), QStringLiteral("ohne Druckvorschau")});
-    form->addRow(chkPRN);
-    form->addRow(QStringLiteral("Drucker:"), cmbPRN_Drucker);
-    form->addRow(QStringLiteral("Druckvorschau:"), cmbPRN_Vorschau);
+    form->addRow(m_printCheck);
+    form->addRow(QStringLiteral("Drucker:"), m_printerBox);
+    form->addRow(QStringLiteral("Druckvorschau:"), m_printPreviewBox);
     auto *layout = new QVBoxLayout(frame);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -299,13 +299,13 @@ void SetExportWindow::buildPrinterTab()
 QLayout *SetExportWindow::buildHelpAndButtons()
 {
     auto *bottom = new QHBoxLayout;
-    txtHilfe = named(new QPlainTextEdit(this), "txtHilfe");
-    txtHilfe->setReadOnly(true);
-    txtHilfe->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtHilfe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtHilfe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtHilfe->setAccessibleName(QStringLiteral("Platzhalter"));
-    txtHilfe->setPlainText(QStringList{
+    m_helpText = named(new QPlainTextEdit(this), "txtHilfe");
+    m_helpText->setReadOnly(true);
+    m_helpText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_helpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_helpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_helpText->setAccessibleName(QStringLiteral("Platzhalter"));
+    m_helpText->setPlainText(QStringList{
         QStringLiteral("Platzhalter:"),
         QStringLiteral("[AppPath] = Pfad, in welchem Tarvolo.exe installiert wurde."),
         QStringLiteral("[Datum] = aktuelle Zeitangabe im Format YYYYMMTT_HHMM, z.B. 20080216_0915"),
@@ -314,16 +314,16 @@ QLayout *SetExportWindow::buildHelpAndButtons()
         QStringLiteral("[XMLLogin] = System-Platzhalter für die Anmeldedaten am Webshop (Pflicht)"),
         QStringLiteral("[XMLData] = System-Platzhalter für die zu sendenden Daten an den Webshop (Pflicht)"),
     }.join(QLatin1Char('\n')));
-    txtHilfe->setFixedHeight(110);
-    bottom->addWidget(txtHilfe, 1);
+    m_helpText->setFixedHeight(110);
+    bottom->addWidget(m_helpText, 1);
     auto *buttons = new QVBoxLayout;
-    cmdOK = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
-    cmdOK->setDefault(true);
-    cmdAbbruch = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdAbbruch");
-    cmdSetback = named(new QPushButton(QStringLiteral("Alles zurücksetzen"), this), "cmdSetback");
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdAbbruch);
-    buttons->addWidget(cmdSetback);
+    m_saveButton = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    m_saveButton->setDefault(true);
+    m_cancelButton = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdAbbruch");
+    m_resetAllButton = named(new QPushButton(QStringLiteral("Alles zurücksetzen"), this), "cmdSetback");
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_resetAllButton);
     buttons->addStretch(1);
     bottom->addLayout(buttons);
     return bottom;
@@ -332,31 +332,31 @@ QLayout *SetExportWindow::buildHelpAndButtons()
 QList<QPair<QString, QWidget *>> SetExportWindow::columnControls() const
 {
     return {
-        {QStringLiteral("TXT"), chkTXT},
-        {QStringLiteral("TXT_Verzeichnis"), txtTXT_Verzeichnis},
-        {QStringLiteral("TXT_Datei"), txtTXT_Datei},
-        {QStringLiteral("TXT_Trennzeichen"), txtTXT_Trennzeichen},
-        {QStringLiteral("TXT_Modus"), cmbTXT_Modus},
-        {QStringLiteral("TXT_Start"), chkTXT_Start},
-        {QStringLiteral("TXT_StartFile"), txtTXTStart_Verzeichnis},
-        {QStringLiteral("TXT_StartParam"), txtTXTStart_Parameter},
-        {QStringLiteral("XLS"), chkXLS},
-        {QStringLiteral("XLS_Verzeichnis"), txtXLS_Verzeichnis},
-        {QStringLiteral("XLS_Datei"), txtXLS_Datei},
-        {QStringLiteral("XLS_Start"), cmbXLS_Start},
-        {QStringLiteral("XLS_Print"), cmbXLS_Print},
-        {QStringLiteral("XLS_Modus"), cmbXLS_Modus},
-        {QStringLiteral("MDB"), chkMDB},
-        {QStringLiteral("MDB_Verzeichnis"), txtMDB_Verzeichnis},
-        {QStringLiteral("MDB_Datei"), txtMDB_Datei},
-        {QStringLiteral("MDB_Modus"), cmbMDB_Modus},
-        {QStringLiteral("PRN"), chkPRN},
-        {QStringLiteral("PRN_Drucker"), cmbPRN_Drucker},
-        {QStringLiteral("PRN_Vorschau"), cmbPRN_Vorschau},
-        {QStringLiteral("XML"), chkXML},
-        {QStringLiteral("XML_URL"), txtXML_URL},
-        {QStringLiteral("XML_Parameter"), txtXML_Parameter},
-        {QStringLiteral("XML_Browser"), cmbXML_Browser},
+        {QStringLiteral("TXT"), m_textFileCheck},
+        {QStringLiteral("TXT_Verzeichnis"), m_textFolderEdit},
+        {QStringLiteral("TXT_Datei"), m_textFileNameEdit},
+        {QStringLiteral("TXT_Trennzeichen"), m_textSeparatorEdit},
+        {QStringLiteral("TXT_Modus"), m_textModeBox},
+        {QStringLiteral("TXT_Start"), m_textStartCheck},
+        {QStringLiteral("TXT_StartFile"), m_textStartProgramEdit},
+        {QStringLiteral("TXT_StartParam"), m_textStartParametersEdit},
+        {QStringLiteral("XLS"), m_workbookCheck},
+        {QStringLiteral("XLS_Verzeichnis"), m_workbookFolderEdit},
+        {QStringLiteral("XLS_Datei"), m_workbookFileNameEdit},
+        {QStringLiteral("XLS_Start"), m_workbookStartBox},
+        {QStringLiteral("XLS_Print"), m_workbookPrintBox},
+        {QStringLiteral("XLS_Modus"), m_workbookModeBox},
+        {QStringLiteral("MDB"), m_accessCheck},
+        {QStringLiteral("MDB_Verzeichnis"), m_accessFolderEdit},
+        {QStringLiteral("MDB_Datei"), m_accessFileNameEdit},
+        {QStringLiteral("MDB_Modus"), m_accessModeBox},
+        {QStringLiteral("PRN"), m_printCheck},
+        {QStringLiteral("PRN_Drucker"), m_printerBox},
+        {QStringLiteral("PRN_Vorschau"), m_printPreviewBox},
+        {QStringLiteral("XML"), m_shopCheck},
+        {QStringLiteral("XML_URL"), m_shopAddressEdit},
+        {QStringLiteral("XML_Parameter"), m_shopParametersEdit},
+        {QStringLiteral("XML_Browser"), m_shopBrowserBox},
     };
 }
 
@@ -373,9 +373,9 @@ void SetExportWindow::putControls(const SettingsRecord &record)
             line->setText(value);
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
             text->setPlainText(value);
-        } else if (control == cmbPRN_Drucker) {
+        } else if (control == m_printerBox) {
             const InstalledPrinters printers = m_context.printers();
-            cmbPRN_Drucker->setCurrentIndex(ChoosePrinterEntry(printers.names, value, printers.defaultName));
+            m_printerBox->setCurrentIndex(ChoosePrinterEntry(printers.names, value, printers.defaultName));
         } else if (auto *list = qobject_cast<QComboBox *>(control)) {
             chooseEntry(list, value, defaults.value(column).toInt());
         }
@@ -392,8 +392,8 @@ SettingsRecord SetExportWindow::takeControls() const
             record.set(column, line->text());
         else if (auto *text = qobject_cast<QPlainTextEdit *>(control))
             record.set(column, text->toPlainText());
-        else if (control == cmbPRN_Drucker)
-            record.set(column, cmbPRN_Drucker->currentText());
+        else if (control == m_printerBox)
+            record.set(column, m_printerBox->currentText());
         else if (auto *list = qobject_cast<QComboBox *>(control))
             record.set(column, QString::number(list->currentIndex()));
     }
@@ -411,7 +411,7 @@ void SetExportWindow::loadSettings()
     try {
         DbConnection db(m_context.GetConnectionString());
         stored = SettingsStore::LoadSavedExport(db, LocalComputerName());
-        chkPruefen->setChecked(ComputerSettings::ReviewBeforeExport(db, LocalComputerName()));
+        m_reviewCheck->setChecked(ComputerSettings::ReviewBeforeExport(db, LocalComputerName()));
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
                           error.message());
@@ -486,11 +486,11 @@ void SetExportWindow::pickFolderInto(QLineEdit *box)
 
 void SetExportWindow::pickProgram()
 {
-    const QString start = QDir::fromNativeSeparators(ExportPlatformPath(txtTXTStart_Verzeichnis->text()));
+    const QString start = QDir::fromNativeSeparators(ExportPlatformPath(m_textStartProgramEdit->text()));
     const QString file = m_context.dialogs.pickFile(QStringLiteral("Wählen Sie bitte eine Datei aus ..."), start,
                                                     QString(), this);
     if (!file.isEmpty())
-        txtTXTStart_Verzeichnis->setText(QDir::toNativeSeparators(file));
+        m_textStartProgramEdit->setText(QDir::toNativeSeparators(file));
 }
 
 void SetExportWindow::closeEvent(QCloseEvent *event)
@@ -505,11 +505,11 @@ void SetExportWindow::keyPressEvent(QKeyEvent *event)
     // Enter on a button that has the focus presses that button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         auto *focused = qobject_cast<QPushButton *>(focusWidget());
-        (focused ? focused : cmdOK)->click();
+        (focused ? focused : m_saveButton)->click();
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        cmdAbbruch->click();
+        m_cancelButton->click();
         return;
     }
     QWidget::keyPressEvent(event);

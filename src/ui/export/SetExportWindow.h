@@ -55,45 +55,6 @@ public:
     static int ChoosePrinterEntry(const QStringList &installed, const QString &stored,
                                   const QString &defaultPrinter);
 
-    QTabWidget *FunctionsTab;
-    QCheckBox *chkTXT;
-    QLineEdit *txtTXT_Verzeichnis;
-    QLineEdit *txtTXT_Datei;
-    QLineEdit *txtTXT_Trennzeichen;
-    QComboBox *cmbTXT_Modus;
-    QCheckBox *chkTXT_Start;
-    QLineEdit *txtTXTStart_Verzeichnis;
-    QLineEdit *txtTXTStart_Parameter;
-    QCheckBox *chkXLS;
-    QLineEdit *txtXLS_Verzeichnis;
-    QLineEdit *txtXLS_Datei;
-    QComboBox *cmbXLS_Start;
-    QComboBox *cmbXLS_Print;
-    QComboBox *cmbXLS_Modus;
-    QCheckBox *chkMDB;
-    QLineEdit *txtMDB_Verzeichnis;
-    QLineEdit *txtMDB_Datei;
-    QComboBox *cmbMDB_Modus;
-    QCheckBox *chkXML;
-    QLineEdit *txtXML_URL;
-    QPlainTextEdit *txtXML_Parameter;
-    QComboBox *cmbXML_Browser;
-    QCheckBox *chkPRN;
-    QComboBox *cmbPRN_Drucker;
-    QComboBox *cmbPRN_Vorschau;
-    // "Bestellung vor dem Export prüfen": this computer's runs show the
-    // review window first (kept beside the settings record, default on).
-    QCheckBox *chkPruefen;
-    QPlainTextEdit *txtHilfe;
-    QPushButton *cmdOK;
-    QPushButton *cmdAbbruch;
-    QPushButton *cmdSetback;
-    QPushButton *cmdSuche1;
-    QPushButton *cmdSuche2;
-    QPushButton *cmdSuche3;
-    QPushButton *cmdSuche4;
-    QLabel *imgHelp;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -125,4 +86,43 @@ private:
     AppContext &m_context;
     QString m_shopInterfaceUrl; // default of XML_URL
     QString m_shopDomain;       // in the web shop tab's caption
+
+    QTabWidget *m_tabs;
+    QCheckBox *m_textFileCheck;
+    QLineEdit *m_textFolderEdit;
+    QLineEdit *m_textFileNameEdit;
+    QLineEdit *m_textSeparatorEdit;
+    QComboBox *m_textModeBox;
+    QCheckBox *m_textStartCheck;
+    QLineEdit *m_textStartProgramEdit;
+    QLineEdit *m_textStartParametersEdit;
+    QCheckBox *m_workbookCheck;
+    QLineEdit *m_workbookFolderEdit;
+    QLineEdit *m_workbookFileNameEdit;
+    QComboBox *m_workbookStartBox;
+    QComboBox *m_workbookPrintBox;
+    QComboBox *m_workbookModeBox;
+    QCheckBox *m_accessCheck;
+    QLineEdit *m_accessFolderEdit;
+    QLineEdit *m_accessFileNameEdit;
+    QComboBox *m_accessModeBox;
+    QCheckBox *m_shopCheck;
+    QLineEdit *m_shopAddressEdit;
+    QPlainTextEdit *m_shopParametersEdit;
+    QComboBox *m_shopBrowserBox;
+    QCheckBox *m_printCheck;
+    QComboBox *m_printerBox;
+    QComboBox *m_printPreviewBox;
+    // "Bestellung vor dem Export prüfen": this computer's runs show the
+    // review window first (kept beside the settings record, default on).
+    QCheckBox *m_reviewCheck;
+    QPlainTextEdit *m_helpText;
+    QPushButton *m_saveButton;
+    QPushButton *m_cancelButton;
+    QPushButton *m_resetAllButton;
+    QPushButton *m_pickTextFolderButton;
+    QPushButton *m_pickStartProgramButton;
+    QPushButton *m_pickWorkbookFolderButton;
+    QPushButton *m_pickAccessFolderButton;
+    QLabel *m_helpPicture;
 };

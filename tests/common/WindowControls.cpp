@@ -1,5 +1,9 @@
 #include "WindowControls.h"
 
+#include "export/DialogXmlWindow.h"
+#include "info/InfoWindows.h"
+#include "scanner/FileImportWindow.h"
+#include "scanner/ScanInputWindow.h"
 #include "scanner/SetScanWindow.h"
 #include "settings/SetLogfilesWindow.h"
 #include "settings/SetSetupWindow.h"
@@ -11,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 SuggestionControls::SuggestionControls(const SuggestionWindow &window)
     : lblTitle(FindControl<QLabel>(window, "lblTitle")),
@@ -131,3 +137,62 @@ ScanDateControls::ScanDateControls(const SetScanDateWindow &window)
 }
 
 ScanDateControls ui(const SetScanDateWindow &window) { return ScanDateControls(window); }
+
+FileImportControls::FileImportControls(const FileImportWindow &window)
+    : cboSeparator(FindControl<QComboBox>(window, "cboSeparator")),
+      labLayout(FindControl<QLabel>(window, "labLayout")),
+      labSummary(FindControl<QLabel>(window, "labSummary")),
+      lvwColumns(FindControl<QTableWidget>(window, "lvwColumns")),
+      lvwPreview(FindControl<QTreeWidget>(window, "lvwPreview")),
+      txtNotes(FindControl<QPlainTextEdit>(window, "txtNotes")),
+      cmdImport(FindControl<QPushButton>(window, "cmdImport")),
+      cmdCancel(FindControl<QPushButton>(window, "cmdCancel"))
+{
+    for (int row = 0; row < lvwColumns->rowCount(); ++row)
+        cboRoles << qobject_cast<QComboBox *>(lvwColumns->cellWidget(row, 2));
+}
+
+FileImportControls ui(const FileImportWindow &window) { return FileImportControls(window); }
+
+ScanInputControls::ScanInputControls(const ScanInputWindow &window)
+    : txtBarcode(FindControl<QLineEdit>(window, "txtBarcode")),
+      lstBarcodes(FindControl<QListWidget>(window, "lstBarcodes")),
+      labCount(FindControl<QLabel>(window, "labCount")),
+      labStatus(FindControl<QLabel>(window, "labStatus")),
+      cmdRemoveLast(FindControl<QPushButton>(window, "cmdRemoveLast")),
+      cmdRemoveSelected(FindControl<QPushButton>(window, "cmdRemoveSelected")),
+      cmdDone(FindControl<QPushButton>(window, "cmdDone")),
+      cmdCancel(FindControl<QPushButton>(window, "cmdCancel"))
+{
+}
+
+ScanInputControls ui(const ScanInputWindow &window) { return ScanInputControls(window); }
+
+ImprintControls::ImprintControls(const ImprintWindow &window)
+    : lblTitle(FindControl<QLabel>(window, "lblTitle")),
+      txtImpressum(FindControl<QPlainTextEdit>(window, "txtImpressum")),
+      cmdOK(FindControl<QPushButton>(window, "cmdOK"))
+{
+}
+
+ImprintControls ui(const ImprintWindow &window) { return ImprintControls(window); }
+
+VersionControls::VersionControls(const VersionWindow &window)
+    : lblTitle(FindControl<QLabel>(window, "lblTitle")),
+      lblVersion(FindControl<QLabel>(window, "lblVersion")),
+      lblDescription(FindControl<QLabel>(window, "lblDescription")),
+      cmdOK(FindControl<QPushButton>(window, "cmdOK")),
+      cmdSysInfo(FindControl<QPushButton>(window, "cmdSysInfo"))
+{
+}
+
+VersionControls ui(const VersionWindow &window) { return VersionControls(window); }
+
+ShopWaitControls::ShopWaitControls(const DialogXmlWindow &window)
+    : lblTransfer(FindControl<QLabel>(window, "lblTransfer")),
+      lblWait(FindControl<QLabel>(window, "lblWait")),
+      lblTarget(FindControl<QLabel>(window, "lblTarget"))
+{
+}
+
+ShopWaitControls ui(const DialogXmlWindow &window) { return ShopWaitControls(window); }

@@ -1,20 +1,27 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 
+class DialogXmlWindow;
+class FileImportWindow;
 class HelpPicture;
+class ImprintWindow;
+class ScanInputWindow;
 class SetLogfilesWindow;
 class SetScanDateWindow;
 class SetScanWindow;
 class SetSetupWindow;
 class SuggestionWindow;
+class VersionWindow;
 class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +30,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimeEdit;
 class QTimer;
+class QTreeWidget;
 
 // The control of WINDOW named NAME, found as a user's tools find it. A
 // missing name ends the test run.
@@ -160,3 +168,72 @@ struct ScanDateControls
     QPushButton *CancelButton;
 };
 ScanDateControls ui(const SetScanDateWindow &window);
+
+// frmImportFile
+struct FileImportControls
+{
+    explicit FileImportControls(const FileImportWindow &window);
+
+    QComboBox *cboSeparator;
+    QLabel *labLayout;
+    QLabel *labSummary;
+    QTableWidget *lvwColumns;
+    QTreeWidget *lvwPreview;
+    QPlainTextEdit *txtNotes;
+    QPushButton *cmdImport;
+    QPushButton *cmdCancel;
+    // the role of each column, "cboRole1" on, as the rows of lvwColumns hold them
+    QList<QComboBox *> cboRoles;
+};
+FileImportControls ui(const FileImportWindow &window);
+
+// frmScanInput
+struct ScanInputControls
+{
+    explicit ScanInputControls(const ScanInputWindow &window);
+
+    QLineEdit *txtBarcode;
+    QListWidget *lstBarcodes;
+    QLabel *labCount;
+    QLabel *labStatus;
+    QPushButton *cmdRemoveLast;
+    QPushButton *cmdRemoveSelected;
+    QPushButton *cmdDone;
+    QPushButton *cmdCancel;
+};
+ScanInputControls ui(const ScanInputWindow &window);
+
+// frmHelpImp
+struct ImprintControls
+{
+    explicit ImprintControls(const ImprintWindow &window);
+
+    QLabel *lblTitle;
+    QPlainTextEdit *txtImpressum;
+    QPushButton *cmdOK;
+};
+ImprintControls ui(const ImprintWindow &window);
+
+// frmHelpVers
+struct VersionControls
+{
+    explicit VersionControls(const VersionWindow &window);
+
+    QLabel *lblTitle;
+    QLabel *lblVersion;
+    QLabel *lblDescription;
+    QPushButton *cmdOK;
+    QPushButton *cmdSysInfo;
+};
+VersionControls ui(const VersionWindow &window);
+
+// frmDialogXML
+struct ShopWaitControls
+{
+    explicit ShopWaitControls(const DialogXmlWindow &window);
+
+    QLabel *lblTransfer;
+    QLabel *lblWait;
+    QLabel *lblTarget;
+};
+ShopWaitControls ui(const DialogXmlWindow &window);

@@ -7,6 +7,7 @@
 #include "ReviewAnswers.h"
 #include "ShopSim.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 
 #include "app/LocalNames.h"
 #include "db/Database.h"
@@ -407,12 +408,12 @@ void WebShopTargetTest::waitWindow()
     QCOMPARE(window.objectName(), QStringLiteral("frmDialogXML"));
     QVERIFY(window.windowTitle().isEmpty());
     QVERIFY(!(window.windowFlags() & (Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)));
-    QCOMPARE(window.lblTransfer->text(), QStringLiteral("Daten werden übertragen"));
-    QCOMPARE(window.lblTransfer->font().pointSizeF(), 18.0);
-    QCOMPARE(window.lblWait->text(), QStringLiteral("Bitte warten!"));
-    QCOMPARE(window.lblWait->font().pointSizeF(), 32.25);
-    QVERIFY(window.lblWait->font().bold() && window.lblTransfer->font().bold());
-    QCOMPARE(window.lblTarget->text(),
+    QCOMPARE(ui(window).lblTransfer->text(), QStringLiteral("Daten werden übertragen"));
+    QCOMPARE(ui(window).lblTransfer->font().pointSizeF(), 18.0);
+    QCOMPARE(ui(window).lblWait->text(), QStringLiteral("Bitte warten!"));
+    QCOMPARE(ui(window).lblWait->font().pointSizeF(), 32.25);
+    QVERIFY(ui(window).lblWait->font().bold() && ui(window).lblTransfer->font().bold());
+    QCOMPARE(ui(window).lblTarget->text(),
              QStringLiteral("Zieladresse: https://www.quarnholt.example/_global/nubrel/import.asp"));
     QCOMPARE(fixture.logEntries(),
              QStringList{QStringLiteral("DialogXML|%1|XML Dialog gestartet|1").arg(LocalComputerName())});

@@ -3,6 +3,7 @@
 
 #include "TestInstall.h"
 #include "MainControls.h"
+#include "WindowControls.h"
 
 #include "info/InfoWindows.h"
 #include "shell/HelpWindow.h"
@@ -66,8 +67,8 @@ void TestInfo::imprint()
     QVERIFY(window);
     QVERIFY(!main.isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Impressum"));
-    QCOMPARE(window->lblTitle->text(), QStringLiteral("Tarvolo der Quarnholt GmbH"));
-    QCOMPARE(window->cmdOK->text(), QStringLiteral("OK"));
+    QCOMPARE(ui(*window).lblTitle->text(), QStringLiteral("Tarvolo der Quarnholt GmbH"));
+    QCOMPARE(ui(*window).cmdOK->text(), QStringLiteral("OK"));
     const QStringList lines = ImprintText().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 8);
     QCOMPARE(lines[0], QStringLiteral("Quarnholt GmbH"));
@@ -77,8 +78,8 @@ void TestInfo::imprint()
     QVERIFY(lines[5].startsWith(QLatin1String("Telefon: ")));
     QVERIFY(lines[6].startsWith(QLatin1String("Telefax: ")));
     QCOMPARE(lines[7], QStringLiteral("www.quarnholt.example"));
-    QCOMPARE(window->txtImpressum->toPlainText().split(QLatin1Char('\n')), lines);
-    QVERIFY(window->txtImpressum->isReadOnly());
+    QCOMPARE(ui(*window).txtImpressum->toPlainText().split(QLatin1Char('\n')), lines);
+    QVERIFY(ui(*window).txtImpressum->isReadOnly());
 
     // F1 opens the help's start page
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -91,7 +92,7 @@ void TestInfo::imprint()
     QVERIFY(window->isVisible());
 
     if (close == 0)
-        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        QTest::mouseClick(ui(*window).cmdOK, Qt::LeftButton);
     else
         QTest::keyClick(window, Qt::Key(close));
     QTRY_VERIFY(!window);
@@ -120,7 +121,7 @@ void TestInfo::versionLabel()
     else if (vdb.isValid())
         install.db()->exec(QStringLiteral("UPDATE db20_System SET VDB = ? WHERE ID = ?"), {vdb, QStringLiteral("1")});
     VersionWindow window(install.context());
-    QCOMPARE(window.lblVersion->text(), label);
+    QCOMPARE(ui(window).lblVersion->text(), label);
     QVERIFY(install.dialogs.shown.isEmpty());
 }
 
@@ -134,12 +135,12 @@ void TestInfo::versionWindow()
     QVERIFY(window);
     QVERIFY(!main.isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Version: Tarvolo"));
-    QCOMPARE(window->lblTitle->text(), QStringLiteral("Tarvolo"));
-    QCOMPARE(window->lblDescription->text(),
+    QCOMPARE(ui(*window).lblTitle->text(), QStringLiteral("Tarvolo"));
+    QCOMPARE(ui(*window).lblDescription->text(),
              QStringLiteral("Programm zur lokalen Datenerhebung für Tarvolo von Quarnholt. Export in Datei, Shop "
                             "(www.quarnholt.example) oder Druck. Verwaltung von lokalen Benutzerdaten. "
                             "Unterstützung von fremden Scannersystemen."));
-    QCOMPARE(window->cmdSysInfo->text(), QStringLiteral("&System Info..."));
+    QCOMPARE(ui(*window).cmdSysInfo->text(), QStringLiteral("&System Info..."));
 
 #ifndef Q_OS_WIN
     // no registry here, so no system information tool
@@ -147,7 +148,7 @@ void TestInfo::versionWindow()
     QVERIFY(!GetKeyValue(RegistryRoot::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
                          QStringLiteral("PATH"), &value));
     QVERIFY(value.isEmpty());
-    QTest::mouseClick(window->cmdSysInfo, Qt::LeftButton);
+    QTest::mouseClick(ui(*window).cmdSysInfo, Qt::LeftButton);
     QCOMPARE(install.dialogs.texts(), QStringList{QStringLiteral("System Information Is Unavailable At This Time")});
     QVERIFY(window->isVisible());
 #endif
@@ -160,7 +161,7 @@ void TestInfo::versionWindow()
     QCOMPARE(help->currentTopic(), QStringLiteral("index.htm"));
     help->close();
 
-    QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*window).cmdOK, Qt::LeftButton);
     QTRY_VERIFY(!window);
     QVERIFY(main.isVisible());
 }

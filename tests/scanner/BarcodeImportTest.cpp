@@ -5,6 +5,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 #include "TestMain.h"
+#include "WindowControls.h"
 #include "TestPaths.h"
 
 #include "scanner/BarcodeFile.h"
@@ -111,7 +112,7 @@ struct Window
         auto *scanning = window->findChild<ScanInputWindow *>(QStringLiteral("frmScanInput"));
         if (scanning) {
             QApplication::setActiveWindow(scanning);
-            scanning->txtBarcode->setFocus();
+            ui(*scanning).txtBarcode->setFocus();
         }
         return scanning;
     }
@@ -180,8 +181,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // A scanner that types like a keyboard: the characters, then Enter.
 void scan(ScanInputWindow *scanning, const QString &barcode)
 {
-    QTest::keyClicks(scanning->txtBarcode, barcode);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QTest::keyClicks(ui(*scanning).txtBarcode, barcode);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
 }
 
 bool waitDeleted(QPointer<QWidget> window)
@@ -474,14 +475,14 @@ void TestBarcodeImport::fileLayouts()
     // nothing stored before the user goes on
     QCOMPARE(w.counter(), QStringLiteral("41"));
     QVERIFY(w.positions().isEmpty());
-    QCOMPARE(preview->labLayout->text(), QStringLiteral("Erkannter Aufbau: ") + layout);
-    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("%1 Barcodes aus").arg(stored.size())),
-             qPrintable(preview->labSummary->text()));
-    QCOMPARE(column(preview->lvwPreview, 1), stored); // as they will be stored
-    const QTreeWidgetItem *first = preview->lvwPreview->topLevelItem(0);
+    QCOMPARE(ui(*preview).labLayout->text(), QStringLiteral("Erkannter Aufbau: ") + layout);
+    QVERIFY2(ui(*preview).labSummary->text().startsWith(QStringLiteral("%1 Barcodes aus").arg(stored.size())),
+             qPrintable(ui(*preview).labSummary->text()));
+    QCOMPARE(column(ui(*preview).lvwPreview, 1), stored); // as they will be stored
+    const QTreeWidgetItem *first = ui(*preview).lvwPreview->topLevelItem(0);
     QCOMPARE((QStringList{first->text(0), first->text(1), first->text(3), first->text(4)}), firstRow);
-    QVERIFY(preview->lvwPreview->isColumnHidden(2)); // no quantities in these files
-    const QString notes = preview->txtNotes->toPlainText();
+    QVERIFY(ui(*preview).lvwPreview->isColumnHidden(2)); // no quantities in these files
+    const QString notes = ui(*preview).txtNotes->toPlainText();
     for (int line : unreadable)
         QVERIFY2(notes.contains(QRegularExpression(QStringLiteral("^Zeile %1: ").arg(line),
                                                    QRegularExpression::MultilineOption)),
@@ -490,7 +491,7 @@ void TestBarcodeImport::fileLayouts()
     keepScreenshot(preview, QStringLiteral("barcode-file-preview-") + QFileInfo(file).completeBaseName());
 
     QPointer<QWidget> gone(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
 
     QCOMPARE(w.counter(), QStringLiteral("42"));
@@ -560,11 +561,11 @@ void TestBarcodeImport::nothingReadable()
     writeFile(path, QByteArray(16, '\0') + "\r\n" + QByteArray(8, '\0'));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QVERIFY(!preview->cmdImport->isEnabled());
-    QCOMPARE(preview->lvwPreview->topLevelItemCount(), 0);
-    QVERIFY(preview->txtNotes->toPlainText().contains(QStringLiteral("Zeile 2: enthält Nullzeichen")));
+    QVERIFY(!ui(*preview).cmdImport->isEnabled());
+    QCOMPARE(ui(*preview).lvwPreview->topLevelItemCount(), 0);
+    QVERIFY(ui(*preview).txtNotes->toPlainText().contains(QStringLiteral("Zeile 2: enthält Nullzeichen")));
     preview->Import(); // dropped
-    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdCancel, Qt::LeftButton);
     QCOMPARE(w.counter(), QStringLiteral("0"));
     QVERIFY(w.install.dialogs.shown.isEmpty());
 }
@@ -576,7 +577,7 @@ void TestBarcodeImport::cancelStoresNothing()
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
     QPointer<QWidget> gone(preview);
-    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdCancel, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
     QCOMPARE(w.counter(), QStringLiteral("0"));
     QVERIFY(w.positions().isEmpty());
@@ -584,7 +585,7 @@ void TestBarcodeImport::cancelStoresNothing()
     // not remembered: the same file can be imported afterwards
     preview = w.offer(path);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "X-1"}));
 }
 
@@ -600,7 +601,7 @@ void TestBarcodeImport::fileOfferedTwice()
     w.install.dialogs.answers << false; // keep the name
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions().size(), 3);
 
     w.install.dialogs.clear();
@@ -628,7 +629,7 @@ void TestBarcodeImport::fileOfferedTwice()
     w.install.dialogs.answers = {true};
     preview = w.offer(second);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QVERIFY(!QFile::exists(second));
     QVERIFY(QFile::exists(second + QStringLiteral(".importiert")));
     QVERIFY(w.protocol().contains(
@@ -657,12 +658,12 @@ void TestBarcodeImport::largeFile()
     writeFile(path, bytes);
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QCOMPARE(preview->labSummary->text(),
+    QCOMPARE(ui(*preview).labSummary->text(),
              QStringLiteral("10000 Barcodes aus 10001 Zeilen werden als eine neue Import-Nr. gespeichert. Die ersten "
                             "20 so, wie sie gespeichert werden:"));
-    QCOMPARE(column(preview->lvwPreview, 1), expected.mid(0, 20));
-    QCOMPARE(preview->lvwPreview->topLevelItem(19)->text(0), QStringLiteral("21"));
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QCOMPARE(column(ui(*preview).lvwPreview, 1), expected.mid(0, 20));
+    QCOMPARE(ui(*preview).lvwPreview->topLevelItem(19)->text(0), QStringLiteral("21"));
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), expected);
     w.checkListed(1, 10000);
     QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("10000 Barcodes gespeichert."));
@@ -684,7 +685,7 @@ void TestBarcodeImport::importFailsMidway()
     const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.counter(), QStringLiteral("0"));
     QVERIFY(w.positions().isEmpty());
     QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT COUNT(*) FROM db10_ImportDateien")), QStringLiteral("0"));
@@ -696,10 +697,10 @@ void TestBarcodeImport::importFailsMidway()
     QVERIFY(w.protocol().contains(QStringLiteral("Barcodes konnten nicht gespeichert werden!")));
 
     QVERIFY(preview->isVisible());
-    QVERIFY(preview->cmdImport->isEnabled());
+    QVERIFY(ui(*preview).cmdImport->isEnabled());
     w.install.db()->exec(QStringLiteral("DROP TRIGGER refuse"));
     w.install.dialogs.clear();
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "X-1"}));
     QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("3 Barcodes gespeichert."));
 }
@@ -714,7 +715,7 @@ void TestBarcodeImport::renameFails()
     QVERIFY(preview);
     w.install.dialogs.answers << true;
     QVERIFY(QFile::remove(path)); // gone before the answer comes
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1).size(), 3);
     const auto &last = w.install.dialogs.shown.last();
     QCOMPARE(last.icon, Dialogs::Icon::Warning);
@@ -763,7 +764,7 @@ void TestBarcodeImport::fileChangesAfterPreview()
     } else {
         append();
     }
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     w.install.dialogs.whileShown = nullptr;
 
     QCOMPARE(w.positions(), (QStringList{"4711-0815", "AB-12345", "X-1"}));
@@ -832,24 +833,24 @@ void TestBarcodeImport::appFiles()
     QVERIFY(preview);
     if (barcodeColumn) {
         // nothing can be imported before the user says which column is the barcode
-        QVERIFY(!preview->cmdImport->isEnabled());
-        QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Welche Spalte ist der Barcode?")),
-                 qPrintable(preview->labSummary->text()));
+        QVERIFY(!ui(*preview).cmdImport->isEnabled());
+        QVERIFY2(ui(*preview).labSummary->text().startsWith(QStringLiteral("Welche Spalte ist der Barcode?")),
+                 qPrintable(ui(*preview).labSummary->text()));
         keepScreenshot(preview, QStringLiteral("barcode-file-roles-asked"));
-        QComboBox *role = preview->cboRoles.at(barcodeColumn - 1);
+        QComboBox *role = ui(*preview).cboRoles.at(barcodeColumn - 1);
         role->setCurrentIndex(role->findText(QStringLiteral("Barcode")));
         Q_EMIT role->activated(role->currentIndex());
         keepScreenshot(preview, QStringLiteral("barcode-file-roles-chosen"));
     }
-    QVERIFY2(preview->cmdImport->isEnabled(), qPrintable(preview->labSummary->text()));
+    QVERIFY2(ui(*preview).cmdImport->isEnabled(), qPrintable(ui(*preview).labSummary->text()));
     const bool quantities = preview->content().layout.columns.contains(BarcodeFile::Column::Quantity);
-    QCOMPARE(!preview->lvwPreview->isColumnHidden(2), quantities);
+    QCOMPARE(!ui(*preview).lvwPreview->isColumnHidden(2), quantities);
     if (quantities) {
-        QVERIFY2(preview->labSummary->text().contains(QStringLiteral("mit zusammen %1 Positionen").arg(stored.size())),
-                 qPrintable(preview->labSummary->text()));
+        QVERIFY2(ui(*preview).labSummary->text().contains(QStringLiteral("mit zusammen %1 Positionen").arg(stored.size())),
+                 qPrintable(ui(*preview).labSummary->text()));
         keepScreenshot(preview, QStringLiteral("barcode-file-preview-") + QFileInfo(file).completeBaseName());
     }
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), stored);
     QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size()));
     QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(foreign)), foreign > 0);
@@ -862,32 +863,32 @@ void TestBarcodeImport::rolesChosenByHand()
     const QString path = w.copyFixture(QStringLiteral("zaehl-app.csv"));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QCOMPARE(preview->cboRoles.size(), 4);
-    QCOMPARE(preview->lvwColumns->item(2, 0)->text(), QStringLiteral("Lager"));
-    QCOMPARE(preview->lvwColumns->item(2, 1)->text(), QStringLiteral("Hauptlager"));
-    QCOMPARE(preview->cboRoles.at(1)->currentText(), QStringLiteral("Menge"));
-    QCOMPARE(column(preview->lvwPreview, 2), (QStringList{"5", "12", "1", "3"}));
+    QCOMPARE(ui(*preview).cboRoles.size(), 4);
+    QCOMPARE(ui(*preview).lvwColumns->item(2, 0)->text(), QStringLiteral("Lager"));
+    QCOMPARE(ui(*preview).lvwColumns->item(2, 1)->text(), QStringLiteral("Hauptlager"));
+    QCOMPARE(ui(*preview).cboRoles.at(1)->currentText(), QStringLiteral("Menge"));
+    QCOMPARE(column(ui(*preview).lvwPreview, 2), (QStringList{"5", "12", "1", "3"}));
     keepScreenshot(preview, QStringLiteral("barcode-file-quantities"));
 
     // the quantity not used: one position a line
     preview->ChooseRole(1, BarcodeFile::Column::Unused);
-    QVERIFY(preview->lvwPreview->isColumnHidden(2));
-    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("4 Barcodes aus 5 Zeilen")),
-             qPrintable(preview->labSummary->text()));
+    QVERIFY(ui(*preview).lvwPreview->isColumnHidden(2));
+    QVERIFY2(ui(*preview).labSummary->text().startsWith(QStringLiteral("4 Barcodes aus 5 Zeilen")),
+             qPrintable(ui(*preview).labSummary->text()));
     // the store as the barcode: the article column is no longer used
     preview->ChooseRole(2, BarcodeFile::Column::Barcode);
-    QCOMPARE(preview->cboRoles.at(0)->currentText(), QStringLiteral("nicht verwendet"));
-    QCOMPARE(column(preview->lvwPreview, 1), (QStringList{"Hauptlager", "Außenlager", "Hauptlager", "Außenlager"}));
+    QCOMPARE(ui(*preview).cboRoles.at(0)->currentText(), QStringLiteral("nicht verwendet"));
+    QCOMPARE(column(ui(*preview).lvwPreview, 1), (QStringList{"Hauptlager", "Außenlager", "Hauptlager", "Außenlager"}));
     // no barcode at all: nothing to import, and why
     preview->ChooseRole(2, BarcodeFile::Column::Unused);
-    QVERIFY(!preview->cmdImport->isEnabled());
-    QVERIFY(preview->labSummary->text().contains(QStringLiteral("Keine Spalte ist als Barcode gewählt.")));
+    QVERIFY(!ui(*preview).cmdImport->isEnabled());
+    QVERIFY(ui(*preview).labSummary->text().contains(QStringLiteral("Keine Spalte ist als Barcode gewählt.")));
     preview->Import(); // dropped
     QCOMPARE(w.counter(), QStringLiteral("0"));
     // back to the article number, the quantity as read
     preview->ChooseRole(0, BarcodeFile::Column::Barcode);
     preview->ChooseRole(1, BarcodeFile::Column::Quantity);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1).size(), 21);
 
     // another separator: the whole line as the barcode
@@ -895,11 +896,11 @@ void TestBarcodeImport::rolesChosenByHand()
     writeFile(second, "12,5-A\n17,7-B\n");
     preview = w.offer(second);
     QVERIFY(preview);
-    QVERIFY(!preview->cmdImport->isEnabled());
-    preview->cboSeparator->setCurrentIndex(3);
-    Q_EMIT preview->cboSeparator->activated(3);
-    QCOMPARE(preview->labLayout->text(), QStringLiteral("Erkannter Aufbau: ein Barcode je Zeile, Zeichensatz UTF-8"));
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QVERIFY(!ui(*preview).cmdImport->isEnabled());
+    ui(*preview).cboSeparator->setCurrentIndex(3);
+    Q_EMIT ui(*preview).cboSeparator->activated(3);
+    QCOMPARE(ui(*preview).labLayout->text(), QStringLiteral("Erkannter Aufbau: ein Barcode je Zeile, Zeichensatz UTF-8"));
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(2), (QStringList{"12,5-A", "17,7-B"}));
 }
 
@@ -912,24 +913,24 @@ void TestBarcodeImport::quantityOverLimit()
     writeFile(path, "Artikel;Menge\r\n4711-0815;2\r\n4006381333931;1200\r\nAB-1;0\r\n");
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QVERIFY(!preview->cmdImport->isEnabled());
-    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Zeile 3: Menge 1200 ist größer als 999. Es wird "
+    QVERIFY(!ui(*preview).cmdImport->isEnabled());
+    QVERIFY2(ui(*preview).labSummary->text().startsWith(QStringLiteral("Zeile 3: Menge 1200 ist größer als 999. Es wird "
                                                                    "nichts gespeichert")),
-             qPrintable(preview->labSummary->text()));
-    QVERIFY(preview->txtNotes->toPlainText().contains(QStringLiteral("Zeile 4: Menge \"0\" ist keine Zahl von 1 bis 999")));
+             qPrintable(ui(*preview).labSummary->text()));
+    QVERIFY(ui(*preview).txtNotes->toPlainText().contains(QStringLiteral("Zeile 4: Menge \"0\" ist keine Zahl von 1 bis 999")));
     preview->Import();
     QCOMPARE(w.counter(), QStringLiteral("0"));
     preview->ChooseRole(1, BarcodeFile::Column::Unused);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "4006381333931", "AB-1"}));
 
     const QString bad = w.install.path(QStringLiteral("nur-schlecht.csv"));
     writeFile(bad, "sku;qty\r\nA;x\r\nB;-1\r\n");
     preview = w.offer(bad);
     QVERIFY(preview);
-    QVERIFY(!preview->cmdImport->isEnabled());
-    QVERIFY2(preview->labSummary->text().startsWith(QStringLiteral("Keine der 3 Zeilen kann als Barcode gelesen")),
-             qPrintable(preview->labSummary->text()));
+    QVERIFY(!ui(*preview).cmdImport->isEnabled());
+    QVERIFY2(ui(*preview).labSummary->text().startsWith(QStringLiteral("Keine der 3 Zeilen kann als Barcode gelesen")),
+             qPrintable(ui(*preview).labSummary->text()));
     QCOMPARE(w.counter(), QStringLiteral("1"));
 }
 
@@ -941,7 +942,7 @@ void TestBarcodeImport::againOnPurpose()
     const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     w.install.dialogs.clear();
 
     QVERIFY(!w.offer(path)); // no answer: "Nein"
@@ -959,9 +960,9 @@ void TestBarcodeImport::againOnPurpose()
     w.install.dialogs.answers = {true, false}; // again: yes; rename: no
     preview = w.offer(path);
     QVERIFY(preview);
-    QVERIFY(preview->labSummary->text().endsWith(QStringLiteral("Die Barcodes stehen schon in Import-Nr. 1 und kommen "
+    QVERIFY(ui(*preview).labSummary->text().endsWith(QStringLiteral("Die Barcodes stehen schon in Import-Nr. 1 und kommen "
                                                                 "ein zweites Mal in die Liste.")));
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(2), (QStringList{"4711-0815", "AB-12345", "X-1"}));
     QCOMPARE(w.events(QStringLiteral("Datei auf Wunsch noch einmal eingelesen als Import-Nr. 2 (stand schon in "
                                      "Import-Nr. 1):%")),
@@ -1004,7 +1005,7 @@ void TestBarcodeImport::foreignByContent()
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
     scan(scanning, barcode);
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), QStringList{barcode});
     QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(1)), foreign);
 }
@@ -1024,7 +1025,7 @@ void TestBarcodeImport::olderDatabaseGetsTheTable()
     const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
-    QTest::mouseClick(preview->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT ScanID FROM db10_ImportDateien")), QStringLiteral("8"));
 }
 
@@ -1039,53 +1040,53 @@ void TestBarcodeImport::wedgeScanning()
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
     QVERIFY(scanning->isVisible());
-    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
+    QCOMPARE(QApplication::focusWidget(), ui(*scanning).txtBarcode);
     QSignalSpy taken(scanning, &ScanInputWindow::barcodeTaken);
 
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("4711-0815"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return); // CR LF as two keys
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("AB-12345"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Tab);    // a scanner set to end with Tab
-    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("x-1"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Enter, Qt::KeypadModifier); // by hand, keypad Enter
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("4711-0815"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return); // the same label twice: two positions
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("4711-0815"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return); // CR LF as two keys
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("AB-12345"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Tab);    // a scanner set to end with Tab
+    QCOMPARE(QApplication::focusWidget(), ui(*scanning).txtBarcode);
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("x-1"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Enter, Qt::KeypadModifier); // by hand, keypad Enter
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("4711-0815"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return); // the same label twice: two positions
 
     QCOMPARE(taken.count(), 4);
     keepScreenshot(scanning, QStringLiteral("scanning-window"));
-    QCOMPARE(scanning->lstBarcodes->count(), 4);
-    QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  AB-12345"));
-    QCOMPARE(scanning->labCount->text(), QStringLiteral("4 Barcodes erfasst"));
-    QVERIFY(scanning->txtBarcode->text().isEmpty());
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 4);
+    QCOMPARE(ui(*scanning).lstBarcodes->item(1)->text(), QStringLiteral("2.  AB-12345"));
+    QCOMPARE(ui(*scanning).labCount->text(), QStringLiteral("4 Barcodes erfasst"));
+    QVERIFY(ui(*scanning).txtBarcode->text().isEmpty());
     // a click on a button leaves the keyboard with the input line
-    QTest::mouseClick(scanning->cmdRemoveLast, Qt::LeftButton);
-    QCOMPARE(scanning->lstBarcodes->count(), 3);
-    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode);
+    QTest::mouseClick(ui(*scanning).cmdRemoveLast, Qt::LeftButton);
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 3);
+    QCOMPARE(QApplication::focusWidget(), ui(*scanning).txtBarcode);
     QVERIFY(w.positions().isEmpty());
     QCOMPARE(w.counter(), QStringLiteral("41"));
 
     // "Fertig" takes whole barcodes only: "Z-9" may be a barcode the scanner
     // is still sending. The window stays for it, and no box takes the keyboard.
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("Z-9"));
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("Z-9"));
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(42), (QStringList{"4711-0815", "AB-12345", "x-1"}));
     w.checkBatchRows(42);
     w.checkListed(42, 3);
     QVERIFY(w.protocol().contains(QStringLiteral("Lese 3 Barcodes um 14:03:27")));
     QVERIFY(w.install.dialogs.shown.isEmpty());
     QVERIFY(scanning->isVisible());
-    QCOMPARE(scanning->txtBarcode->text(), QStringLiteral("Z-9"));
-    QCOMPARE(scanning->lstBarcodes->count(), 0);
-    QCOMPARE(scanning->labStatus->text(), QStringLiteral("3 Barcodes gespeichert (Import-Nr. 42). Der Text in der "
+    QCOMPARE(ui(*scanning).txtBarcode->text(), QStringLiteral("Z-9"));
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 0);
+    QCOMPARE(ui(*scanning).labStatus->text(), QStringLiteral("3 Barcodes gespeichert (Import-Nr. 42). Der Text in der "
                                                          "Eingabezeile ist noch nicht mit Enter übernommen."));
     keepScreenshot(scanning, QStringLiteral("scanning-window-after-fertig"));
 
     // its Enter comes, then "Fertig" again
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
     QPointer<QWidget> gone(scanning);
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
     QCOMPARE(w.positions(43), QStringList{"Z-9"});
     w.checkListed(43, 1);
@@ -1098,16 +1099,16 @@ void TestBarcodeImport::wedgeLongAndForeignCharacters()
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
     const QString longCode = QStringLiteral("9").repeated(60);
-    QTest::keyClicks(scanning->txtBarcode, longCode);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QTest::keyClicks(ui(*scanning).txtBarcode, longCode);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
     // a character beyond the keyboard's, as a scanner types it with its Unicode key
-    QTest::sendKeyEvent(QTest::Click, scanning->txtBarcode, Qt::Key_unknown, QStringLiteral("Ω"), Qt::NoModifier);
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("-1"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
-    QCOMPARE(scanning->lstBarcodes->item(0)->text(), QStringLiteral("1.  %1   (gekürzt)").arg(QStringLiteral("9").repeated(50)));
-    QCOMPARE(scanning->lstBarcodes->item(1)->text(), QStringLiteral("2.  ?-1   (Zeichen ersetzt)"));
+    QTest::sendKeyEvent(QTest::Click, ui(*scanning).txtBarcode, Qt::Key_unknown, QStringLiteral("Ω"), Qt::NoModifier);
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("-1"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
+    QCOMPARE(ui(*scanning).lstBarcodes->item(0)->text(), QStringLiteral("1.  %1   (gekürzt)").arg(QStringLiteral("9").repeated(50)));
+    QCOMPARE(ui(*scanning).lstBarcodes->item(1)->text(), QStringLiteral("2.  ?-1   (Zeichen ersetzt)"));
     keepScreenshot(scanning, QStringLiteral("scanning-window-changed"));
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{QStringLiteral("9").repeated(50), QStringLiteral("?-1")}));
     QCOMPARE(w.install.dialogs.shown.size(), 2);
     QCOMPARE(w.install.dialogs.shown[1].title, QStringLiteral("Artikelnummern geändert"));
@@ -1133,20 +1134,20 @@ void TestBarcodeImport::wedgeCancel()
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
     for (int i = 0; i < scanned; ++i) {
-        QTest::keyClicks(scanning->txtBarcode, QStringLiteral("A-%1").arg(i));
-        QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+        QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("A-%1").arg(i));
+        QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
     }
     w.install.dialogs.answers = answers;
     QPointer<QWidget> gone(scanning);
     for (qsizetype i = 0; i < std::max<qsizetype>(1, answers.size()); ++i) {
         if (escape)
-            QTest::keyClick(scanning->txtBarcode, Qt::Key_Escape);
+            QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Escape);
         else
-            QTest::mouseClick(scanning->cmdCancel, Qt::LeftButton);
+            QTest::mouseClick(ui(*scanning).cmdCancel, Qt::LeftButton);
         if (i + 1 < answers.size()) {
             // "Nein": the window and its list stay
             QVERIFY(scanning->isVisible());
-            QCOMPARE(scanning->lstBarcodes->count(), scanned);
+            QCOMPARE(ui(*scanning).lstBarcodes->count(), scanned);
         }
     }
     QVERIFY(waitDeleted(gone));
@@ -1172,15 +1173,15 @@ void TestBarcodeImport::wedgeDatabaseLocked()
     scan(scanning, QStringLiteral("AB-12345"));
     w.duringNextStep([scanning] {
         scan(scanning, QStringLiteral("NEU-1"));
-        QTest::mouseClick(scanning->cmdCancel, Qt::LeftButton); // a click meanwhile is dropped
-        QTest::keyClick(scanning->txtBarcode, Qt::Key_Escape);  // and so is the scanner's Escape
+        QTest::mouseClick(ui(*scanning).cmdCancel, Qt::LeftButton); // a click meanwhile is dropped
+        QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Escape);  // and so is the scanner's Escape
     });
     {
         auto other = w.install.db();
         DbTransaction holding(*other);
         other->queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"),
                               {QStringLiteral("1")});
-        QTest::mouseClick(scanning->cmdDone, Qt::LeftButton); // waits for the lock, then gives up
+        QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton); // waits for the lock, then gives up
     }
     QCOMPARE(w.install.dialogs.shown.size(), 1);
     QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
@@ -1188,14 +1189,14 @@ void TestBarcodeImport::wedgeDatabaseLocked()
                  QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem Fenster")),
              qPrintable(w.install.dialogs.shown[0].text));
     QVERIFY(scanning->isVisible());
-    QCOMPARE(scanning->lstBarcodes->count(), 3);
-    QCOMPARE(scanning->lstBarcodes->item(2)->text(), QStringLiteral("3.  NEU-1"));
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 3);
+    QCOMPARE(ui(*scanning).lstBarcodes->item(2)->text(), QStringLiteral("3.  NEU-1"));
     QVERIFY(w.positions().isEmpty());
     QCOMPARE(w.counter(), QStringLiteral("0"));
 
     w.install.dialogs.clear();
     QPointer<QWidget> gone(scanning);
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "NEU-1"}));
     QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert.")});
@@ -1214,25 +1215,25 @@ void TestBarcodeImport::wedgeScanningWhileStoring()
     w.duringNextStep([scanning] {
         scan(scanning, QStringLiteral("NEU-1"));
         scan(scanning, QStringLiteral("NEU-2"));
-        QTest::keyClicks(scanning->txtBarcode, QStringLiteral("NEU-"));
+        QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("NEU-"));
     });
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345"}));
     w.checkListed(1, 2);
     QVERIFY(w.install.dialogs.shown.isEmpty());
     QVERIFY(scanning->isVisible());
-    QCOMPARE(scanning->lstBarcodes->count(), 2);
-    QCOMPARE(scanning->lstBarcodes->item(0)->text(), QStringLiteral("1.  NEU-1"));
-    QCOMPARE(scanning->txtBarcode->text(), QStringLiteral("NEU-"));
-    QCOMPARE(scanning->labCount->text(), QStringLiteral("2 Barcodes erfasst"));
-    QCOMPARE(scanning->labStatus->text(),
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 2);
+    QCOMPARE(ui(*scanning).lstBarcodes->item(0)->text(), QStringLiteral("1.  NEU-1"));
+    QCOMPARE(ui(*scanning).txtBarcode->text(), QStringLiteral("NEU-"));
+    QCOMPARE(ui(*scanning).labCount->text(), QStringLiteral("2 Barcodes erfasst"));
+    QCOMPARE(ui(*scanning).labStatus->text(),
              QStringLiteral("2 Barcodes gespeichert (Import-Nr. 1). 2 Barcodes kamen während des Speicherns dazu und "
                             "stehen noch in der Liste. Der Text in der Eingabezeile ist noch nicht mit Enter "
                             "übernommen."));
 
     scan(scanning, QStringLiteral("3"));
     QPointer<QWidget> gone(scanning);
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QVERIFY(waitDeleted(gone));
     QCOMPARE(w.positions(2), (QStringList{"NEU-1", "NEU-2", "NEU-3"}));
     QCOMPARE(w.install.dialogs.texts(), QStringList{QStringLiteral("3 Barcodes gespeichert.")});
@@ -1247,32 +1248,32 @@ void TestBarcodeImport::wedgeRemoveAndAltKeys()
     QVERIFY(scanning);
     for (const char *code : {"A-1", "A-2", "A-3", "A-4"})
         scan(scanning, QString::fromLatin1(code));
-    QListWidget *list = scanning->lstBarcodes;
-    QVERIFY(!scanning->cmdRemoveSelected->isEnabled());
+    QListWidget *list = ui(*scanning).lstBarcodes;
+    QVERIFY(!ui(*scanning).cmdRemoveSelected->isEnabled());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       list->visualItemRect(list->item(3)).center());
-    QCOMPARE(QApplication::focusWidget(), scanning->txtBarcode); // the keyboard stays with the line
-    QVERIFY(scanning->cmdRemoveSelected->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), ui(*scanning).txtBarcode); // the keyboard stays with the line
+    QVERIFY(ui(*scanning).cmdRemoveSelected->isEnabled());
     keepScreenshot(scanning, QStringLiteral("scanning-window-chosen"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Delete);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Delete);
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(1)->text(), QStringLiteral("2.  A-3"));
-    QCOMPARE(scanning->labCount->text(), QStringLiteral("2 Barcodes erfasst"));
-    QVERIFY(!scanning->cmdRemoveSelected->isEnabled());
+    QCOMPARE(ui(*scanning).labCount->text(), QStringLiteral("2 Barcodes erfasst"));
+    QVERIFY(!ui(*scanning).cmdRemoveSelected->isEnabled());
 
     // Alt with a letter is no text; Entf with nothing chosen deletes in the line
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_X, Qt::AltModifier);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Q, Qt::AltModifier);
     scan(scanning, QStringLiteral("B-1"));
-    QTest::keyClicks(scanning->txtBarcode, QStringLiteral("C-12"));
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Left);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Delete);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_Return);
+    QTest::keyClicks(ui(*scanning).txtBarcode, QStringLiteral("C-12"));
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Left);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Delete);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_Return);
     QCOMPARE(list->item(2)->text(), QStringLiteral("3.  B-1"));
     QCOMPARE(list->item(3)->text(), QStringLiteral("4.  C-1"));
 
-    QTest::mouseClick(scanning->cmdDone, Qt::LeftButton);
+    QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"A-1", "A-3", "B-1", "C-1"}));
 }
 
@@ -1292,21 +1293,21 @@ void TestBarcodeImport::helpPages()
     FileImportWindow *preview = w.offer(w.copyFixture(QStringLiteral("zaehl-app.csv")));
     QVERIFY(preview);
     QApplication::setActiveWindow(preview);
-    QTest::keyClick(preview->lvwPreview, Qt::Key_F1);
+    QTest::keyClick(ui(*preview).lvwPreview, Qt::Key_F1);
     QVERIFY(help());
     QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3datei.htm"));
     QCOMPARE(help()->parentWidget(), preview);
     help()->close();
-    QTest::mouseClick(preview->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(ui(*preview).cmdCancel, Qt::LeftButton);
 
     ScanInputWindow *scanning = w.openScanning();
     QVERIFY(scanning);
-    QTest::keyClick(scanning->txtBarcode, Qt::Key_F1);
+    QTest::keyClick(ui(*scanning).txtBarcode, Qt::Key_F1);
     QVERIFY(help());
     QCOMPARE(help()->currentTopic(), QStringLiteral("Sourcecode/def/3scannen.htm"));
     QCOMPARE(help()->parentWidget(), scanning);
-    QVERIFY(scanning->txtBarcode->text().isEmpty());
-    QCOMPARE(scanning->lstBarcodes->count(), 0);
+    QVERIFY(ui(*scanning).txtBarcode->text().isEmpty());
+    QCOMPARE(ui(*scanning).lstBarcodes->count(), 0);
     help()->close();
 
     // the pages answer what a user asks: which files, which columns, what

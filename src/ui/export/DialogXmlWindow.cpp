@@ -23,38 +23,38 @@ DialogXmlWindow::DialogXmlWindow(AppContext &context, const QString &address, QW
     frame->setFrameShape(QFrame::Box);
     outer->addWidget(frame);
 
-    imgLogo = named(new QLabel(frame), "imgLogo");
-    imgLogo->setPixmap(ProgramIcons::program(128));
-    imgLogo->setScaledContents(true);
-    imgLogo->setFixedSize(96, 96);
-    imgLogo->setAccessibleName(QString::fromLatin1(AppTitle));
+    m_logo = named(new QLabel(frame), "imgLogo");
+    m_logo->setPixmap(ProgramIcons::program(128));
+    m_logo->setScaledContents(true);
+    m_logo->setFixedSize(96, 96);
+    m_logo->setAccessibleName(QString::fromLatin1(AppTitle));
 
-    lblTransfer = named(new QLabel(QStringLiteral("Daten werden übertragen"), frame), "lblTransfer");
+    m_transferText = named(new QLabel(QStringLiteral("Daten werden übertragen"), frame), "lblTransfer");
     QFont transferFont(QStringLiteral("Arial"));
     transferFont.setPointSizeF(18);
     transferFont.setBold(true);
-    lblTransfer->setFont(transferFont);
+    m_transferText->setFont(transferFont);
 
-    lblWait = named(new QLabel(QStringLiteral("Bitte warten!"), frame), "lblWait");
+    m_waitText = named(new QLabel(QStringLiteral("Bitte warten!"), frame), "lblWait");
     QFont waitFont(QStringLiteral("Arial"));
     waitFont.setPointSizeF(32.25);
     waitFont.setBold(true);
-    lblWait->setFont(waitFont);
+    m_waitText->setFont(waitFont);
 
-    lblTarget = named(new QLabel(QStringLiteral("Zieladresse: ") + address, frame), "lblTarget");
-    lblTarget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_target = named(new QLabel(QStringLiteral("Zieladresse: ") + address, frame), "lblTarget");
+    m_target->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
-    texts->addWidget(lblTransfer);
-    texts->addWidget(lblWait);
+    texts->addWidget(m_transferText);
+    texts->addWidget(m_waitText);
     texts->addStretch();
     auto *top = new QHBoxLayout;
-    top->addWidget(imgLogo, 0, Qt::AlignTop);
+    top->addWidget(m_logo, 0, Qt::AlignTop);
     top->addSpacing(16);
     top->addLayout(texts, 1);
     auto *inside = new QVBoxLayout(frame);
     inside->addLayout(top);
-    inside->addWidget(lblTarget);
+    inside->addWidget(m_target);
 
     setFixedSize(sizeHint());
     CenterForm(this);

@@ -17,8 +17,9 @@ public:
     // that entry cannot be written.
     DialogXmlWindow(AppContext &context, const QString &address, QWidget *parent = nullptr);
 
-    QLabel *imgLogo;
-    QLabel *lblTransfer;
-    QLabel *lblWait;
-    QLabel *lblTarget;
+private:
+    QLabel *m_logo;
+    QLabel *m_transferText;
+    QLabel *m_waitText;
+    QLabel *m_target;
 };

@@ -126,21 +126,21 @@ ImprintWindow::ImprintWindow(AppContext &context) : m_context(context)
     auto *root = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     header->addWidget(logo(this));
-    lblTitle = title(QStringLiteral("Tarvolo der Quarnholt GmbH"), "lblTitle", this);
-    header->addWidget(lblTitle, 1);
+    m_title = title(QStringLiteral("Tarvolo der Quarnholt GmbH"), "lblTitle", this);
+    header->addWidget(m_title, 1);
     root->addLayout(header);
 
-    txtImpressum = named(new QPlainTextEdit(this), "txtImpressum");
-    txtImpressum->setReadOnly(true);
-    txtImpressum->setAccessibleName(QStringLiteral("Anschrift"));
-    txtImpressum->setPlainText(ImprintText());
-    root->addWidget(txtImpressum, 1);
+    m_imprint = named(new QPlainTextEdit(this), "txtImpressum");
+    m_imprint->setReadOnly(true);
+    m_imprint->setAccessibleName(QStringLiteral("Anschrift"));
+    m_imprint->setPlainText(ImprintText());
+    root->addWidget(m_imprint, 1);
     root->addWidget(rule(this));
 
-    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
-    cmdOK->setDefault(true);
-    root->addWidget(cmdOK, 0, Qt::AlignRight);
-    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+    m_okButton = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    m_okButton->setDefault(true);
+    root->addWidget(m_okButton, 0, Qt::AlignRight);
+    connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
 
     setFixedSize(400, 300);
     CenterForm(this);
@@ -149,7 +149,7 @@ ImprintWindow::ImprintWindow(AppContext &context) : m_context(context)
 
 void ImprintWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (!okKey(event, cmdOK))
+    if (!okKey(event, m_okButton))
         QWidget::keyPressEvent(event);
 }
 
@@ -172,36 +172,36 @@ VersionWindow::VersionWindow(AppContext &context) : m_context(context)
     auto *header = new QHBoxLayout;
     header->addWidget(logo(this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    lblTitle = title(QString::fromLatin1(AppTitle), "lblTitle", this);
-    lblVersion = named(new QLabel(this), "lblVersion");
-    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblDescription = named(new QLabel(QStringLiteral("Programm zur lokalen Datenerhebung für Tarvolo von "
+    m_title = title(QString::fromLatin1(AppTitle), "lblTitle", this);
+    m_version = named(new QLabel(this), "lblVersion");
+    m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_description = named(new QLabel(QStringLiteral("Programm zur lokalen Datenerhebung für Tarvolo von "
                                                      "Quarnholt. Export in Datei, Shop (")
                                           + QString::fromUtf8(Maker::WebHost)
                                           + QStringLiteral(") oder Druck. Verwaltung von lokalen Benutzerdaten. "
                                                            "Unterstützung von fremden Scannersystemen."),
                                       this),
                            "lblDescription");
-    lblDescription->setWordWrap(true);
-    texts->addWidget(lblTitle);
-    texts->addWidget(lblVersion);
-    texts->addWidget(lblDescription);
+    m_description->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_version);
+    texts->addWidget(m_description);
     header->addLayout(texts, 1);
     root->addLayout(header);
     root->addStretch(1);
     root->addWidget(rule(this));
 
     auto *buttons = new QHBoxLayout;
-    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
-    cmdOK->setDefault(true);
-    cmdSysInfo = named(new QPushButton(QStringLiteral("&System Info..."), this), "cmdSysInfo");
-    cmdSysInfo->setAutoDefault(false);
+    m_okButton = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    m_okButton->setDefault(true);
+    m_systemInfoButton = named(new QPushButton(QStringLiteral("&System Info..."), this), "cmdSysInfo");
+    m_systemInfoButton->setAutoDefault(false);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdSysInfo);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_systemInfoButton);
     root->addLayout(buttons);
-    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &VersionWindow::StartSysInfo);
+    connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_systemInfoButton, &QPushButton::clicked, this, &VersionWindow::StartSysInfo);
 
     QString vdb;
     try {
@@ -210,7 +210,7 @@ VersionWindow::VersionWindow(AppContext &context) : m_context(context)
         ShowDatabaseError(m_context, this, QStringLiteral("Die Version der Datenbank konnte nicht gelesen werden."),
                           e.message());
     }
-    lblVersion->setText(VersionText(vdb));
+    m_version->setText(VersionText(vdb));
 
     setFixedSize(460, 260);
     CenterForm(this);
@@ -236,7 +236,7 @@ void VersionWindow::StartSysInfo()
 
 void VersionWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (!okKey(event, cmdOK))
+    if (!okKey(event, m_okButton))
         QWidget::keyPressEvent(event);
 }
 

@@ -28,16 +28,16 @@ class ImprintWindow : public QWidget
 public:
     explicit ImprintWindow(AppContext &context);
 
-    QLabel *lblTitle;
-    QPlainTextEdit *txtImpressum;
-    QPushButton *cmdOK;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     AppContext &m_context;
+
+    QLabel *m_title;
+    QPlainTextEdit *m_imprint;
+    QPushButton *m_okButton;
 };
 
 // frmHelpVers: program and database version; starts the system information tool.
@@ -50,16 +50,16 @@ public:
     // Starts the system information tool, or says that it is unavailable.
     void StartSysInfo();
 
-    QLabel *lblTitle;
-    QLabel *lblVersion;
-    QLabel *lblDescription;
-    QPushButton *cmdOK;
-    QPushButton *cmdSysInfo;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     AppContext &m_context;
+
+    QLabel *m_title;
+    QLabel *m_version;
+    QLabel *m_description;
+    QPushButton *m_okButton;
+    QPushButton *m_systemInfoButton;
 };

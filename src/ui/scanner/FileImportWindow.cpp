@@ -196,8 +196,8 @@ FileImportWindow::FileImportWindow(ScannerFrame &frame, QWidget &window, AppCont
     fillColumns();
     fill();
     CenterForm(this);
-    connect(cmdImport, &QPushButton::clicked, this, &FileImportWindow::Import);
-    connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_importButton, &QPushButton::clicked, this, &FileImportWindow::Import);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void FileImportWindow::buildUi()
@@ -207,78 +207,78 @@ void FileImportWindow::buildUi()
     InstallHelpKey(m_context, this, HelpTopic);
     root->addLayout(header.layout);
 
-    labFile = named(new QLabel(this), "labFile");
-    labFile->setTextFormat(Qt::PlainText);
-    labFile->setWordWrap(true);
-    labSummary = named(new QLabel(this), "labSummary");
-    labSummary->setTextFormat(Qt::PlainText);
-    labSummary->setWordWrap(true);
-    QFont bold = labSummary->font();
+    m_fileName = named(new QLabel(this), "labFile");
+    m_fileName->setTextFormat(Qt::PlainText);
+    m_fileName->setWordWrap(true);
+    m_summary = named(new QLabel(this), "labSummary");
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    QFont bold = m_summary->font();
     bold.setBold(true);
-    labSummary->setFont(bold);
-    labLayout = named(new QLabel(this), "labLayout");
-    labLayout->setTextFormat(Qt::PlainText);
-    labLayout->setWordWrap(true);
-    root->addWidget(labFile);
-    root->addWidget(labLayout);
+    m_summary->setFont(bold);
+    m_layoutText = named(new QLabel(this), "labLayout");
+    m_layoutText->setTextFormat(Qt::PlainText);
+    m_layoutText->setWordWrap(true);
+    root->addWidget(m_fileName);
+    root->addWidget(m_layoutText);
 
     // how the lines are split and what each column is
     auto *split = new QHBoxLayout;
-    cboSeparator = named(new QComboBox(this), "cboSeparator");
+    m_separatorBox = named(new QComboBox(this), "cboSeparator");
     for (const Separator &separator : Separators)
-        cboSeparator->addItem(QString::fromUtf8(separator.name));
+        m_separatorBox->addItem(QString::fromUtf8(separator.name));
     auto *separatorLabel = new QLabel(QStringLiteral("&Trennzeichen:"), this);
-    separatorLabel->setBuddy(cboSeparator);
-    chkHeader = named(new QCheckBox(QStringLiteral("&Erste Zeile enthält Spaltennamen"), this), "chkHeader");
+    separatorLabel->setBuddy(m_separatorBox);
+    m_headerCheck = named(new QCheckBox(QStringLiteral("&Erste Zeile enthält Spaltennamen"), this), "chkHeader");
     split->addWidget(separatorLabel);
-    split->addWidget(cboSeparator);
+    split->addWidget(m_separatorBox);
     split->addSpacing(16);
-    split->addWidget(chkHeader);
+    split->addWidget(m_headerCheck);
     split->addStretch(1);
     root->addLayout(split);
-    lvwColumns = named(new QTableWidget(this), "lvwColumns");
-    lvwColumns->setColumnCount(3);
-    lvwColumns->setHorizontalHeaderLabels(
+    m_columns = named(new QTableWidget(this), "lvwColumns");
+    m_columns->setColumnCount(3);
+    m_columns->setHorizontalHeaderLabels(
         {QStringLiteral("Spalte in der Datei"), QStringLiteral("Erste Zeile"), QStringLiteral("Verwendung")});
-    lvwColumns->verticalHeader()->hide();
-    lvwColumns->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwColumns->setSelectionMode(QAbstractItemView::NoSelection);
-    lvwColumns->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    lvwColumns->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    lvwColumns->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_columns->verticalHeader()->hide();
+    m_columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_columns->setSelectionMode(QAbstractItemView::NoSelection);
+    m_columns->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_columns->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_columns->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     auto *columnsLabel = new QLabel(QStringLiteral("&Spalten (die Verwendung lässt sich ändern):"), this);
-    columnsLabel->setBuddy(lvwColumns);
-    lvwColumns->setAccessibleName(QString(columnsLabel->text()).remove(QLatin1Char('&')));
+    columnsLabel->setBuddy(m_columns);
+    m_columns->setAccessibleName(QString(columnsLabel->text()).remove(QLatin1Char('&')));
     root->addWidget(columnsLabel);
-    root->addWidget(lvwColumns, 2);
-    root->addWidget(labSummary);
-    connect(cboSeparator, &QComboBox::activated, this,
+    root->addWidget(m_columns, 2);
+    root->addWidget(m_summary);
+    connect(m_separatorBox, &QComboBox::activated, this,
             [this](int index) { ChooseSeparator(Separators[index].character); });
-    connect(chkHeader, &QCheckBox::clicked, this, &FileImportWindow::ChooseHeader);
+    connect(m_headerCheck, &QCheckBox::clicked, this, &FileImportWindow::ChooseHeader);
 
-    lvwPreview = named(new QTreeWidget(this), "lvwPreview");
-    lvwPreview->setRootIsDecorated(false);
-    lvwPreview->setUniformRowHeights(true);
-    lvwPreview->setSelectionMode(QAbstractItemView::NoSelection);
-    lvwPreview->setHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Artikel-Nr. (wird gespeichert)"),
+    m_preview = named(new QTreeWidget(this), "lvwPreview");
+    m_preview->setRootIsDecorated(false);
+    m_preview->setUniformRowHeights(true);
+    m_preview->setSelectionMode(QAbstractItemView::NoSelection);
+    m_preview->setHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Artikel-Nr. (wird gespeichert)"),
                                  QStringLiteral("Menge"), QStringLiteral("Code-Typ"), QStringLiteral("Gescannt"),
                                  QStringLiteral("Hinweis")});
-    lvwPreview->setAccessibleName(QStringLiteral("Vorschau der ersten Barcodes"));
-    root->addWidget(lvwPreview, 3);
+    m_preview->setAccessibleName(QStringLiteral("Vorschau der ersten Barcodes"));
+    root->addWidget(m_preview, 3);
 
-    txtNotes = named(new QPlainTextEdit(this), "txtNotes");
-    txtNotes->setReadOnly(true);
-    labNotes = named(new QLabel(QStringLiteral("Hinweise:"), this), "labNotes");
-    labNotes->setBuddy(txtNotes);
-    root->addWidget(labNotes);
-    root->addWidget(txtNotes, 2);
+    m_notes = named(new QPlainTextEdit(this), "txtNotes");
+    m_notes->setReadOnly(true);
+    m_notesLabel = named(new QLabel(QStringLiteral("Hinweise:"), this), "labNotes");
+    m_notesLabel->setBuddy(m_notes);
+    root->addWidget(m_notesLabel);
+    root->addWidget(m_notes, 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cmdImport = named(new QPushButton(QStringLiteral("Importieren"), this), "cmdImport");
-    cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
-    buttons->addWidget(cmdImport);
-    buttons->addWidget(cmdCancel);
+    m_importButton = named(new QPushButton(QStringLiteral("Importieren"), this), "cmdImport");
+    m_cancelButton = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    buttons->addWidget(m_importButton);
+    buttons->addWidget(m_cancelButton);
     root->addLayout(buttons);
     resize(760, 640);
 }
@@ -330,13 +330,13 @@ void FileImportWindow::fillColumns()
     const BarcodeFile::Content &content = m_content;
     for (int i = 0; i < int(std::size(Separators)); ++i) {
         if (Separators[i].character == content.layout.separator)
-            cboSeparator->setCurrentIndex(i);
+            m_separatorBox->setCurrentIndex(i);
     }
-    chkHeader->setChecked(content.layout.header);
+    m_headerCheck->setChecked(content.layout.header);
     const int count = int(content.layout.columns.size());
-    if (lvwColumns->rowCount() != count) {
-        lvwColumns->setRowCount(count);
-        cboRoles.clear();
+    if (m_columns->rowCount() != count) {
+        m_columns->setRowCount(count);
+        m_roleBoxes.clear();
         for (int c = 0; c < count; ++c) {
             auto *role = new QComboBox;
             role->setObjectName(QStringLiteral("cboRole%1").arg(c + 1));
@@ -346,17 +346,17 @@ void FileImportWindow::fillColumns()
             connect(role, &QComboBox::activated, this, [this, c, role](int index) {
                 ChooseRole(c, BarcodeFile::Column(role->itemData(index).toInt()));
             });
-            lvwColumns->setCellWidget(c, 2, role);
-            cboRoles << role;
+            m_columns->setCellWidget(c, 2, role);
+            m_roleBoxes << role;
         }
     }
     for (int c = 0; c < count; ++c) {
-        lvwColumns->setItem(c, 0, new QTableWidgetItem(content.columnNames.value(c)));
-        lvwColumns->setItem(c, 1, new QTableWidgetItem(content.examples.value(c)));
-        const QSignalBlocker quiet(cboRoles.at(c));
-        cboRoles.at(c)->setCurrentIndex(cboRoles.at(c)->findData(int(content.layout.columns.at(c))));
+        m_columns->setItem(c, 0, new QTableWidgetItem(content.columnNames.value(c)));
+        m_columns->setItem(c, 1, new QTableWidgetItem(content.examples.value(c)));
+        const QSignalBlocker quiet(m_roleBoxes.at(c));
+        m_roleBoxes.at(c)->setCurrentIndex(m_roleBoxes.at(c)->findData(int(content.layout.columns.at(c))));
     }
-    lvwColumns->resizeColumnToContents(0);
+    m_columns->resizeColumnToContents(0);
 }
 
 void FileImportWindow::fill()
@@ -364,42 +364,42 @@ void FileImportWindow::fill()
     const BarcodeFile::Content &content = m_content;
     const int records = int(content.records.size());
     const bool quantities = content.layout.columns.contains(BarcodeFile::Column::Quantity);
-    labFile->setText(QStringLiteral("Datei: %1").arg(shownName(m_path)));
+    m_fileName->setText(QStringLiteral("Datei: %1").arg(shownName(m_path)));
     if (!content.certain) {
-        labSummary->setText(QStringLiteral("Welche Spalte ist der Barcode? %1 Wählen Sie oben unter „Verwendung“, "
+        m_summary->setText(QStringLiteral("Welche Spalte ist der Barcode? %1 Wählen Sie oben unter „Verwendung“, "
                                            "wofür die Spalten stehen; vorher wird nichts importiert.")
                                 .arg(content.whyUncertain));
     } else if (!content.overLimit.isEmpty()) {
         const BarcodeFile::BadLine &first = content.overLimit.first();
-        labSummary->setText(QStringLiteral("Zeile %1: %2. Es wird nichts gespeichert: prüfen Sie die Datei, oder "
+        m_summary->setText(QStringLiteral("Zeile %1: %2. Es wird nichts gespeichert: prüfen Sie die Datei, oder "
                                            "stellen Sie die Spalte „Menge“ auf „nicht verwendet“.")
                                 .arg(first.line)
                                 .arg(first.reason));
     } else if (records == 0) {
-        labSummary->setText(QStringLiteral("Keine der %1 kann als Barcode gelesen werden; es gibt nichts zu "
+        m_summary->setText(QStringLiteral("Keine der %1 kann als Barcode gelesen werden; es gibt nichts zu "
                                            "importieren.")
                                 .arg(linesText(content.lines)));
     } else if (quantities) {
-        labSummary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert. "
+        m_summary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert. "
                                            "Die ersten %4 so, wie sie gespeichert werden:")
                                 .arg(barcodesText(records), linesText(content.lines),
                                      positionsText(content.positionCount()))
                                 .arg(std::min(records, PreviewRows)));
     } else {
-        labSummary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert. Die ersten "
+        m_summary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert. Die ersten "
                                            "%3 so, wie sie gespeichert werden:")
                                 .arg(barcodesText(records), linesText(content.lines))
                                 .arg(std::min(records, PreviewRows)));
     }
     if (m_again)
-        labSummary->setText(labSummary->text() +
+        m_summary->setText(m_summary->text() +
                             QStringLiteral(" Die Barcodes stehen schon in Import-Nr. %1 und kommen ein zweites Mal "
                                            "in die Liste.")
                                 .arg(m_again->scanId));
-    labLayout->setText(QStringLiteral("Erkannter Aufbau: %1").arg(content.layoutText()));
+    m_layoutText->setText(QStringLiteral("Erkannter Aufbau: %1").arg(content.layoutText()));
 
-    lvwPreview->clear();
-    lvwPreview->setColumnHidden(2, !quantities);
+    m_preview->clear();
+    m_preview->setColumnHidden(2, !quantities);
     const QList<ChangedBarcode> changed = ImportStep::Changes(content.records);
     QHash<int, const ChangedBarcode *> changeOf;
     for (const ChangedBarcode &change : changed)
@@ -415,14 +415,14 @@ void FileImportWindow::fill()
         }
         if (ImportStep::IsForeign(record))
             notes << QStringLiteral("kein Quarnholt-Barcode");
-        auto *item = new QTreeWidgetItem(lvwPreview, {QString::number(content.recordLines.at(i)),
+        auto *item = new QTreeWidgetItem(m_preview, {QString::number(content.recordLines.at(i)),
                                                       ImportStep::ArticleNumber(record.barcode),
                                                       QString::number(content.quantities.at(i)), record.codeType,
                                                       record.timeStamp, notes.join(QStringLiteral(", "))});
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
-    lvwPreview->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_preview->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     QStringList notes;
     const auto listLines = [&notes](const QList<BarcodeFile::BadLine> &lines) {
@@ -459,13 +459,13 @@ void FileImportWindow::fill()
     if (notes.isEmpty())
         notes << (content.hasBarcodeColumn() ? QStringLiteral("Alle Zeilen wurden gelesen.")
                                              : QStringLiteral("Noch ist keine Spalte als Barcode gewählt."));
-    txtNotes->setPlainText(notes.join(QLatin1Char('\n')));
-    cmdImport->setEnabled(content.importable());
+    m_notes->setPlainText(notes.join(QLatin1Char('\n')));
+    m_importButton->setEnabled(content.importable());
 }
 
 void FileImportWindow::Import()
 {
-    if (BusyGuard::holds(cmdImport) || !m_content.importable())
+    if (BusyGuard::holds(m_importButton) || !m_content.importable())
         return;
     QList<int> lines;
     const QList<ScanRecord> positions = m_content.positions(&lines);
@@ -474,7 +474,7 @@ void FileImportWindow::Import()
     std::optional<QString> failure;
     {
         // one click, one import: clicks and keys made meanwhile are dropped
-        const BusyGuard busy{cmdImport, cmdCancel};
+        const BusyGuard busy{m_importButton, m_cancelButton};
         m_frame.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
         frame->LogReading(int(positions.size()));
         try {

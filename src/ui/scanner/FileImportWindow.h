@@ -50,19 +50,6 @@ public:
 
     const BarcodeFile::Content &content() const { return m_content; }
 
-    QLabel *labFile;
-    QLabel *labSummary;
-    QLabel *labLayout;
-    QComboBox *cboSeparator;
-    QCheckBox *chkHeader;
-    QTableWidget *lvwColumns; // one row per column of the file: name, example, role
-    QList<QComboBox *> cboRoles;
-    QTreeWidget *lvwPreview;
-    QLabel *labNotes;
-    QPlainTextEdit *txtNotes;
-    QPushButton *cmdImport;
-    QPushButton *cmdCancel;
-
 private:
     void buildUi();
     void reread(const BarcodeFile::Choice &choice);
@@ -81,4 +68,17 @@ private:
     QString m_hash;
     std::optional<EarlierImport> m_again;
     BarcodeFile::Content m_content;
+
+    QLabel *m_fileName;
+    QLabel *m_summary;
+    QLabel *m_layoutText;
+    QComboBox *m_separatorBox;
+    QCheckBox *m_headerCheck;
+    QTableWidget *m_columns; // one row per column of the file: name, example, role
+    QList<QComboBox *> m_roleBoxes;
+    QTreeWidget *m_preview;
+    QLabel *m_notesLabel;
+    QPlainTextEdit *m_notes;
+    QPushButton *m_importButton;
+    QPushButton *m_cancelButton;
 };

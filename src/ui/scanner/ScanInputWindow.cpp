@@ -43,7 +43,7 @@ ScanInputWindow *ScanInputWindow::Open(ScannerFrame &frame, QWidget &window, App
     }
     open->raise();
     open->activateWindow();
-    open->txtBarcode->setFocus();
+    open->m_barcodeEdit->setFocus();
     return open;
 }
 
@@ -61,13 +61,13 @@ ScanInputWindow::ScanInputWindow(ScannerFrame &frame, QWidget &window, AppContex
     m_flashEnd = new QTimer(this);
     m_flashEnd->setSingleShot(true);
     m_flashEnd->setInterval(350);
-    connect(m_flashEnd, &QTimer::timeout, this, [this] { txtBarcode->setStyleSheet(InputStyle); });
-    connect(cmdRemoveLast, &QPushButton::clicked, this, &ScanInputWindow::RemoveLast);
-    connect(cmdRemoveSelected, &QPushButton::clicked, this, &ScanInputWindow::RemoveSelected);
-    connect(lstBarcodes, &QListWidget::itemSelectionChanged, this, &ScanInputWindow::showCount);
-    connect(cmdDone, &QPushButton::clicked, this, &ScanInputWindow::Finish);
-    connect(cmdCancel, &QPushButton::clicked, this, &ScanInputWindow::Cancel);
-    txtBarcode->installEventFilter(this);
+    connect(m_flashEnd, &QTimer::timeout, this, [this] { m_barcodeEdit->setStyleSheet(InputStyle); });
+    connect(m_removeLastButton, &QPushButton::clicked, this, &ScanInputWindow::RemoveLast);
+    connect(m_removeSelectedButton, &QPushButton::clicked, this, &ScanInputWindow::RemoveSelected);
+    connect(m_barcodeList, &QListWidget::itemSelectionChanged, this, &ScanInputWindow::showCount);
+    connect(m_doneButton, &QPushButton::clicked, this, &ScanInputWindow::Finish);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ScanInputWindow::Cancel);
+    m_barcodeEdit->installEventFilter(this);
     showCount();
 }
 
@@ -78,49 +78,49 @@ void ScanInputWindow::buildUi()
     InstallHelpKey(m_context, this, HelpTopic);
     root->addLayout(header.layout);
 
-    txtBarcode = named(new QLineEdit(this), "txtBarcode");
-    txtBarcode->setStyleSheet(InputStyle);
+    m_barcodeEdit = named(new QLineEdit(this), "txtBarcode");
+    m_barcodeEdit->setStyleSheet(InputStyle);
     auto *prompt = new QLabel(QStringLiteral("Barcode scannen oder eintippen und mit Enter übernehmen:"), this);
-    prompt->setBuddy(txtBarcode);
+    prompt->setBuddy(m_barcodeEdit);
     root->addWidget(prompt);
-    root->addWidget(txtBarcode);
+    root->addWidget(m_barcodeEdit);
 
-    labStatus = named(new QLabel(this), "labStatus");
-    labStatus->setTextFormat(Qt::PlainText);
-    labStatus->setWordWrap(true);
-    labStatus->hide();
-    root->addWidget(labStatus);
+    m_stored = named(new QLabel(this), "labStatus");
+    m_stored->setTextFormat(Qt::PlainText);
+    m_stored->setWordWrap(true);
+    m_stored->hide();
+    root->addWidget(m_stored);
 
-    labCount = named(new QLabel(this), "labCount");
-    QFont big = labCount->font();
+    m_count = named(new QLabel(this), "labCount");
+    QFont big = m_count->font();
     big.setPointSize(12);
     big.setBold(true);
-    labCount->setFont(big);
-    root->addWidget(labCount);
+    m_count->setFont(big);
+    root->addWidget(m_count);
 
-    lstBarcodes = named(new QListWidget(this), "lstBarcodes");
-    lstBarcodes->setAccessibleName(QStringLiteral("erfasste Barcodes"));
+    m_barcodeList = named(new QListWidget(this), "lstBarcodes");
+    m_barcodeList->setAccessibleName(QStringLiteral("erfasste Barcodes"));
     // chosen with the mouse; the keyboard stays with the input line
-    lstBarcodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    root->addWidget(lstBarcodes, 1);
+    m_barcodeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    root->addWidget(m_barcodeList, 1);
 
     auto *buttons = new QHBoxLayout;
-    cmdRemoveLast = named(new QPushButton(QStringLiteral("&Letzten entfernen"), this), "cmdRemoveLast");
-    cmdRemoveSelected = named(new QPushButton(QStringLiteral("Markierte e&ntfernen"), this), "cmdRemoveSelected");
-    cmdRemoveSelected->setToolTip(QStringLiteral("Die in der Liste gewählten Barcodes entfernen (Entf)"));
-    cmdDone = named(new QPushButton(QStringLiteral("&Fertig"), this), "cmdDone");
-    cmdCancel = named(new QPushButton(QStringLiteral("&Abbrechen"), this), "cmdCancel");
-    buttons->addWidget(cmdRemoveLast);
-    buttons->addWidget(cmdRemoveSelected);
+    m_removeLastButton = named(new QPushButton(QStringLiteral("&Letzten entfernen"), this), "cmdRemoveLast");
+    m_removeSelectedButton = named(new QPushButton(QStringLiteral("Markierte e&ntfernen"), this), "cmdRemoveSelected");
+    m_removeSelectedButton->setToolTip(QStringLiteral("Die in der Liste gewählten Barcodes entfernen (Entf)"));
+    m_doneButton = named(new QPushButton(QStringLiteral("&Fertig"), this), "cmdDone");
+    m_cancelButton = named(new QPushButton(QStringLiteral("&Abbrechen"), this), "cmdCancel");
+    buttons->addWidget(m_removeLastButton);
+    buttons->addWidget(m_removeSelectedButton);
     buttons->addStretch(1);
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(m_doneButton);
+    buttons->addWidget(m_cancelButton);
     root->addLayout(buttons);
 
     // Only the input line takes the keyboard, so the scanner's keys always
     // land there, whatever was clicked.
     for (QWidget *other :
-         std::initializer_list<QWidget *>{lstBarcodes, cmdRemoveLast, cmdRemoveSelected, cmdDone, cmdCancel})
+         std::initializer_list<QWidget *>{m_barcodeList, m_removeLastButton, m_removeSelectedButton, m_doneButton, m_cancelButton})
         other->setFocusPolicy(Qt::NoFocus);
     resize(460, 480);
 }
@@ -128,12 +128,12 @@ void ScanInputWindow::buildUi()
 void ScanInputWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    txtBarcode->setFocus();
+    m_barcodeEdit->setFocus();
 }
 
 bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtBarcode && event->type() == QEvent::KeyPress) {
+    if (watched == m_barcodeEdit && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Alt with a letter is an access key or nothing, never text (Alt Gr,
         // which is Ctrl+Alt on Windows, still types "@" and "€")
@@ -150,7 +150,7 @@ bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
             Cancel();
             return true;
         case Qt::Key_Delete:
-            if (lstBarcodes->selectedItems().isEmpty())
+            if (m_barcodeList->selectedItems().isEmpty())
                 break; // deletes in the line
             RemoveSelected();
             return true;
@@ -163,8 +163,8 @@ bool ScanInputWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ScanInputWindow::TakeBarcode()
 {
-    const QString typed = txtBarcode->text();
-    txtBarcode->clear();
+    const QString typed = m_barcodeEdit->text();
+    m_barcodeEdit->clear();
     // a lone Enter (some scanners send CR LF as two keys) adds nothing
     if (typed.trimmed().isEmpty())
         return;
@@ -172,10 +172,10 @@ void ScanInputWindow::TakeBarcode()
     m_records.append(record);
     const QString stored = ImportStep::ArticleNumber(typed);
     const QList<ChangedBarcode> change = ImportStep::Changes({record});
-    auto *item = new QListWidgetItem(entryText(int(m_records.size()) - 1), lstBarcodes);
+    auto *item = new QListWidgetItem(entryText(int(m_records.size()) - 1), m_barcodeList);
     if (!change.isEmpty())
         item->setToolTip(QStringLiteral("Gescannt: %1").arg(change.first().barcode));
-    lstBarcodes->scrollToItem(item);
+    m_barcodeList->scrollToItem(item);
     showCount();
     flash();
     Q_EMIT barcodeTaken(stored);
@@ -200,7 +200,7 @@ QString ScanInputWindow::entryText(int index) const
 void ScanInputWindow::flash()
 {
     QApplication::beep();
-    txtBarcode->setStyleSheet(TakenStyle);
+    m_barcodeEdit->setStyleSheet(TakenStyle);
     m_flashEnd->start();
 }
 
@@ -209,50 +209,50 @@ void ScanInputWindow::RemoveLast()
     if (m_records.isEmpty())
         return;
     m_records.removeLast();
-    delete lstBarcodes->takeItem(lstBarcodes->count() - 1);
+    delete m_barcodeList->takeItem(m_barcodeList->count() - 1);
     showCount();
-    txtBarcode->setFocus();
+    m_barcodeEdit->setFocus();
 }
 
 void ScanInputWindow::RemoveSelected()
 {
-    if (BusyGuard::holds(cmdDone))
+    if (BusyGuard::holds(m_doneButton))
         return;
     QList<int> rows;
-    for (const QListWidgetItem *item : lstBarcodes->selectedItems())
-        rows << lstBarcodes->row(item);
+    for (const QListWidgetItem *item : m_barcodeList->selectedItems())
+        rows << m_barcodeList->row(item);
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows) {
         m_records.removeAt(row);
-        delete lstBarcodes->takeItem(row);
+        delete m_barcodeList->takeItem(row);
     }
     renumber();
     showCount();
-    txtBarcode->setFocus();
+    m_barcodeEdit->setFocus();
 }
 
 void ScanInputWindow::showCount()
 {
-    labCount->setText(m_records.size() == 1 ? QStringLiteral("1 Barcode erfasst")
+    m_count->setText(m_records.size() == 1 ? QStringLiteral("1 Barcode erfasst")
                                             : QStringLiteral("%1 Barcodes erfasst").arg(m_records.size()));
-    cmdRemoveLast->setEnabled(!m_records.isEmpty());
-    cmdRemoveSelected->setEnabled(!lstBarcodes->selectedItems().isEmpty());
+    m_removeLastButton->setEnabled(!m_records.isEmpty());
+    m_removeSelectedButton->setEnabled(!m_barcodeList->selectedItems().isEmpty());
 }
 
 void ScanInputWindow::Finish()
 {
-    if (BusyGuard::holds(cmdDone))
+    if (BusyGuard::holds(m_doneButton))
         return;
     // Only whole barcodes: what was typed since the last Enter may be a
     // barcode the scanner is still sending, and stays in the line.
     if (m_records.isEmpty()) {
         m_context.dialogs.message(Dialogs::Icon::Information, Title,
-                                  txtBarcode->text().trimmed().isEmpty()
+                                  m_barcodeEdit->text().trimmed().isEmpty()
                                       ? QStringLiteral("Es wurde noch kein Barcode erfasst.")
                                       : QStringLiteral("Es wurde noch kein Barcode erfasst. Ein Barcode kommt mit "
                                                        "Enter in die Liste."),
                                   this);
-        txtBarcode->setFocus();
+        m_barcodeEdit->setFocus();
         return;
     }
     const QList<ScanRecord> taken = m_records;
@@ -262,7 +262,7 @@ void ScanInputWindow::Finish()
     {
         // One click, one batch: clicks made meanwhile are dropped. What the
         // scanner types meanwhile still goes into the line and the list.
-        const BusyGuard busy({cmdDone, cmdCancel, cmdRemoveLast, cmdRemoveSelected}, txtBarcode);
+        const BusyGuard busy({m_doneButton, m_cancelButton, m_removeLastButton, m_removeSelectedButton}, m_barcodeEdit);
         frame->LogReading(int(taken.size()));
         try {
             outcome = ImportStep::Store(m_context, taken);
@@ -276,19 +276,19 @@ void ScanInputWindow::Finish()
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem "
                                          "Fenster, \"Fertig\" versucht es noch einmal."),
                           *failure);
-        txtBarcode->setFocus();
+        m_barcodeEdit->setFocus();
         return;
     }
     // the stored ones leave the list; what came in meanwhile stays
     m_records.remove(0, taken.size());
     for (qsizetype i = 0; i < taken.size(); ++i)
-        delete lstBarcodes->takeItem(0);
+        delete m_barcodeList->takeItem(0);
     renumber();
     showCount();
     frame->ListStoredBatch(outcome.scanId);
     const QString stored = ImportStep::StoredText(outcome.stored) +
                            QStringLiteral(" (Import-Nr. %1).").arg(outcome.scanId);
-    if (!m_records.isEmpty() || !txtBarcode->text().trimmed().isEmpty()) {
+    if (!m_records.isEmpty() || !m_barcodeEdit->text().trimmed().isEmpty()) {
         // Scanning goes on: no box takes the keyboard from the input line.
         QStringList left;
         if (m_records.size() == 1)
@@ -296,13 +296,13 @@ void ScanInputWindow::Finish()
         else if (!m_records.isEmpty())
             left << QStringLiteral("%1 Barcodes kamen während des Speicherns dazu und stehen noch in der Liste.")
                         .arg(m_records.size());
-        if (!txtBarcode->text().trimmed().isEmpty())
+        if (!m_barcodeEdit->text().trimmed().isEmpty())
             left << QStringLiteral("Der Text in der Eingabezeile ist noch nicht mit Enter übernommen.");
-        labStatus->setText(stored + QLatin1Char(' ') + left.join(QLatin1Char(' ')));
-        labStatus->show();
+        m_stored->setText(stored + QLatin1Char(' ') + left.join(QLatin1Char(' ')));
+        m_stored->show();
         m_frame.WriteToLog(stored);
         frame->WarnAboutStored(outcome, this);
-        txtBarcode->setFocus();
+        m_barcodeEdit->setFocus();
         return;
     }
     m_closeAsked = true;
@@ -315,14 +315,14 @@ void ScanInputWindow::Finish()
 
 void ScanInputWindow::renumber()
 {
-    for (int row = 0; row < lstBarcodes->count(); ++row)
-        lstBarcodes->item(row)->setText(entryText(row));
+    for (int row = 0; row < m_barcodeList->count(); ++row)
+        m_barcodeList->item(row)->setText(entryText(row));
 }
 
 void ScanInputWindow::Cancel()
 {
     // Escape from the scanner while "Fertig" stores the list waits its turn
-    if (BusyGuard::holds(cmdDone))
+    if (BusyGuard::holds(m_doneButton))
         return;
     close();
 }
@@ -339,7 +339,7 @@ void ScanInputWindow::closeEvent(QCloseEvent *event)
             this);
         if (!drop) {
             event->ignore();
-            txtBarcode->setFocus();
+            m_barcodeEdit->setFocus();
             return;
         }
     }

@@ -37,15 +37,6 @@ public:
     void Finish();
     void Cancel();
 
-    QLineEdit *txtBarcode;
-    QListWidget *lstBarcodes;
-    QLabel *labCount;
-    QLabel *labStatus; // what "Fertig" stored while scanning goes on
-    QPushButton *cmdRemoveLast;
-    QPushButton *cmdRemoveSelected;
-    QPushButton *cmdDone;
-    QPushButton *cmdCancel;
-
 Q_SIGNALS:
     // A barcode went into the list (the sound and flash go with it).
     void barcodeTaken(const QString &articleNumber);
@@ -69,4 +60,13 @@ private:
     QList<ScanRecord> m_records;
     QTimer *m_flashEnd = nullptr;
     bool m_closeAsked = false; // the list may go without another question
+
+    QLineEdit *m_barcodeEdit;
+    QListWidget *m_barcodeList;
+    QLabel *m_count;
+    QLabel *m_stored; // what "Fertig" stored while scanning goes on
+    QPushButton *m_removeLastButton;
+    QPushButton *m_removeSelectedButton;
+    QPushButton *m_doneButton;
+    QPushButton *m_cancelButton;
 };

@@ -2,12 +2,9 @@
 
 #include "browser/ArticlePanel.h"
 #include "browser/ScanBrowser.h"
-#include "db/Database.h"
-#include "db/Schema.h"
+#include "app/StartUp.h"
 #include "export/ExportFrame.h"
 #include "export/OrdersWindow.h"
-#include "settings/SettingsStore.h"
-#include "settings/SystemRecord.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"
@@ -41,8 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char *const supportSite = "https://www.quarnholt.example/support";
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -382,100 +377,28 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("V&ersion"), this, openAndHide(&OpenHelpVers));
 }
 
-bool MainWindow::CheckMainDatabase()
-{
-    try {
-        DbConnection db(m_context.GetConnectionString());
-        // a server database of another version stays as it is, as
-        // tarvolo-initdb leaves it
-        if (db.engine() == DbConnection::Engine::PostgreSQL)
-            Schema::checkKnown(db);
-        // an unreadable or foreign file opens but cannot answer this
-        SettingsStore::Probe(db);
-        // every click stores something: a database that cannot be written
-        // now stops the start as one that cannot be read
-        db.checkWritable();
-        return true;
-    } catch (const DbError &error) {
-        showDatabaseFault(error);
-        return false;
-    }
-}
-
-void MainWindow::AddMissingIndexes()
-{
-    // A database of an earlier version gets the indexes the list sorts by
-    // (a few seconds for a million positions, once).
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        DbConnection db(m_context.GetConnectionString());
-        Schema::addMissingIndexes(db);
-    } catch (const DbError &) {
-        // Nothing stored is touched; the list works without them, only
-        // slower, and the next start tries again.
-    }
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void MainWindow::showDatabaseFault(const DbError &error)
-{
-    m_context.dialogs.message(
-        Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
-        QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht "
-                       "gefunden. Möglicherweise wurde sie umbenannt, gelöscht, beschädigt oder "
-                       "aktuell geöffnet. Sie können den Vorgang nicht fortsetzen. Hilfe erhalten "
-                       "Sie im Internet unter %1. Dort können Sie auch einen Technischen "
-                       "Ansprechpartner anrufen.\r\n\r\nUrsache: %2")
-            .arg(QString::fromLatin1(supportSite), m_context.mainDatabaseFault(error)));
-}
-
-void MainWindow::LoadInternetFix()
-{
-    DbConnection db(m_context.GetConnectionString());
-    if (const std::optional<bool> on = SettingsStore::InternetFix(db, LocalComputerName()))
-        m_context.switches.InternetFixOn = *on;
-}
-
 MainWindow::StartResult MainWindow::startUp()
 {
-    m_context.switches.ForeignBarcodeMode = false;
-    m_context.switches.FirstRun = false;
     CenterForm(this);
 
-    if (!CheckMainDatabase()) {
-        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
-                                  QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
+    // Adding the indexes a database of an earlier version lacks takes a few
+    // seconds for a million positions, once.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const StartUpResult start = PrepareStart(m_context);
+    QGuiApplication::restoreOverrideCursor();
+    if (start.outcome == StartUpResult::Outcome::Stopped) {
+        for (const StartUpResult::Message &message : start.messages)
+            m_context.dialogs.message(message.icon, message.title, message.text);
         CloseAllForms();
         return StartResult::Stopped;
     }
-
-    try {
-        DbConnection db(m_context.GetConnectionString());
-        Schema::addMissingTables(db);
-    } catch (const DbError &) {
-        // A database that cannot take a new table now says so when it is
-        // used for an import.
-    }
-    AddMissingIndexes();
 
     SelectCOMcb->clear();
     for (int port = 1; port <= 16; ++port)
         SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
     SelectCOMcb->setCurrentIndex(0);
-
-    bool updateDue = false;
-    try {
-        LoadInternetFix();
-        restoreFromSettings(&updateDue);
-    } catch (const DbError &error) {
-        // The probe above succeeded; a file that breaks right after it is
-        // handled like one that never opened.
-        showDatabaseFault(error);
-        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
-                                  QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet."));
-        CloseAllForms();
-        return StartResult::Stopped;
-    }
+    if (start.settings)
+        restoreFromSettings(*start.settings);
 
     if (m_context.switches.FirstRun) {
         hide();
@@ -495,42 +418,22 @@ MainWindow::StartResult MainWindow::startUp()
     if (m_context.switches.FirstRun)
         return StartResult::FirstRun;
     show();
-    if (updateDue && m_context.updateCheck)
+    if (start.updateDue && m_context.updateCheck)
         m_context.updateCheck(m_context, false);
     return StartResult::Ready;
 }
 
-void MainWindow::restoreFromSettings(bool *updateDue)
+void MainWindow::restoreFromSettings(const SettingsRecord &settings)
 {
-    const QString computer = LocalComputerName();
-    bool haveSettings = false;
-    {
-        DbConnection db(m_context.GetConnectionString());
-        const std::optional<SettingsRecord> settings = SettingsStore::Load(db, computer);
-        haveSettings = settings.has_value();
-        if (haveSettings) {
-            SelectCOMcb->setCurrentIndex(settings->port().value_or(1) - 1);
+    SelectCOMcb->setCurrentIndex(settings.port().value_or(1) - 1);
 
-            // Restoring the boxes stores nothing: their values come from the record.
-            const std::pair<QCheckBox *, const char *> boxes[] = {
-                {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
-                {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
-            for (const auto &[box, column] : boxes) {
-                const QSignalBlocker quiet(box);
-                box->setChecked(settings->flag(column));
-            }
-
-            *updateDue = SettingsStore::UpdateCheckDue(*settings, m_context.now());
-
-            if (SystemRecord(db).foreignBarcodeMode())
-                m_context.switches.ForeignBarcodeMode = true;
-        }
-    }
-    if (!haveSettings) {
-        m_context.WriteEventLog(QStringLiteral("ImportScan_StartSetup"), computer,
-                                QStringLiteral("Setup wird gestartet"), m_context.logUser(),
-                                QStringLiteral("1"));
-        m_context.switches.FirstRun = true;
+    // Restoring the boxes stores nothing: their values come from the record.
+    const std::pair<QCheckBox *, const char *> boxes[] = {
+        {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
+        {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
+    for (const auto &[box, column] : boxes) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(settings.flag(column));
     }
 }
 

@@ -7,7 +7,6 @@
 class AppContext;
 class QAction;
 class ArticlePanel;
-class DbError;
 class ExportFrame;
 class QCheckBox;
 class QComboBox;
@@ -22,6 +21,7 @@ class QStatusBar;
 class QTreeView;
 class ScanBrowser;
 class ScannerFrame;
+class SettingsRecord;
 
 // frmImportScan: the start window and the hub of the program. It owns the
 // controls; the frames' work is done by the classes named below.
@@ -34,16 +34,10 @@ public:
     explicit MainWindow(AppContext &context, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up sequence. Stopped: the database could not be opened, the
-    // messages were shown and the program must end.
+    // The start-up sequence (PrepareStart), then the window as the settings
+    // record has it. Stopped: the database could not be used, the messages
+    // were shown and the program must end.
     StartResult startUp();
-
-    // True when a connection to the main database could be opened and the
-    // database can be written; else shows the database message with the
-    // cause and returns false.
-    bool CheckMainDatabase();
-    void AddMissingIndexes();
-    void LoadInternetFix();
 
     // Appends one line to the protocol box (frame "Scanner-Protokoll  ").
     void WriteToLog(const QString &text);
@@ -107,8 +101,6 @@ private:
     QAction *mnuImportFile; // Datei > Barcodes aus Datei importieren …
     QStatusBar *StatusBar;
 
-    // The database message of a failed start, with the cause of ERROR.
-    void showDatabaseFault(const DbError &error);
     void buildUi();
     // One function per area of the window, top to bottom, left to right.
     QLayout *buildHeader();
@@ -119,7 +111,8 @@ private:
     QGroupBox *buildArticleFrame();
     QGroupBox *buildProtocolFrame();
     void buildMenus();
-    void restoreFromSettings(bool *updateDue);
+    // The port and the boxes as SETTINGS stored them.
+    void restoreFromSettings(const SettingsRecord &settings);
 
     AppContext &m_context;
     ScannerFrame *m_scannerFrame = nullptr;

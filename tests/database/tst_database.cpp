@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QSet>
@@ -142,6 +143,22 @@ int importChild()
     return faults == 0 ? 0 : 1;
 }
 
+// What the window that tells of a wait for the server says; "" while none is open.
+QString WaitWindowText()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window->objectName() != QLatin1String("frmWarten") || !window->isVisible())
+            continue;
+        QStringList lines;
+        const auto labels = window->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            lines << label->text();
+        return lines.join(QLatin1Char('\n'));
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -171,6 +188,7 @@ private Q_SLOTS:
     void serverLostDuringImport();
     void serverMessagesInGerman();
     void pausedServer();
+    void stopWaitingForTheServer();
 };
 
 void TestDatabase::statementsAgree()
@@ -965,11 +983,16 @@ void TestDatabase::pausedServer()
     const QString file = install.path(QStringLiteral("EXPORT/a.txt"));
     const ReviewAnswers review; // the order is looked at and sent
 
-    // each step while the server is halted: over within a bounded time, with the message
+    // each step while the server is halted: over within a bounded time, with
+    // the message; meanwhile the program goes on and a window says what it
+    // waits for
     const auto whilePaused = [&](const std::function<void()> &step) -> QString {
+        QTest::qWait(1200); // a server that did not answer is not asked again for a moment
         install.dialogs.clear();
         if (!pg->pause(60))
             return QStringLiteral("the server could not be halted");
+        QString waitShown = QStringLiteral("(the program did not go on while it waited)");
+        QTimer::singleShot(1800, desk.window.get(), [&waitShown] { waitShown = WaitWindowText(); });
         QElapsedTimer clock;
         clock.start();
         step();
@@ -980,6 +1003,10 @@ void TestDatabase::pausedServer()
             return QStringLiteral("the step took %1 ms: %2").arg(took).arg(shown);
         if (!shown.contains(QStringLiteral("Sekunden geantwortet")))
             return QStringLiteral("no message of the server that does not answer: ") + shown;
+        if (!waitShown.contains(DbLocation::describeServer(install.databaseTarget())))
+            return QStringLiteral("no wait window naming the server: ") + waitShown;
+        if (WaitWindowText() != QString())
+            return QStringLiteral("the wait window stayed open");
         return QString();
     };
     QString fault = whilePaused([&] {
@@ -1008,6 +1035,52 @@ void TestDatabase::pausedServer()
     QCOMPARE(emulator.state(QStringLiteral("clears")), 2);
     QTest::mouseClick(controls.cmdExport, Qt::LeftButton);
     QVERIFY2(QFile::exists(file), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+}
+
+// Whoever does not want to wait for the server that long stops the wait:
+// the step ends at once with its message, and the list works once the server
+// answers again.
+void TestDatabase::stopWaitingForTheServer()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    QVERIFY(install.useServer());
+    const int deadline = DbConnection::serverDeadline();
+    DbConnection::setServerDeadline(20000);
+    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    Desk desk(install);
+    const MainControls controls = ui(*desk.window);
+    install.dialogs.clear();
+    QVERIFY(pg->pause(60));
+    auto resume = qScopeGuard([&] { pg->resume(); });
+    QString waitShown;
+    QTimer::singleShot(1500, desk.window.get(), [&waitShown] {
+        waitShown = WaitWindowText();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *stop = window->findChild<QPushButton *>(QStringLiteral("cmdNichtWarten")); stop && stop->isVisible())
+                stop->click();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    controls.txtANR->setText(QStringLiteral("AB12"));
+    QTest::mouseClick(controls.cmdReadANR, Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+    resume.dismiss();
+    pg->resume();
+    QVERIFY2(waitShown.contains(QStringLiteral("spätestens in")), qPrintable(waitShown));
+    QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+    const QString shown = install.dialogs.texts().join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(QStringLiteral("Das Warten auf den Datenbankserver %1 wurde abgebrochen")
+                                .arg(DbLocation::describeServer(install.databaseTarget()))),
+             qPrintable(shown));
+    QCOMPARE(WaitWindowText(), QString());
+
+    // the server is not asked again for a moment, then as usual
+    QTest::qWait(6500);
+    install.dialogs.clear();
+    QTest::mouseClick(controls.cmdShowAll, Qt::LeftButton);
+    QVERIFY2(install.dialogs.texts().isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)

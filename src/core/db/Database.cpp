@@ -14,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
@@ -22,6 +23,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -98,6 +101,17 @@ public:
         return fired;
     }
 
+    // Shuts the socket of ID down now, as its deadline would.
+    void fireNow(quint64 id)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_armed.find(id);
+        if (found != m_armed.end() && !found->second.fired) {
+            ::shutdown(found->second.socket, SHUT_RDWR);
+            found->second.fired = true;
+        }
+    }
+
 private:
     struct Entry
     {
@@ -153,6 +167,9 @@ public:
     ServerWait(const ServerWait &) = delete;
     ServerWait &operator=(const ServerWait &) = delete;
 
+    // The watchdog's number of this wait; 0 for none.
+    quint64 id() const { return m_id; }
+
     // Ends the wait; true when the server did not answer in time.
     bool finish()
     {
@@ -196,6 +213,153 @@ private:
     QHash<QString, Clock::time_point> m_until;
 };
 
+// Runs the server calls of the windows' thread, one at a time, so that the
+// windows stay painted while a call waits. Never destroyed: its thread runs
+// until the program ends.
+class CallThread
+{
+public:
+    static CallThread &instance()
+    {
+        static CallThread *thread = new CallThread;
+        return *thread;
+    }
+    void post(std::function<void()> job)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        m_posted.notify_one();
+    }
+
+private:
+    CallThread() { std::thread([this] { run(); }).detach(); }
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_posted.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+std::atomic<DbWaiting *> installedWaiting{nullptr};
+std::atomic<QThread *> waitingThread{nullptr};
+// True on the windows' thread while it waits for a call (a timer then runs
+// its own calls where it is).
+thread_local bool waitingNow = false;
+
+// One call on the call thread, as the waiting windows see it.
+class PendingCall final : public DbServerCall
+{
+public:
+    PendingCall(const QString &uri, int socket)
+        : m_server(DbLocation::describeServer(uri)), m_socket(socket),
+          m_until(Clock::now() + std::chrono::milliseconds(socket >= 0 ? serverDeadlineMs.load()
+                                                                        : connectTimeoutSeconds() * 1000))
+    {
+    }
+
+    // On the call thread.
+    void run(const std::function<void()> &call)
+    {
+        DbAnswer answer = DbAnswer::Stopped;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_stopped) {
+                ServerWait wait(m_socket);
+                m_armed = wait.id();
+                lock.unlock();
+                call();
+                lock.lock();
+                m_armed = 0;
+                // a stop that came too late changes nothing
+                answer = !wait.finish() ? DbAnswer::InTime : m_stopped ? DbAnswer::Stopped : DbAnswer::Late;
+            }
+            m_answer = answer;
+            m_done = true;
+        }
+        m_ended.notify_all();
+    }
+
+    bool finishedWithin(int milliseconds) override
+    {
+        std::unique_lock lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; });
+    }
+    bool stop() override
+    {
+        if (!canStop())
+            return false;
+        const std::lock_guard lock(m_mutex);
+        if (m_done)
+            return false;
+        m_stopped = true;
+        if (m_armed)
+            Watchdog::instance().fireNow(m_armed);
+        return true;
+    }
+    bool canStop() const override { return m_socket >= 0; }
+    QString server() const override { return m_server; }
+    int secondsLeft() const override
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_until - Clock::now()).count();
+        return int(std::max<qint64>(0, (left + 999) / 1000));
+    }
+    DbAnswer answer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_done; });
+        return m_answer;
+    }
+
+private:
+    const QString m_server;
+    const int m_socket;
+    const Clock::time_point m_until;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    quint64 m_armed = 0;
+    bool m_stopped = false;
+    bool m_done = false;
+    DbAnswer m_answer = DbAnswer::InTime;
+};
+
+// Runs CALL, which waits for the server URI at SOCKET (-1 while the
+// connection is being made), under the deadline: on the call thread while
+// the windows wait, when the windows' thread makes it.
+DbAnswer awaitServer(const QString &uri, int socket, const std::function<void()> &call)
+{
+    DbWaiting *waiting = installedWaiting.load();
+    if (!waiting || waitingNow || QThread::currentThread() != waitingThread.load()) {
+        ServerWait wait(socket);
+        call();
+        return wait.finish() ? DbAnswer::Late : DbAnswer::InTime;
+    }
+    PendingCall pending(uri, socket);
+    CallThread::instance().post([&pending, &call] { pending.run(call); });
+    waitingNow = true;
+    try {
+        waiting->wait(pending);
+    } catch (...) {
+        // CALL lives on this stack: it must be over before the stack unwinds
+        pending.answer();
+        waitingNow = false;
+        throw;
+    }
+    waitingNow = false;
+    return pending.answer();
+}
+
 PGconn *pgConnection(const QSqlDriver *driver)
 {
     const QVariant handle = driver ? driver->handle() : QVariant();
@@ -219,6 +383,13 @@ QString notAnswered(const QString &server, int seconds = (serverDeadlineMs.load(
                           "noch einmal.")
         .arg(server)
         .arg(seconds);
+}
+
+QString waitStopped(const QString &server)
+{
+    return QStringLiteral("Das Warten auf den Datenbankserver %1 wurde abgebrochen; der Vorgang wurde nicht zu Ende "
+                          "geführt. Bitte prüfen Sie den Server und das Netz und versuchen Sie es dann noch einmal.")
+        .arg(server);
 }
 
 // The cause of a server's error in German, by its SQLSTATE; "" for those a
@@ -396,16 +567,21 @@ public:
             const QString name = m_idle.takeAt(i).second;
             QSqlDatabase db = QSqlDatabase::database(name, false);
             QSqlQuery probe(db);
-            ServerWait wait(socketOf(db));
-            if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")) && !wait.finish())
+            bool works = false;
+            const DbAnswer answer = awaitServer(uri, socketOf(db), [&] {
+                works = db.isOpen() && probe.exec(QStringLiteral("SELECT 1"));
+            });
+            if (works && answer == DbAnswer::InTime)
                 return name;
             probe = QSqlQuery();
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             // the others are not waited for as well
-            if (wait.finish()) {
+            if (answer != DbAnswer::InTime) {
                 Unanswered::instance().note(uri);
+                if (answer == DbAnswer::Stopped)
+                    throw DbError(waitStopped(DbLocation::describeServer(uri)));
                 return QString();
             }
         }
@@ -442,9 +618,19 @@ ServerConnections &serverConnections()
 struct DbLink
 {
     explicit DbLink(const QString &target) : file(target) {}
-    // The error of a failed call, in German for the server; TIMEDOUT when
-    // the server did not answer in time.
-    DbError failure(const QSqlError &error, bool timedOut, const QSqlDriver *driver);
+    // The error of a failed call, in German for the server; ANSWER tells
+    // whether the server answered in time.
+    DbError failure(const QSqlError &error, DbAnswer answer, const QSqlDriver *driver);
+    // Runs CALL, which asks the database: on the server under its deadline.
+    template <typename Call>
+    DbAnswer await(Call &&call)
+    {
+        if (engine == DbConnection::Engine::SQLite) {
+            call();
+            return DbAnswer::InTime;
+        }
+        return awaitServer(file, socket, std::function<void()>(std::forward<Call>(call)));
+    }
 
     DbConnection::Engine engine = DbConnection::Engine::SQLite;
     QString file;
@@ -603,16 +789,32 @@ DbRows::DbRows(QSqlQuery query, std::shared_ptr<DbLink> link) : m_query(std::mov
 
 bool DbRows::next()
 {
-    // the server sends the rows of a forward-only query as they are read
-    ServerWait wait(m_link ? m_link->socket : -1);
-    if (m_query.next())
-        return true;
-    const bool timedOut = wait.finish();
-    if (m_query.lastError().isValid() || timedOut) {
-        if (m_link)
-            throw m_link->failure(m_query.lastError(), timedOut, m_query.driver());
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_query.lastError())));
+    if (!m_link) {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_query.lastError())));
+        return false;
     }
+    // The server sends the rows of a forward-only query as they are read:
+    // rows the client holds already are taken at once, only a read that
+    // must wait for the server waits under the deadline.
+    if (m_link->engine == DbConnection::Engine::PostgreSQL && !m_link->broken) {
+        PGconn *connection = pgConnection(m_query.driver());
+        if (connection && !PQisBusy(connection)) {
+            if (m_query.next())
+                return true;
+            if (m_query.lastError().isValid())
+                throw m_link->failure(m_query.lastError(), DbAnswer::InTime, m_query.driver());
+            return false;
+        }
+    }
+    bool found = false;
+    const DbAnswer answer = m_link->await([&] { found = m_query.next(); });
+    if (found && answer == DbAnswer::InTime)
+        return true;
+    if (m_query.lastError().isValid() || answer != DbAnswer::InTime)
+        throw m_link->failure(m_query.lastError(), answer, m_query.driver());
     return false;
 }
 
@@ -686,7 +888,9 @@ void DbConnection::openServer(const QString &uri)
         m_db.setUserName(url.userName());
     m_db.setDatabaseName(url.path().mid(1));
     m_db.setConnectOptions(options);
-    if (!m_db.open()) {
+    bool opened = false;
+    awaitServer(uri, -1, [&] { opened = m_db.open(); });
+    if (!opened) {
         const QString why = describe(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -703,12 +907,15 @@ void DbConnection::openServer(const QString &uri)
     // waits for another program's write, a statement a little less than the
     // program waits for the server: then the server ends it itself.
     QSqlQuery setup(m_db);
-    ServerWait wait(m_link->socket);
-    if (!setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
-                                   "set_config('statement_timeout', '%2', false)")
-                        .arg(lockTimeoutMs())
-                        .arg(statementTimeoutMs())))
-        throw failure(setup.lastError(), wait.finish());
+    bool set = false;
+    const DbAnswer answer = m_link->await([&] {
+        set = setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                        "set_config('statement_timeout', '%2', false)")
+                             .arg(lockTimeoutMs())
+                             .arg(statementTimeoutMs()));
+    });
+    if (!set || answer != DbAnswer::InTime)
+        throw failure(setup.lastError(), answer);
 }
 
 void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std::max(1000, milliseconds); }
@@ -717,10 +924,17 @@ int DbConnection::serverDeadline() { return serverDeadlineMs.load(); }
 
 void DbConnection::setLocalWait(int milliseconds) { localWaitMs = std::max(0, milliseconds); }
 
+void InstallDbWaiting(DbWaiting *waiting)
+{
+    waitingThread = waiting ? QThread::currentThread() : nullptr;
+    installedWaiting = waiting;
+}
+
 int DbConnection::localWait() { return localWaitMs.load(); }
 
-DbError DbLink::failure(const QSqlError &error, bool timedOut, const QSqlDriver *driver)
+DbError DbLink::failure(const QSqlError &error, DbAnswer answer, const QSqlDriver *driver)
 {
+    const bool timedOut = answer != DbAnswer::InTime;
     if (engine == DbConnection::Engine::SQLite) {
         // "database is locked" after the wait for the write lock: another
         // program holds the file
@@ -735,6 +949,8 @@ DbError DbLink::failure(const QSqlError &error, bool timedOut, const QSqlDriver 
     broken = broken || lost;
     if (timedOut) {
         Unanswered::instance().note(file);
+        if (answer == DbAnswer::Stopped)
+            return DbError(waitStopped(server));
         return DbError(notAnswered(server));
     }
     QString cause = causeOf(error.nativeErrorCode());
@@ -745,9 +961,9 @@ DbError DbLink::failure(const QSqlError &error, bool timedOut, const QSqlDriver 
     return DbError(QStringLiteral("%1 (Server %2) Meldung des Servers: %3").arg(cause, server, serverText(error)));
 }
 
-DbError DbConnection::failure(const QSqlError &error, bool timedOut)
+DbError DbConnection::failure(const QSqlError &error, DbAnswer answer)
 {
-    return m_link->failure(error, timedOut, m_db.driver());
+    return m_link->failure(error, answer, m_db.driver());
 }
 
 int DbConnection::socket() const { return m_link->socket; }
@@ -761,9 +977,13 @@ DbConnection::~DbConnection()
     if (m_link->engine == Engine::PostgreSQL && m_db.isOpen() && !m_link->broken) {
         // what this operation left open ends here, as with a closed connection
         QSqlQuery end(m_db);
-        ServerWait wait(m_link->socket);
-        if (!m_listening && (!m_inTransaction || end.exec(QStringLiteral("ROLLBACK"))) && !wait.finish()
-            && serverConnections().give(m_link->file, m_name)) {
+        bool ended = !m_inTransaction;
+        if (!m_listening && !ended) {
+            bool undone = false;
+            ended = m_link->await([&] { undone = end.exec(QStringLiteral("ROLLBACK")); }) == DbAnswer::InTime
+                    && undone;
+        }
+        if (!m_listening && ended && serverConnections().give(m_link->file, m_name)) {
             m_db = QSqlDatabase();
             return;
         }
@@ -777,25 +997,22 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    ServerWait wait(m_link->socket);
-    const auto fail = [this, &wait](const QSqlQuery &query) { return failure(query.lastError(), wait.finish()); };
-    // The server prepares only queries and changes of rows; statements
-    // without values (tables, indexes, settings of the session) run as they are.
-    if (values.isEmpty() && m_link->engine == Engine::PostgreSQL) {
-        if (!q.exec(sql))
-            throw fail(q);
-        if (wait.finish())
-            throw failure(q.lastError(), true);
-        return q;
-    }
-    if (!q.prepare(sql))
-        throw fail(q);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw fail(q);
-    if (wait.finish())
-        throw failure(q.lastError(), true);
+    bool done = false;
+    const DbAnswer answer = m_link->await([&] {
+        // The server prepares only queries and changes of rows; statements
+        // without values (tables, indexes, settings of the session) run as they are.
+        if (values.isEmpty() && m_link->engine == Engine::PostgreSQL) {
+            done = q.exec(sql);
+            return;
+        }
+        if (!q.prepare(sql))
+            return;
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        done = q.exec();
+    });
+    if (!done || answer != DbAnswer::InTime)
+        throw failure(q.lastError(), answer);
     return q;
 }
 
@@ -932,9 +1149,10 @@ void DbConnection::beginWrite()
     if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     } else {
-        ServerWait wait(m_link->socket);
-        if (!m_db.transaction() || wait.finish())
-            throw failure(m_db.lastError(), wait.finish());
+        bool begun = false;
+        const DbAnswer answer = m_link->await([&] { begun = m_db.transaction(); });
+        if (!begun || answer != DbAnswer::InTime)
+            throw failure(m_db.lastError(), answer);
     }
     m_inTransaction = true;
 }
@@ -960,9 +1178,10 @@ void DbConnection::commit()
     if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("COMMIT"), {});
     } else {
-        ServerWait wait(m_link->socket);
-        if (!m_db.commit() || wait.finish())
-            throw failure(m_db.lastError(), wait.finish());
+        bool committed = false;
+        const DbAnswer answer = m_link->await([&] { committed = m_db.commit(); });
+        if (!committed || answer != DbAnswer::InTime)
+            throw failure(m_db.lastError(), answer);
     }
 }
 
@@ -972,8 +1191,8 @@ void DbConnection::rollback()
         return;
     m_inTransaction = false;
     if (m_link->engine == Engine::PostgreSQL) {
-        ServerWait wait(m_link->socket);
-        if (!m_db.rollback() || wait.finish())
+        bool undone = false;
+        if (m_link->await([&] { undone = m_db.rollback(); }) != DbAnswer::InTime || !undone)
             m_link->broken = true;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/DbText.h"
+#include "db/DbWaiting.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +28,9 @@
 // The rows of one SELECT, read forward. Columns are found by name or alias
 // (case-insensitive, as the engine treats them); a NULL reads as "".
 struct DbLink;
+// How a call to the server ended: answered in time, past its deadline, or
+// stopped by the user.
+enum class DbAnswer { InTime, Late, Stopped };
 
 class DbRows
 {
@@ -161,9 +165,9 @@ public:
 private:
     QSqlQuery prepare(const QString &sql, const QVariantList &values);
     void openServer(const QString &uri);
-    // The error of a failed call, in German for the server; TIMEDOUT when the
-    // server did not answer in time. A connection that broke is not reused.
-    DbError failure(const QSqlError &error, bool timedOut);
+    // The error of a failed call, in German for the server; ANSWER tells
+    // whether the server answered in time. A connection that broke is not reused.
+    DbError failure(const QSqlError &error, DbAnswer answer);
 
     std::shared_ptr<DbLink> m_link;
     bool m_inTransaction = false;

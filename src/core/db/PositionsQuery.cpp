@@ -79,8 +79,8 @@ QList<PositionsQuery::Row> PositionsQuery::select(const QString &more, const QVa
     DbRows found = db.query(QString::fromLatin1(columns).arg(keyExpression()) + where(more) + orderBy(order)
                                 + QStringLiteral(" LIMIT ? OFFSET ?"),
                             values);
-    QSqlQuery &q = found.query();
-    while (q.next()) {
+    const QSqlQuery &q = found.query();
+    while (found.next()) {
         Row row;
         row.id = q.value(0).toLongLong();
         row.anr = q.value(1);
@@ -284,9 +284,9 @@ void PositionsQuery::countArticles(DbConnection &db, qint64 lastId) const
                         : db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
                                        + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
                                    conditionValues());
-    QSqlQuery &q = found.query();
+    const QSqlQuery &q = found.query();
     qint64 total = 0;
-    while (q.next()) {
+    while (found.next()) {
         const qint64 count = q.value(1).toLongLong();
         if (q.isNull(0)) {
             counts.nullRows = count;
@@ -352,8 +352,8 @@ QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
             + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
         values);
     QHash<qint64, qint64> earlier;
-    QSqlQuery &q = found.query();
-    while (q.next())
+    const QSqlQuery &q = found.query();
+    while (found.next())
         earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
     for (const Row &row : rows)
         numbers.insert(row.id, articlesBefore(row.anr) + earlier.value(row.id) + 1);

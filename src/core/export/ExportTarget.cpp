@@ -31,9 +31,9 @@ QString ExportPlatformPath(const QString &path)
 ExportSelection::ExportSelection(DbConnection &db, QString filter, QVariantList filterValues)
 {
     DbRows result = db.query(queryText(filter), filterValues);
-    QSqlQuery &query = result.query();
+    const QSqlQuery &query = result.query();
     // the column order is fixed by the query text above
-    while (query.next()) {
+    while (result.next()) {
         m_rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                        query.value(3).toString(), query.value(4).toString()});
     }

@@ -13,6 +13,7 @@
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
 #include "shell/ProgramIcons.h"
+#include "shell/ServerWaitWindow.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 #include "app/LocalNames.h"
@@ -51,6 +52,7 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
+    InstallServerWaitWindow();
     setObjectName(QStringLiteral("frmImportScan"));
     setWindowTitle(QStringLiteral("..::  Tarvolo  (Quarnholt GmbH)  ::.."));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -252,4 +252,16 @@ QList<OrderLine> Lines(DbConnection &db, qint64 order)
         unpacked(db.scalar(QStringLiteral("SELECT Zeilen FROM db30_Bestellungen WHERE ID = ?"), {order})));
 }
 
+QList<OrderSummary> List(const QString &target, int limit)
+{
+    DbConnection db(target);
+    return List(db, limit);
+}
+
+QList<OrderLine> Lines(const QString &target, qint64 order)
+{
+    DbConnection db(target);
+    return Lines(db, order);
+}
+
 } // namespace OrderJournal

@@ -1,6 +1,6 @@
 #include "browser/ArticlePanel.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "app/AppContext.h"
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "browser/BatchListModel.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "app/AppContext.h"
 
 BatchListModel::BatchListModel(AppContext &context, QObject *parent)

@@ -1,6 +1,6 @@
 #include "browser/PositionsModel.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "app/AppContext.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "export/ExportFrame.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "export/ExportRun.h"
 #include "app/AppContext.h"
 #include "shell/BusyGuard.h"

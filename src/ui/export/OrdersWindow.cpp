@@ -1,7 +1,7 @@
 #include "export/OrdersWindow.h"
 
 #include "app/AppContext.h"
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "shell/CommonServices.h"
 
 #include <QHBoxLayout>
@@ -108,8 +108,7 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
 void OrdersWindow::reload()
 {
     try {
-        DbConnection db(m_context.GetConnectionString());
-        m_list = OrderJournal::List(db);
+        m_list = OrderJournal::List(m_context.GetConnectionString());
     } catch (const DbError &error) {
         m_list.clear();
         ShowDatabaseError(m_context, this, QStringLiteral("Die Bestellungen konnten nicht gelesen werden."),
@@ -147,8 +146,7 @@ void OrdersWindow::showLines()
         return;
     QList<OrderLine> lines;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        lines = OrderJournal::Lines(db, m_list.at(row).id);
+        lines = OrderJournal::Lines(m_context.GetConnectionString(), m_list.at(row).id);
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Zeilen der Bestellung konnten nicht gelesen werden."),
                           error.message());

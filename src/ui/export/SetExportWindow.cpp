@@ -1,9 +1,9 @@
 #include "export/SetExportWindow.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/ComputerSettings.h"
+#include "db/DbError.h"
+#include "db/DbText.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoredSettings.h"
 #include "settings/SystemRecord.h"
 #include "export/ExportTarget.h"
 #include "shell/Accessibility.h"
@@ -137,8 +137,8 @@ void SetExportWindow::buildUi()
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (SaveExportSettings(LocalComputerName(), false)) {
             try {
-                DbConnection db(m_context.GetConnectionString());
-                ComputerSettings::SetReviewBeforeExport(db, LocalComputerName(), m_reviewCheck->isChecked());
+                StoredSettings(m_context.GetConnectionString(), LocalComputerName())
+                    .setReviewBeforeExport(m_reviewCheck->isChecked());
             } catch (const DbError &error) {
                 ShowDatabaseError(m_context, this, QStringLiteral("Die Einstellung \"Bestellung vor dem Export "
                                                                   "prüfen\" konnte nicht gespeichert werden."),
@@ -409,9 +409,9 @@ void SetExportWindow::loadSettings()
 {
     std::optional<SettingsRecord> stored;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        stored = SettingsStore::LoadSavedExport(db, LocalComputerName());
-        m_reviewCheck->setChecked(ComputerSettings::ReviewBeforeExport(db, LocalComputerName()));
+        const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
+        stored = settings.loadSavedExport();
+        m_reviewCheck->setChecked(settings.reviewBeforeExport());
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
                           error.message());
@@ -447,8 +447,7 @@ bool StoreExportSettings(AppContext &context, const QString &computer, const Set
                          bool keepPrinter, QWidget *owner)
 {
     try {
-        DbConnection db(context.GetConnectionString());
-        if (!SettingsStore::SaveExport(db, computer, values, keepPrinter)) {
+        if (!StoredSettings(context.GetConnectionString(), computer).saveExport(values, keepPrinter)) {
             context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
                                     QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
                                                    "[#err-K001]"),

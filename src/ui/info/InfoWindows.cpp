@@ -1,6 +1,6 @@
 #include "info/InfoWindows.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "info/Maker.h"
 #include "settings/SystemRecord.h"
 #include "app/AppContext.h"

@@ -1,6 +1,6 @@
 #include "scanner/FileImportWindow.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "scanner/ImportStep.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"

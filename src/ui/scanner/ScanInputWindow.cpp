@@ -1,6 +1,7 @@
 #include "scanner/ScanInputWindow.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/DbText.h"
 #include "scanner/ScannerFrame.h"
 #include "app/AppContext.h"
 #include "shell/BusyGuard.h"

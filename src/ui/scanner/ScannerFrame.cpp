@@ -1,7 +1,7 @@
 #include "scanner/ScannerFrame.h"
 
-#include "db/Database.h"
-#include "settings/SettingsStore.h"
+#include "db/DbError.h"
+#include "settings/StoredSettings.h"
 #include "scanner/FileImportWindow.h"
 #include "scanner/ImportStep.h"
 #include "scanner/ScanInputWindow.h"
@@ -95,8 +95,7 @@ void ScannerFrame::OpenScannerPort()
     showPortState(port); // the driver tells nobody when this port was open already
 
     try {
-        DbConnection db(m_context.GetConnectionString());
-        SettingsStore::SavePort(db, LocalComputerName(), port + 1, m_context.now());
+        StoredSettings(m_context.GetConnectionString(), LocalComputerName()).savePort(port + 1, m_context.now());
     } catch (const DbError &e) {
         // The port is open all the same; only remembering it failed.
         WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
@@ -277,9 +276,8 @@ void ScannerFrame::LogImportEvent(const QString &operation, const QString &remar
 void ScannerFrame::storeOption(QCheckBox *box, const char *column)
 {
     try {
-        DbConnection db(m_context.GetConnectionString());
-        SettingsStore::SaveScannerOption(db, LocalComputerName(), QString::fromLatin1(column), box->isChecked(),
-                                         m_context.now());
+        StoredSettings(m_context.GetConnectionString(), LocalComputerName())
+            .saveScannerOption(QString::fromLatin1(column), box->isChecked(), m_context.now());
     } catch (const DbError &e) {
         // the box shows what is stored: the state before this change
         {

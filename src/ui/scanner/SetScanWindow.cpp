@@ -1,7 +1,7 @@
 #include "scanner/SetScanWindow.h"
 
-#include "db/Database.h"
-#include "settings/SettingsStore.h"
+#include "db/DbError.h"
+#include "settings/StoredSettings.h"
 #include "scanner/Cs1504Driver.h"
 #include "scanner/ScannerDriver.h"
 #include "scanner/ScannerImport.h"
@@ -413,8 +413,8 @@ void SetScanWindow::LoadComPortList()
         m_portBox->addItem(QStringLiteral("COM%1").arg(port));
     m_portBox->setCurrentIndex(0);
     try {
-        DbConnection db(m_context.GetConnectionString());
-        if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
+        const StoredSettings stored(m_context.GetConnectionString(), LocalComputerName());
+        if (const std::optional<SettingsRecord> settings = stored.load()) {
             if (const std::optional<int> port = settings->port())
                 m_portBox->setCurrentIndex(*port - 1);
         }

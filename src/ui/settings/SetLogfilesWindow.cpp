@@ -1,6 +1,7 @@
 #include "settings/SetLogfilesWindow.h"
 
-#include "db/Database.h"
+#include "app/EventLogTable.h"
+#include "db/DbError.h"
 #include "shell/HelpPicture.h"
 #include "settings/SupportConsole.h"
 #include "settings/SystemRecord.h"
@@ -234,19 +235,18 @@ void SetLogfilesWindow::setDebugMode(bool on)
 void SetLogfilesWindow::clearLog()
 {
     try {
-        DbConnection db(m_context.GetConnectionString());
+        const EventLogTable log(m_context.GetConnectionString());
         // every computer writes to a server's log: only this one's entries go
-        const bool shared = db.engine() == DbConnection::Engine::PostgreSQL;
-        const QString computer = shared ? LocalComputerName() : QString();
-        const int entries = shared ? SupportConsole::ComputerLogCount(db, computer) : SupportConsole::EventLogCount(db);
+        const EventLogTable::Clearing clearing = log.clearing(LocalComputerName());
         // an empty log loses nothing; else the user is asked first
-        if (entries > 0
+        if (clearing.entries > 0
             && !m_context.dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Logfile löschen"),
-                                           shared ? SupportConsole::SharedLogQuestion(computer, entries)
-                                                  : SupportConsole::ClearLogQuestion(entries),
+                                           clearing.shared
+                                               ? SupportConsole::SharedLogQuestion(clearing.computer, clearing.entries)
+                                               : SupportConsole::ClearLogQuestion(clearing.entries),
                                            this))
             return;
-        SupportConsole::ClearEventLog(db, computer);
+        log.clear(clearing);
     } catch (const DbError &e) {
         showDatabaseError(e.message());
         return;
@@ -256,17 +256,16 @@ void SetLogfilesWindow::clearLog()
 
 void SetLogfilesWindow::listLog()
 {
-    QList<SupportConsole::EventLogEntry> entries;
+    QList<EventLogTable::Entry> entries;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        entries = SupportConsole::EventLogEntries(db);
+        entries = EventLogTable(m_context.GetConnectionString()).entries();
     } catch (const DbError &e) {
         showDatabaseError(e.message());
     }
     m_log->setSortingEnabled(false);
     m_log->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
-        const SupportConsole::EventLogEntry &entry = entries[row];
+        const EventLogTable::Entry &entry = entries[row];
         const qint64 number = entry.id.toLongLong();
         // entries of the same second keep the order they were written in
         const QDateTime time = QDateTime::fromString(entry.date, QStringLiteral("dd.MM.yyyy HH:mm:ss"));

@@ -1,9 +1,11 @@
 #include "settings/SetSetupWindow.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "export/SetExportWindow.h"
 #include "scanner/ScannerAutoDetect.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoredSettings.h"
+#include "settings/SystemRecord.h"
 #include "settings/ButtonColour.h"
 #include "settings/SetLogfilesWindow.h"
 #include "app/AppContext.h"
@@ -289,8 +291,8 @@ void SetSetupWindow::loadSettings()
 
     QString storedPrinter;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        if (const auto stored = SettingsStore::LoadBasic(db, LocalComputerName())) {
+        const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
+        if (const auto stored = settings.loadBasic()) {
             m_portBox->setCurrentIndex(stored->portIndex);
             storedPrinter = stored->printer;
             m_loginEdit->setText(stored->login);
@@ -372,9 +374,8 @@ void SetSetupWindow::SaveSettings()
 
     SettingsStore::Saved saved;
     try {
-        DbConnection db(m_context.GetConnectionString());
-        saved = SettingsStore::SaveBasic(db, computer, settings, m_context.now(), RotateLetters(m_pendingToken),
-                                         m_pendingKnr);
+        saved = StoredSettings(m_context.GetConnectionString(), computer)
+                    .saveBasic(settings, m_context.now(), RotateLetters(m_pendingToken), m_pendingKnr);
         if (saved == SettingsStore::Saved::Inserted)
             m_context.WriteEventLog(QStringLiteral("SetSetup"), computer, QStringLiteral("Erstelle neuen Computer"),
                                     m_context.logUser(), QStringLiteral("1"));
@@ -406,8 +407,7 @@ void SetSetupWindow::storeDefaultExportSettings(const QString &computer)
     // The export columns get their defaults; the printer columns just saved stay.
     SettingsStore::ExportDefaultSources sources{m_context.printers().defaultName, QString()};
     try {
-        DbConnection db(m_context.GetConnectionString());
-        sources.shopAddress = SettingsStore::ShopAddress(db);
+        sources.shopAddress = SettingsStore::ShopAddress(SystemRecord(m_context.GetConnectionString()).shopApiUrl());
     } catch (const DbError &) {
         // the shop address default stays empty
     }
@@ -549,8 +549,8 @@ void SetSetupWindow::GetToken()
         m_shopBox->setCurrentIndex(1);
     m_companyNameEdit->setText(answer.name);
     try {
-        DbConnection db(m_context.GetConnectionString());
-        if (!ShopToken::Store(db, LocalComputerName(), answer.token, answer.knr)) {
+        const StoredSettings stored(m_context.GetConnectionString(), LocalComputerName());
+        if (!stored.storeToken(answer.token, answer.knr)) {
             // a new computer: the first save stores them
             m_pendingToken = answer.token;
             m_pendingKnr = answer.knr;

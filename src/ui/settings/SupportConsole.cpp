@@ -1,8 +1,5 @@
 #include "settings/SupportConsole.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
-
 #include <QStringList>
 
 #include <cmath>
@@ -70,31 +67,6 @@ Command MapCommand(const QString &typed, const QDateTime &reference, const QStri
     return result;
 }
 
-QList<EventLogEntry> EventLogEntries(DbConnection &db)
-{
-    DbRows rows = db.query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID DESC"));
-    QList<EventLogEntry> entries;
-    while (rows.next())
-        entries.append({rows.text(QStringLiteral("ID")), rows.text(QStringLiteral("Datum")),
-                        rows.text(QStringLiteral("Vorgang")), rows.text(QStringLiteral("VorgangID")),
-                        rows.text(QStringLiteral("Erfolg")), rows.text(QStringLiteral("Bemerkung")),
-                        rows.text(QStringLiteral("Benutzer"))});
-    return entries;
-}
-
-void ClearEventLog(DbConnection &db, const QString &computer)
-{
-    if (db.engine() == DbConnection::Engine::PostgreSQL)
-        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel WHERE VorgangID = ?"), {computer});
-    else
-        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel"));
-}
-
-int ComputerLogCount(DbConnection &db, const QString &computer)
-{
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel WHERE VorgangID = ?"), {computer}).toInt();
-}
-
 QString SharedLogQuestion(const QString &computer, int entries)
 {
     return (entries == 1 ? QStringLiteral("Das Logfile auf dem Datenbankserver teilen sich alle Computer. Gelöscht "
@@ -105,11 +77,6 @@ QString SharedLogQuestion(const QString &computer, int entries)
                                .arg(entries)
                                .arg(computer))
            + QStringLiteral(" die Einträge der anderen Computer bleiben erhalten.\r\n\r\nLogfile jetzt löschen?");
-}
-
-int EventLogCount(DbConnection &db)
-{
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db15_LogfileNubrel")).toInt();
 }
 
 QString ClearLogQuestion(int entries)

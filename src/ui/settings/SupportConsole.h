@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
-
-class DbConnection;
 
 // The support console of the advanced settings window: the reference number
 // shown to the user, the two debug codes the maker's support works out from
-// it, and the event log listing. No widget in here.
+// it, and the questions before the event log is cleared. No widget in here.
 namespace SupportConsole {
 
 enum class Command { None, Debug, Undebug, CodeSet };
@@ -27,27 +24,6 @@ qint64 UndebugCode(const QDateTime &reference);
 // (an empty access code accepts nothing). A later match overrides an earlier one.
 Command MapCommand(const QString &typed, const QDateTime &reference, const QString &accessCode);
 
-// One entry of the event log as the window lists it.
-struct EventLogEntry
-{
-    QString id;
-    QString date;      // Datum, dd.MM.yyyy HH:mm:ss
-    QString operation; // Vorgang
-    QString reference; // VorgangID, usually the computer
-    QString success;   // Erfolg, "1" or "0"
-    QString remark;    // Bemerkung
-    QString user;      // Benutzer
-};
-
-// The whole event log, newest first.
-QList<EventLogEntry> EventLogEntries(DbConnection &db);
-// Empties the event log of the local file. A server's log is shared by
-// every computer: there only the entries of COMPUTER (their VorgangID) go.
-void ClearEventLog(DbConnection &db, const QString &computer = QString());
-// How many entries "Logfile löschen" would remove from the local file.
-int EventLogCount(DbConnection &db);
-// How many entries of COMPUTER the log holds.
-int ComputerLogCount(DbConnection &db, const QString &computer);
 // The question before the log is cleared, for ENTRIES entries (at least one).
 QString ClearLogQuestion(int entries);
 // The question before the ENTRIES entries of COMPUTER go from a server's shared log.

@@ -1,7 +1,7 @@
 #include "shell/Windows.h"
 
 #include "app/AppContext.h"
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "shell/CommonServices.h"
 #include "shell/MainWindowLink.h"
 #include "shop/UpdateCheck.h"

@@ -1,6 +1,6 @@
 #include "shop/SuggestionWindow.h"
 
-#include "db/Database.h"
+#include "db/DbError.h"
 #include "info/Maker.h"
 #include "app/AppContext.h"
 #include "shell/BusyGuard.h"

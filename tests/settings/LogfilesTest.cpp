@@ -10,6 +10,7 @@
 #include "db/Schema.h"
 #include "settings/SetLogfilesWindow.h"
 #include "settings/SupportConsole.h"
+#include "shell/CommonServices.h"
 #include "shell/MainWindow.h"
 
 #include <QLabel>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void listingNewestFirstAndClearing();
     void sharedLogClearsOnlyThisComputer();
     void debugAndUndebug();
+    void debugModeReachesTheNewestMainWindowOnly();
     void wrongCodesDoNothing_data();
     void wrongCodesDoNothing();
     void codesetStoresMarker();
@@ -269,6 +271,34 @@ void LogfilesTest::debugAndUndebug()
     QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde DE-aktiviert"));
     QCOMPARE(install.dialogs.shown.size(), 2);
     QCOMPARE(ui(window).txtKommando->text(), QString::number(SupportConsole::UndebugCode(fixedTime)));
+}
+
+// Debug mode and the call to come back reach the main window that was made
+// last, while it exists; an earlier one and a closed one hear nothing.
+void LogfilesTest::debugModeReachesTheNewestMainWindowOnly()
+{
+    TestInstall install;
+    install.context().clock = [] { return fixedTime; };
+    MainWindow earlier(install.context());
+    earlier.show();
+    {
+        MainWindow newest(install.context());
+        newest.show();
+        SetLogfilesWindow window(install.context(), nullptr);
+        typeCommand(window, QString::number(SupportConsole::DebugCode(fixedTime)));
+        QVERIFY(ui(newest).txtXML->isVisibleTo(&newest));
+        QVERIFY(!ui(earlier).txtXML->isVisibleTo(&earlier));
+        newest.hide();
+        ShowMainWindow(install.context());
+        QVERIFY(newest.isVisible());
+    }
+    earlier.hide();
+    ShowMainWindow(install.context());
+    QVERIFY(!earlier.isVisible());
+    SetLogfilesWindow window(install.context(), nullptr);
+    typeCommand(window, QString::number(SupportConsole::UndebugCode(fixedTime)));
+    QVERIFY(!install.context().switches.DebugMode);
+    QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde DE-aktiviert"));
 }
 
 void LogfilesTest::wrongCodesDoNothing_data()

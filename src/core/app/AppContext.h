@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppEvents.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -103,6 +105,9 @@ public:
     // Opens an address in the user's web browser (a file in its program);
     // false when the desktop could not open it. Tests record instead.
     std::function<bool(const QUrl &)> openUrl;
+    // What the windows announce to each other (settings stored, debug mode),
+    // and which window is the main one.
+    AppEvents events;
 
 private:
     QString m_programFolder;

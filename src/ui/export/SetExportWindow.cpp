@@ -12,7 +12,6 @@
 #include "shell/CommonServices.h"
 #include "app/Dialogs.h"
 #include "shell/HelpPicture.h"
-#include "shell/MainWindowLink.h"
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 #include "app/LocalNames.h"
@@ -464,9 +463,8 @@ bool StoreExportSettings(AppContext &context, const QString &computer, const Set
     }
 
     // The main window's boxes follow; each box that changes stores itself.
-    if (MainWindowLink *main = MainWindowLink::of(context))
-        main->setExportToggles({values.flag("TXT"), values.flag("XLS"), values.flag("MDB"), values.flag("PRN"),
-                                values.flag("XML")});
+    Q_EMIT context.events.exportTargetsStored({values.flag("TXT"), values.flag("XLS"), values.flag("MDB"),
+                                               values.flag("PRN"), values.flag("XML")});
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include "app/LocalNames.h"
 #include "shell/ProgramIcons.h"
 #include "shell/Windows.h"
-#include "shell/MainWindowLink.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -228,8 +227,7 @@ void SetLogfilesWindow::runCommand()
 void SetLogfilesWindow::setDebugMode(bool on)
 {
     m_context.switches.DebugMode = on;
-    if (MainWindowLink *main = MainWindowLink::of(m_context))
-        main->showRequestBox(on);
+    Q_EMIT m_context.events.debugModeChanged(on);
 }
 
 void SetLogfilesWindow::clearLog()

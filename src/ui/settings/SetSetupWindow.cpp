@@ -19,7 +19,6 @@
 #include "shop/ShopClient.h"
 #include "shop/ShopToken.h"
 #include "app/LocalNames.h"
-#include "shell/MainWindowLink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -385,12 +384,8 @@ void SetSetupWindow::SaveSettings()
         return;
     }
 
-    MainWindowLink *main = MainWindowLink::of(m_context);
-    if (main)
-        main->choosePort(settings.portIndex);
+    Q_EMIT m_context.events.basicSettingsStored(settings.portIndex, saved == SettingsStore::Saved::Inserted);
     if (saved == SettingsStore::Saved::Inserted) {
-        if (main)
-            main->tickReadOptions();
         try {
             storeDefaultExportSettings(computer);
         } catch (const DbError &e) {
@@ -521,7 +516,7 @@ void SetSetupWindow::GetToken()
     SetButtonColour(m_checkPasswordButton, Qt::yellow);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    ShopClient client(m_context, MainWindowLink::windowOf(m_context),
+    ShopClient client(m_context, MainWindowOf(m_context),
                       m_shopBox->currentIndex() != 0 ? ShopClient::Shop::Private : ShopClient::Shop::Company);
     ShopToken::Answer answer;
     try {

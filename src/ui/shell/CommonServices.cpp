@@ -4,7 +4,6 @@
 #include "app/Dialogs.h"
 #include "shell/FailureReport.h"
 #include "shell/HelpWindow.h"
-#include "shell/MainWindowLink.h"
 #include "shell/Windows.h"
 
 #include <QApplication>
@@ -207,10 +206,12 @@ void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what
 
 void ShowMainWindow(AppContext &context)
 {
-    if (MainWindowLink *main = MainWindowLink::of(context)) {
-        main->widget()->show();
-        main->widget()->raise();
-    }
+    Q_EMIT context.events.mainWindowWanted();
+}
+
+QWidget *MainWindowOf(const AppContext &context)
+{
+    return qobject_cast<QWidget *>(context.events.mainWindow());
 }
 
 InstalledPrinters SystemPrinters()

@@ -39,6 +39,8 @@ void InstallWindowServices(AppContext &context);
 
 // Shows the main window again; windows opened from it call this when they close.
 void ShowMainWindow(AppContext &context);
+// The main window of CONTEXT, null while there is none.
+QWidget *MainWindowOf(const AppContext &context);
 
 // Tells the user that an action ended because the database could not be read
 // or written: WHAT the program was doing, then the engine's CAUSE.

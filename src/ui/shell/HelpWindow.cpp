@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 
 #include "shell/CommonServices.h"
-#include "shell/MainWindowLink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +49,7 @@ HelpWindow *HelpWindow::showTopic(AppContext &context, const QString &topic)
         // in the middle of the window the help was asked for from
         QWidget *from = QApplication::activeWindow();
         if (!from || from == openHelp)
-            from = MainWindowLink::windowOf(context);
+            from = MainWindowOf(context);
         CenterFormOn(openHelp, from);
     }
     openHelp->show();

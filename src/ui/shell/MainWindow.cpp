@@ -62,7 +62,14 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     setFont(base);
     buildUi();
     buildMenus();
-    attachTo(m_context);
+    m_context.events.setMainWindow(this);
+    connect(&m_context.events, &AppEvents::exportTargetsStored, this, &MainWindow::tickExportTargets);
+    connect(&m_context.events, &AppEvents::basicSettingsStored, this, &MainWindow::takeBasicSettings);
+    connect(&m_context.events, &AppEvents::debugModeChanged, this, &MainWindow::showRequestBox);
+    connect(&m_context.events, &AppEvents::mainWindowWanted, this, [this] {
+        show();
+        raise();
+    });
     m_context.shopRequestText = [this](const QString &document) { txtXML->setPlainText(document); };
 
     m_scannerFrame = new ScannerFrame(*this,
@@ -97,25 +104,26 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    if (MainWindowLink::of(m_context) == this)
+    if (m_context.events.mainWindow() == this)
         m_context.shopRequestText = nullptr;
 }
 
-void MainWindow::setExportToggles(const ExportToggles &toggles)
+void MainWindow::tickExportTargets(const ExportTargetFlags &targets)
 {
-    chkTXT->setChecked(toggles.TXT);
-    chkXLS->setChecked(toggles.XLS);
-    chkMDB->setChecked(toggles.MDB);
-    chkPRN->setChecked(toggles.PRN);
-    chkXML->setChecked(toggles.XML);
+    chkTXT->setChecked(targets.TXT);
+    chkXLS->setChecked(targets.XLS);
+    chkMDB->setChecked(targets.MDB);
+    chkPRN->setChecked(targets.PRN);
+    chkXML->setChecked(targets.XML);
 }
 
-void MainWindow::choosePort(int index) { SelectCOMcb->setCurrentIndex(index); }
-
-void MainWindow::tickReadOptions()
+void MainWindow::takeBasicSettings(int port, bool first)
 {
-    chkReadDel->setChecked(true);
-    chkSeparateCom->setChecked(true);
+    SelectCOMcb->setCurrentIndex(port);
+    if (first) {
+        chkReadDel->setChecked(true);
+        chkSeparateCom->setChecked(true);
+    }
 }
 
 void MainWindow::showRequestBox(bool visible) { txtXML->setVisible(visible); }

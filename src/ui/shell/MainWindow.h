@@ -1,13 +1,12 @@
 #pragma once
 
-#include "shell/MainWindowLink.h"
-
 #include <QWidget>
 
 class AppContext;
 class QAction;
 class ArticlePanel;
 class ExportFrame;
+struct ExportTargetFlags;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,7 +24,7 @@ class SettingsRecord;
 
 // frmImportScan: the start window and the hub of the program. It owns the
 // controls; the frames' work is done by the classes named below.
-class MainWindow : public QWidget, public MainWindowLink
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -41,13 +40,6 @@ public:
 
     // Appends one line to the protocol box (frame "Scanner-Protokoll  ").
     void WriteToLog(const QString &text);
-
-    // What the other windows ask of this one.
-    QWidget *widget() override { return this; }
-    void setExportToggles(const ExportToggles &toggles) override;
-    void choosePort(int index) override;
-    void tickReadOptions() override;
-    void showRequestBox(bool visible) override;
 
     AppContext &context() { return m_context; }
     ScannerFrame *scannerFrame() const { return m_scannerFrame; }
@@ -113,6 +105,12 @@ private:
     void buildMenus();
     // The port and the boxes as SETTINGS stored them.
     void restoreFromSettings(const SettingsRecord &settings);
+    // What the other windows announce: the export targets stored, the basic
+    // settings stored (the port chosen; the first time also "Lösche Scanner
+    // nach Lesen" and "Trenne Verbind. nach Lesen" ticked), debug mode.
+    void tickExportTargets(const ExportTargetFlags &targets);
+    void takeBasicSettings(int port, bool first);
+    void showRequestBox(bool visible);
 
     AppContext &m_context;
     ScannerFrame *m_scannerFrame = nullptr;

@@ -3,12 +3,11 @@
 #include "app/AppContext.h"
 #include "db/DbError.h"
 #include "shell/CommonServices.h"
-#include "shell/MainWindowLink.h"
 #include "shop/UpdateCheck.h"
 
 void RunUpdateCheck(AppContext &context, bool manual)
 {
-    QWidget *owner = MainWindowLink::windowOf(context);
+    QWidget *owner = MainWindowOf(context);
     UpdateCheck check(context);
     check.owner = owner;
     check.closeProgram = &CloseAllForms;

@@ -10,7 +10,6 @@
 #include "shell/Widgets.h"
 #include "shell/Windows.h"
 #include "shop/ShopClient.h"
-#include "shell/MainWindowLink.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,7 +85,7 @@ void SuggestionWindow::SendSuggestion()
     bool databaseFailed = false;
     QString databaseFault;
     try {
-        ShopClient client(m_context, MainWindowLink::windowOf(m_context));
+        ShopClient client(m_context, MainWindowOf(m_context));
         const QString document = client.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
                                                          ShopClient::SuggestionItemsText(text));
         client.ShowRequestText(document);

@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 
 #include <thread>
 
@@ -16,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 std::unique_ptr<PgCluster> &sharedCluster()
 {
@@ -112,7 +103,6 @@ bool PgCluster::init(QString *why)
         *why = QStringLiteral("initdb: ") + output;
         return false;
     }
-    m_port = freePort();
     if (!start()) {
         *why = QStringLiteral("pg_ctl start failed: ") + output;
         return false;
@@ -124,10 +114,12 @@ bool PgCluster::init(QString *why)
 // server at once and must find after the restart all that was committed.
 bool PgCluster::start()
 {
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+    // only the socket in its own folder: no port of the machine to find
+    // free, none that another program could take meanwhile
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses='' -c fsync=off "
                                            "-c full_page_writes=off "
                                            "-c max_connections=200")
-                                .arg(m_port)
+                                .arg(Port)
                                 .arg(m_data);
     return pgCommand({QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_data, QStringLiteral("-l"),
                       QDir(m_data).filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
@@ -196,9 +188,9 @@ bool PgCluster::giveToServer(const QString &folder)
     return user && ::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
-QString PgCluster::uri(const QString &database) const
+QString PgCluster::uri(const QString &database, const QString &user) const
 {
-    return QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/%2").arg(m_port).arg(database);
+    return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database, m_data).arg(Port);
 }
 
 QString PgCluster::newDatabase()
@@ -206,8 +198,8 @@ QString PgCluster::newDatabase()
     const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_databases);
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgcluster-admin"));
-        admin.setHostName(QStringLiteral("127.0.0.1"));
-        admin.setPort(m_port);
+        admin.setHostName(m_data);
+        admin.setPort(Port);
         admin.setUserName(QStringLiteral("tarvolo"));
         admin.setDatabaseName(QStringLiteral("postgres"));
         if (admin.open()) {

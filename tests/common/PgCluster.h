@@ -9,7 +9,7 @@
 #include <memory>
 
 // A private PostgreSQL 15 cluster for the tests of one program: made with
-// initdb in a temporary folder, listening on a free port of 127.0.0.1 only,
+// initdb in a temporary folder, listening only on a socket in that folder,
 // logins trusted for the user "tarvolo", stopped and removed when the
 // program ends. The server refuses to run as root: then initdb and pg_ctl
 // run as the system user "postgres" that Debian's package brings.
@@ -24,8 +24,8 @@ public:
 
     // A new empty database; its connection URI.
     QString newDatabase();
-    QString uri(const QString &database) const;
-    int port() const { return m_port; }
+    // The connection URI of DATABASE for USER; more parameters follow with "&".
+    QString uri(const QString &database, const QString &user = QStringLiteral("tarvolo")) const;
 
     // Stops and starts the server, for the faults of a lost server.
     bool stop();
@@ -50,7 +50,8 @@ private:
     QTemporaryDir m_dir;
     QString m_data;
     QString m_binaries;
-    int m_port = 0;
+    // the socket's number; the folder is the cluster's own, so any will do
+    static constexpr int Port = 5432;
     bool m_asPostgres = false;
     int m_databases = 0;
     QList<qint64> m_paused;

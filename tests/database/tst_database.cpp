@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <atomic>
@@ -437,47 +438,51 @@ void TestDatabase::serverConnectionFaults()
         }
         return QString();
     };
-    const QString password = failure(QStringLiteral("postgresql://tarvolo:geheim@127.0.0.1:%1/postgres").arg(pg->port()));
+    const QString password = failure(QStringLiteral("postgresql://tarvolo:geheim@127.0.0.1:5432/postgres"));
     QVERIFY2(password.contains(QStringLiteral("enthält ein Kennwort")), qPrintable(password));
     QVERIFY(!password.contains(QStringLiteral("geheim")));
-    QVERIFY(failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/postgres?password=geheim").arg(pg->port()))
+    QVERIFY(failure(pg->uri(QStringLiteral("postgres")) + QStringLiteral("&password=geheim"))
                 .contains(QStringLiteral("enthält ein Kennwort")));
     // a text that does not read shows nothing of itself
-    const QString unreadable = failure(QStringLiteral("postgresql://tarvolo:ge heim@127.0.0.1:%1/postgres").arg(pg->port()));
+    const QString unreadable = failure(QStringLiteral("postgresql://tarvolo:ge heim@127.0.0.1:5432/postgres"));
     QVERIFY2(unreadable.contains(QStringLiteral("kein gültiger Verbindungstext")), qPrintable(unreadable));
     QVERIFY2(!unreadable.contains(QStringLiteral("heim")) && !unreadable.contains(QStringLiteral("tarvolo")),
              qPrintable(unreadable));
-    const QString missing = failure(QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/fehlt").arg(pg->port()));
-    QVERIFY2(missing.startsWith(QStringLiteral("Verbindung zum Datenbankserver 127.0.0.1:%1/fehlt fehlgeschlagen: ")
-                                    .arg(pg->port())),
+    const QString missing = failure(pg->uri(QStringLiteral("fehlt")));
+    QVERIFY2(missing.startsWith(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: ")
+                                    .arg(DbLocation::describeServer(pg->uri(QStringLiteral("fehlt"))))),
              qPrintable(missing));
     QVERIFY2(missing.contains(QStringLiteral("fehlt")), qPrintable(missing));
-    const QString login = failure(QStringLiteral("postgresql://niemand@127.0.0.1:%1/postgres").arg(pg->port()));
+    // a server on the same computer, named by its socket's folder and number
+    QCOMPARE(DbLocation::describeServer(QStringLiteral("postgresql://tarvolo@/lager?host=/run/postgresql&port=5433")),
+             QStringLiteral("/run/postgresql:5433/lager"));
+    const QString login = failure(pg->uri(QStringLiteral("postgres"), QStringLiteral("niemand")));
     QVERIFY2(login.contains(QStringLiteral("niemand")), qPrintable(login));
     QVERIFY(failure(pg->uri(QStringLiteral("postgres"))).isEmpty());
 }
 
 void TestDatabase::connectionText_data()
 {
-    // the query of a connection text after postgresql://tarvolo@127.0.0.1:PORT/postgres; the
-    // application name the session gets, or the start of the refusal
+    // the parameters after those of the cluster's connection text of the database
+    // postgres; the application name the session gets, or the start of the refusal
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("applicationName");
     QTest::addColumn<QString>("refusal");
     const QString password = QStringLiteral("enthält ein Kennwort");
-    QTest::newRow("blank smuggles a database") << QStringLiteral("?application_name=x%20dbname=fehlt")
+    QTest::newRow("blank smuggles a database") << QStringLiteral("&application_name=x%20dbname=fehlt")
                                                << QStringLiteral("x dbname=fehlt") << QString();
-    QTest::newRow("quote and backslash") << QStringLiteral("?application_name=a'b%5C'%20host=fehlt")
+    QTest::newRow("quote and backslash") << QStringLiteral("&application_name=a'b%5C'%20host=fehlt")
                                          << QStringLiteral("a'b\\' host=fehlt") << QString();
-    QTest::newRow("blank smuggles a password") << QStringLiteral("?application_name=x%20password=geheim") << QString()
+    QTest::newRow("blank smuggles a password") << QStringLiteral("&application_name=x%20password=geheim") << QString()
                                                << password;
-    QTest::newRow("password parameter") << QStringLiteral("?password=geheim") << QString() << password;
-    QTest::newRow("capitals") << QStringLiteral("?PassWord=geheim") << QString() << password;
-    QTest::newRow("key password") << QStringLiteral("?sslpassword=geheim") << QString() << password;
-    QTest::newRow("unknown parameter") << QStringLiteral("?geheim=1")
-                                       << QString() << QStringLiteral("enthält einen ungültigen Parameter (den 1.");
-    QTest::newRow("semicolon") << QStringLiteral("?sslmode=prefer&application_name=a;geheim") << QString()
-                               << QStringLiteral("enthält einen ungültigen Parameter (den 2.");
+    QTest::newRow("password parameter") << QStringLiteral("&password=geheim") << QString() << password;
+    QTest::newRow("capitals") << QStringLiteral("&PassWord=geheim") << QString() << password;
+    QTest::newRow("key password") << QStringLiteral("&sslpassword=geheim") << QString() << password;
+    // the cluster's text has two parameters of its own (host and port)
+    QTest::newRow("unknown parameter") << QStringLiteral("&geheim=1")
+                                       << QString() << QStringLiteral("enthält einen ungültigen Parameter (den 3.");
+    QTest::newRow("semicolon") << QStringLiteral("&sslmode=prefer&application_name=a;geheim") << QString()
+                               << QStringLiteral("enthält einen ungültigen Parameter (den 4.");
 }
 
 void TestDatabase::connectionText()
@@ -500,7 +505,7 @@ void TestDatabase::connectionText()
         return;
     }
     QVERIFY2(message.contains(refusal), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("127.0.0.1:%1/postgres").arg(pg->port())), qPrintable(message));
+    QVERIFY2(message.contains(DbLocation::describeServer(pg->uri(QStringLiteral("postgres")))), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("geheim")), qPrintable(message));
 
     // the set-up tool writes no Datenbank.ini naming it
@@ -642,7 +647,7 @@ void TestDatabase::loginRights()
     QVERIFY(install.useServer());
     install.addSettingsRow();
     const QString owner = install.databaseTarget();
-    const QString database = owner.section(QLatin1Char('/'), -1);
+    const QString database = QUrl(owner).path().mid(1);
     const QString login = QStringLiteral("platz_%1").arg(database);
     {
         DbConnection db(owner);
@@ -852,7 +857,7 @@ void TestDatabase::serverMessagesInGerman()
 {
     NEED_CLUSTER(pg);
     const QString uri = pg->newDatabase();
-    const QString name = uri.section(QLatin1Char('/'), -1);
+    const QString name = QUrl(uri).path().mid(1);
     const int deadline = DbConnection::serverDeadline();
     DbConnection::setServerDeadline(7000); // statements end after 6 s, locks after 3 s
     const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });

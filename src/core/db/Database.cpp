@@ -776,9 +776,17 @@ QString DbLocation::describeServer(const QString &uri)
     const QUrl url(uri, QUrl::StrictMode);
     if (!isServerTarget(uri) || !url.isValid())
         return QStringLiteral("(unlesbarer Verbindungstext)");
-    QString text = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
-    if (url.port() > 0)
-        text += QLatin1Char(':') + QString::number(url.port());
+    // a server on the same computer may be named by its socket's folder
+    // and number in the parameters instead
+    const QUrlQuery parameters(url);
+    QString text = parameters.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    if (text.isEmpty())
+        text = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
+    QString port = parameters.queryItemValue(QStringLiteral("port"), QUrl::FullyDecoded);
+    if (port.isEmpty() && url.port() > 0)
+        port = QString::number(url.port());
+    if (!port.isEmpty())
+        text += QLatin1Char(':') + port;
     const QString database = url.path().mid(1);
     if (!database.isEmpty())
         text += QLatin1Char('/') + database;

@@ -1,5 +1,6 @@
 #include "TestClasses.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -11,4 +12,20 @@ void keepScreenshot(QWidget *window, const QString &name)
         return;
     QDir().mkpath(folder);
     window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QWidget *VisibleWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void CloseWindowsButMain()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() != QLatin1String("frmImportScan"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,6 +1,7 @@
 // The imprint and version windows, opened from the real main window's
 // "&Hilfe" menu.
 
+#include "TestClasses.h"
 #include "TestInstall.h"
 #include "MainControls.h"
 #include "WindowControls.h"

@@ -15,7 +15,6 @@
 #include "export/jet/JetDatabase.h"
 #include "export/jet/JetTemplate.h"
 #include "scanner/Cs1504Driver.h"
-#include "shell/CommonServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -434,7 +433,7 @@ int runAccessExport(const QString &folder)
 // With "--export-access FOLDER" the program is that child.
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--export-access")
         return runAccessExport(QString::fromLocal8Bit(argv[2]));
     QTEST_SET_MAIN_SOURCE_PATH

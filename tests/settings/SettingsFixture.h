@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestClasses.h"
 #include "TestInstall.h"
 
 #include "db/Database.h"

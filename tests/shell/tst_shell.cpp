@@ -4,6 +4,7 @@
 #include "MainControls.h"
 #include "RealFaults.h"
 #include "ShopSim.h"
+#include "TestClasses.h"
 #include "TestInstall.h"
 #include "TestMain.h"
 #include "WindowControls.h"

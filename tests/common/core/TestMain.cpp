@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include <QGuiApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -30,5 +32,5 @@ void prepareTestApplication(int setup)
     if (setup & GermanFormats)
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (setup & StaysWithoutWindows)
-        QApplication::setQuitOnLastWindowClosed(false);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
 }

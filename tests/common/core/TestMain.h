@@ -1,7 +1,16 @@
 #pragma once
 
-#include <QApplication>
 #include <QtTest>
+
+// The window tests run in a QApplication; the core's tests, which link no
+// windows, in a QGuiApplication (their PDF and pictures still need fonts).
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 // Every test program runs one test class with Qt Test's own command line:
 // "tst_x someFunction" runs that function, "-o file,format" writes its result.
@@ -33,7 +42,7 @@ int runTest(int argc, char **argv, int setup)
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         prepareScreen(setup);                                                                                          \
-        QApplication app(argc, argv);                                                                                  \
+        TestApplication app(argc, argv);                                                                               \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return runTest<Test>(argc, argv, setup);                                                                       \
     }

@@ -5,7 +5,6 @@
 
 #include "db/Schema.h"
 #include "scanner/Cs1504Driver.h"
-#include "shell/CommonServices.h"
 #include "app/LocalNames.h"
 
 #include <QDir>
@@ -13,11 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <QApplication>
-#include <QWidget>
 #include <QtTest>
 
 namespace {
+
+void (*windowServices)(AppContext &) = nullptr;
 
 // Every test program sets its application up with Qt's German texts and the
 // German locale the way the program's main() does, whatever LANG says.
@@ -55,7 +54,8 @@ TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
         scanner = m_ownScanner.get();
     }
     m_context = std::make_unique<AppContext>(m_dir.path(), dialogs, *scanner);
-    InstallWindowServices(*m_context);
+    if (windowServices)
+        windowServices(*m_context);
     m_context->openUrl = [this](const QUrl &url) {
         openedUrls << url.toString(QUrl::FullyEncoded);
         return true;
@@ -113,17 +113,11 @@ qint64 TestInstall::addSettingsRow(const DbValues &values)
     return db()->insert(QStringLiteral("db07_Einstellungen"), row);
 }
 
+void TestInstall::setWindowServices(void (*install)(AppContext &context)) { windowServices = install; }
+
 QString TestInstall::toolPath(const QString &name)
 {
     return QDir(BuildPath()).filePath(name);
-}
-
-QWidget *VisibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 void EngineRows()
@@ -131,12 +125,4 @@ void EngineRows()
     QTest::addColumn<bool>("server");
     QTest::newRow("SQLite") << false;
     QTest::newRow("PostgreSQL") << true;
-}
-
-void CloseWindowsButMain()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() != QLatin1String("frmImportScan"))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

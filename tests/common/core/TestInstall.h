@@ -45,16 +45,16 @@ public:
     AppContext &context() { return *m_context; }
     // Path of a program built beside the tests (cs1504-emu, tarvolo-shopsim, …).
     static QString toolPath(const QString &name);
+    // What the windows add to every installation's context (the printers,
+    // the update check); the window tests' fixtures set it, the core's tests
+    // run without.
+    static void setWindowServices(void (*install)(AppContext &context));
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScannerDriver> m_ownScanner;
     std::unique_ptr<AppContext> m_context;
 };
-
-class QWidget;
-// The visible top-level window named NAME, or null.
-QWidget *VisibleWindow(const QString &name);
 
 // The engine column of a test's data: the test runs on the local file and on
 // the tests' PostgreSQL server. ON_ENGINE(install) then puts INSTALL on the
@@ -67,7 +67,3 @@ void EngineRows();
         if (server && !(install).useServer(&why))                                                                      \
             QSKIP(qPrintable(why));                                                                                    \
     } while (0)
-
-// Closes every top-level window a test left open but the main window, whose
-// closing would end the program, and deletes what closing let go.
-void CloseWindowsButMain();

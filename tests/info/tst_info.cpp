@@ -51,8 +51,9 @@ private Q_SLOTS:
 
 void TestInfo::imprint_data()
 {
-    QTest::addColumn<int>("close"); // 0 OK button, else the key that presses it
+    QTest::addColumn<int>("close"); // 0 OK button, -1 the title bar's close button, else the key that presses it
     QTest::newRow("OK") << 0;
+    QTest::newRow("title bar") << -1;
     QTest::newRow("Escape") << int(Qt::Key_Escape);
     QTest::newRow("Enter") << int(Qt::Key_Return);
 }
@@ -94,6 +95,8 @@ void TestInfo::imprint()
 
     if (close == 0)
         QTest::mouseClick(ui(*window).cmdOK, Qt::LeftButton);
+    else if (close == -1)
+        window->close();
     else
         QTest::keyClick(window, Qt::Key(close));
     QTRY_VERIFY(!window);

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void tooShort_data();
     void tooShort();
     void refused();
+    void enterAndClosingSendNothing();
     void windowAndHelp();
 };
 
@@ -162,6 +163,34 @@ void TestSuggestion::refused()
     QCOMPARE(install.dialogs.shown[0].text, failureText);
     QTRY_VERIFY(!opened.window);
     QVERIFY(opened.main.isVisible());
+}
+
+// Enter on the focused button is not a click, and the title bar's close
+// button leaves without sending: only a click and Esc send.
+void TestSuggestion::enterAndClosingSendNothing()
+{
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+    ui(*opened.window).Text1->setPlainText(QStringLiteral("Mehr Farben"));
+
+    QVERIFY(QTest::qWaitForWindowExposed(opened.window));
+    opened.window->activateWindow();
+    QPushButton *send = ui(*opened.window).cmdOK;
+    send->setFocus();
+    QTRY_VERIFY(send->hasFocus());
+    QTest::keyClick(send, Qt::Key_Return);
+    QTest::keyClick(send, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(opened.window->isVisible());
+
+    opened.window->close();
+    QTRY_VERIFY(!opened.window);
+    QVERIFY(opened.main.isVisible());
+    QVERIFY(sim.requests().isEmpty());
+    QVERIFY(install.dialogs.shown.isEmpty());
 }
 
 void TestSuggestion::windowAndHelp()

@@ -11,6 +11,7 @@
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -137,26 +138,17 @@ ImprintWindow::ImprintWindow(AppContext &context) : m_context(context)
     root->addWidget(m_imprint, 1);
     root->addWidget(rule(this));
 
-    m_okButton = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    auto *buttons = new QDialogButtonBox(this);
+    m_okButton = named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "cmdOK");
     m_okButton->setDefault(true);
-    root->addWidget(m_okButton, 0, Qt::AlignRight);
-    connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
+    root->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // OK, Esc and the title bar's close button all end here
+    connect(this, &QDialog::finished, this, [this] { ShowMainWindow(m_context); });
 
     setFixedSize(400, 300);
     CenterForm(this);
     InstallHelpKey(m_context, this, QString());
-}
-
-void ImprintWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (!okKey(event, m_okButton))
-        QWidget::keyPressEvent(event);
-}
-
-void ImprintWindow::closeEvent(QCloseEvent *event)
-{
-    ShowMainWindow(m_context);
-    event->accept();
 }
 
 // ------------------------------------------------------------------ version

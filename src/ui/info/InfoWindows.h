@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 
 class AppContext;
@@ -21,16 +22,13 @@ enum class RegistryRoot { LocalMachine, CurrentUser };
 // always on systems without a registry.
 bool GetKeyValue(RegistryRoot root, const QString &path, const QString &valueName, QString *value);
 
-// frmHelpImp: the maker's imprint.
-class ImprintWindow : public QWidget
+// frmHelpImp: the maker's imprint. "OK" is the default button; Enter and
+// Esc close the window as it does, and the main window comes back.
+class ImprintWindow : public QDialog
 {
     Q_OBJECT
 public:
     explicit ImprintWindow(AppContext &context);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     AppContext &m_context;

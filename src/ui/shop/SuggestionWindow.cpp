@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,7 +49,10 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
 
     m_sendButton = named(new QPushButton(QStringLiteral("Vorschlag senden"), this), "cmdOK");
     m_sendButton->setAutoDefault(false);
-    root->addWidget(m_sendButton, 0, Qt::AlignRight);
+    auto *buttons = new QDialogButtonBox(this);
+    // the cancel role: Esc presses it, and it is never pressed by Enter as a default button
+    buttons->addButton(m_sendButton, QDialogButtonBox::RejectRole);
+    root->addWidget(buttons);
     connect(m_sendButton, &QPushButton::clicked, this, &SuggestionWindow::SendSuggestion);
 
     setFixedSize(480, 320);
@@ -58,15 +61,7 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
     m_suggestion->setFocus();
 }
 
-void SuggestionWindow::keyPressEvent(QKeyEvent *event)
-{
-    // "Vorschlag senden" is the window's cancel button: Escape presses it
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_sendButton->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+void SuggestionWindow::reject() { m_sendButton->click(); }
 
 void SuggestionWindow::SendSuggestion()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class AppContext;
 class QLabel;
@@ -8,8 +8,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 // frmHelpVerb: the user types an improvement suggestion and sends it to the
-// maker through the web shop ("SendImprove").
-class SuggestionWindow : public QWidget
+// maker through the web shop ("SendImprove"). Esc presses "Vorschlag
+// senden"; the title bar's close button leaves without sending.
+class SuggestionWindow : public QDialog
 {
     Q_OBJECT
 public:
@@ -19,8 +20,10 @@ public:
     // and the window stays, otherwise the window closes after the result.
     void SendSuggestion();
 
+    // Esc: "Vorschlag senden" is the window's cancel button.
+    void reject() override;
+
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -63,9 +63,8 @@ QString makeInstall(const QString &root, const QString &name, int batches, int p
     const QString folder = QDir(root).filePath(name);
     QDir().mkpath(folder + QStringLiteral("/DATA"));
     const QString file = folder + QStringLiteral("/DATA/bin.db");
-    QString error;
-    if (!Schema::createDatabaseFile(file, &error))
-        qFatal("database: %s", qPrintable(error));
+    if (const Outcome made = Schema::createDatabaseFile(file); !made)
+        qFatal("database: %s", qPrintable(made.failure().cause));
     DbConnection db(file);
     if (earlier) {
         db.exec(QStringLiteral("DROP INDEX idx_db03_Benutzer"));

@@ -46,9 +46,8 @@ QString makeInstall(PgCluster &cluster, const QString &root, const QString &name
 {
     const QString folder = QDir(root).filePath(name);
     const QString uri = cluster.newDatabase();
-    QString cause;
-    if (!DbLocation::writeServer(folder + QStringLiteral("/DATA"), uri, &cause))
-        qFatal("Datenbank.ini: %s", qPrintable(cause));
+    if (const Outcome written = DbLocation::writeServer(folder + QStringLiteral("/DATA"), uri); !written)
+        qFatal("Datenbank.ini: %s", qPrintable(written.failure().cause));
     DbConnection db(uri);
     Schema::setUpServer(db);
     SettingsStore::AddRow(db, SettingsRecord({{QStringLiteral("Computername"), LocalComputerName()},

@@ -115,7 +115,7 @@ int importChild()
     if (task.size() != 4)
         return 3;
     TestInstall install;
-    if (!DbLocation::writeServer(install.path(QStringLiteral("DATA")), task[0], nullptr))
+    if (!DbLocation::writeServer(install.path(QStringLiteral("DATA")), task[0]))
         return 4;
     Desk desk(install);
     QStringList labels;
@@ -528,7 +528,8 @@ void TestDatabase::startUpNamesTheServer()
     const int port = probe.serverPort();
     probe.close();
     QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")),
-                                    QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/tarvolo").arg(port), nullptr));
+                                    QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/tarvolo").arg(port))
+                .ok());
     MainWindow window(install.context());
     QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
     QVERIFY(!install.dialogs.shown.isEmpty());
@@ -585,7 +586,7 @@ void TestDatabase::initdbRefusesOtherSchemas()
         DbConnection db(older);
         db.exec(QStringLiteral("DROP TABLE db11_ImportUploads"));
     }
-    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), older, nullptr));
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), older).ok());
     {
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Stopped);
@@ -661,7 +662,7 @@ void TestDatabase::loginRights()
     QVERIFY2(refusal.isEmpty() ? run.exitCode == 0 : run.exitCode == 1 && run.err.contains(refusal),
              qPrintable(run.err));
 
-    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), uri, nullptr));
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")), uri).ok());
     MainWindow window(install.context());
     const MainWindow::StartResult started = window.startUp();
     if (refusal.isEmpty()) {

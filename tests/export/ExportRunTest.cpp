@@ -133,7 +133,7 @@ void ExportRunTest::settingsRecord()
     if (rows == QLatin1String("unfinished"))
         fixture.addExportSettings({{QStringLiteral("SetupStatus"), QStringLiteral("0")}});
 
-    ExportRun(fixture.context()).run(ticked(keys));
+    std::ignore = ExportRun(fixture.context()).run(ticked(keys));
 
     QCOMPARE(fixture.dialogs().texts(), messages);
     if (!messages.isEmpty()) {
@@ -189,7 +189,7 @@ void ExportRunTest::emptySelectionEndsRun()
 
     ExportRun run(fixture.context());
     run.createTarget = [](const QString &key) { return std::make_unique<RecordingTarget>(key); };
-    run.run(request);
+    std::ignore = run.run(request);
 
     // one message, no target ran, no closing message
     QCOMPARE(fixture.dialogs().shown.size(), 1);
@@ -229,7 +229,7 @@ void ExportRunTest::targetsRunInFixedOrder()
 
     ExportRun run(fixture.context());
     run.createTarget = [](const QString &key) { return std::make_unique<RecordingTarget>(key); };
-    run.run(ticked(keys));
+    std::ignore = run.run(ticked(keys));
     QCOMPARE(fixture.dialogs().texts(), messages);
 }
 
@@ -320,7 +320,7 @@ void ExportRunTest::textFileContent()
     fixture.addScan(anr, 7, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
     fixture.addScan(QStringLiteral("0815"), 7, QStringLiteral("default"), QStringLiteral("16.02.2008 08:00:00"));
 
-    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+    std::ignore = ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
 
     const QString path = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/Tarvolo2008-02-16_0915.txt")));
     QCOMPARE(readFile(path), header + lines);
@@ -340,17 +340,17 @@ void ExportRunTest::appendAndReplace()
     const QByteArray run2 = header + "\"1\";\"A2\";\"1\";\"u\";\"16.02.2008\"\r\n";
 
     ExportRequest request = ticked(QStringLiteral("TXT"));
-    ExportRun(fixture.context()).run(request);
+    std::ignore = ExportRun(fixture.context()).run(request);
     QCOMPARE(readFile(path), run1);
 
     // append: a second header, numbering from 1 again
     request.articleText = QStringLiteral("A2");
-    ExportRun(fixture.context()).run(request);
+    std::ignore = ExportRun(fixture.context()).run(request);
     QCOMPARE(readFile(path), run1 + run2);
 
     // replace: only the last run
     fixture.install.db()->exec(QStringLiteral("UPDATE db07_Einstellungen SET TXT_Modus = '1' WHERE ID = ?"), {id});
-    ExportRun(fixture.context()).run(request);
+    std::ignore = ExportRun(fixture.context()).run(request);
     QCOMPARE(readFile(path), run2);
 }
 
@@ -381,7 +381,7 @@ void ExportRunTest::paths()
     fixture.addExportSettings({{QStringLiteral("TXT_Verzeichnis"), directory}, {QStringLiteral("TXT_Datei"), fileName}});
     fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
 
-    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+    std::ignore = ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
 
     const QString path = QDir::toNativeSeparators(fixture.install.path(expected));
     QVERIFY2(QFile::exists(path), qPrintable(fixture.dialogs().texts().join(QLatin1Char('\n'))));
@@ -412,7 +412,7 @@ void ExportRunTest::programStartGetsArguments()
                                 QStringLiteral("[Verzeichnis][Dateiname] -n \"zwei Worte\" $HOME;x [Dateiname]")}});
     fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
 
-    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+    std::ignore = ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
 
     const QString file = fixture.install.path(QStringLiteral("mit Blank/Tarvolo2008-02-16_0915.txt"));
     QVERIFY(QFile::exists(file));
@@ -429,7 +429,7 @@ void ExportRunTest::programThatCannotStart()
     fixture.addExportSettings({{QStringLiteral("TXT_Start"), QStringLiteral("1")}}); // C:\Windows\notepad.exe
     fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
 
-    ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
+    std::ignore = ExportRun(fixture.context()).run(ticked(QStringLiteral("TXT")));
 
     const QString file = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/Tarvolo2008-02-16_0915.txt")));
     QVERIFY(QFile::exists(file));
@@ -494,7 +494,7 @@ void ExportRunTest::unwritableTargetIsNoSuccess()
             return std::make_unique<TextFileTarget>();
         return std::make_unique<RecordingTarget>(key);
     };
-    run.run(ticked(QStringLiteral("TXT XLS")));
+    std::ignore = run.run(ticked(QStringLiteral("TXT XLS")));
 
     // the run goes on with the next target and names the failed one at the end
     QCOMPARE(ran, (QStringList{QStringLiteral("TXT"), QStringLiteral("XLS")}));
@@ -593,7 +593,7 @@ void ExportRunTest::failedTargetsLetTheRunGoOn()
         };
         return target;
     };
-    run.run(ticked(QStringLiteral("TXT XLS PRN MDB")));
+    std::ignore = run.run(ticked(QStringLiteral("TXT XLS PRN MDB")));
 
     const auto native = [&install](const QString &relative) { return QDir::toNativeSeparators(install.path(relative)); };
     QStringList heads;   // the start of each message, in order

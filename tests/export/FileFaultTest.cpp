@@ -126,7 +126,7 @@ private Q_SLOTS:
         request.MDB = target == QLatin1String("MDB");
         {
             const PermissionsBindRoot asAnyUser;
-            ExportRun(fixture.context()).run(request);
+            std::ignore = ExportRun(fixture.context()).run(request);
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
         request.TXT = target == QLatin1String("TXT");
         request.XLS = target == QLatin1String("XLS");
         request.MDB = target == QLatin1String("MDB");
-        ExportRun(fixture.context()).run(request);
+        std::ignore = ExportRun(fixture.context()).run(request);
 
         const QString cause = QStringLiteral("Es ist kein Exportordner eingestellt: die Einstellung \"Verzeichnis\" "
                                              "(%1_Verzeichnis) auf der Seite \"%2\" der Export-Einstellungen ist leer.")

@@ -87,7 +87,7 @@ struct PrintRun
         ExportRequest request;
         request.PRN = true;
         request.MDB = laterStep;
-        run.run(request);
+        std::ignore = run.run(request);
     }
 
     QString pdftotext(const QString &option) const
@@ -410,7 +410,7 @@ void PrintedOrderTest::emptySelectionPrintsNothing()
         };
         return target;
     };
-    plain.run(request);
+    std::ignore = plain.run(request);
 
     QVERIFY(print.printersAsked.isEmpty());
     QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Keine Artikel ausgewählt für Druck! [#err-K008]")});
@@ -440,8 +440,7 @@ void PrintedOrderTest::previewDialogShowsTheForm()
     });
     const bool printed = ExportWindowsUi::previewDialog(printer, nullptr, [&paints](PageDevice &target) {
         ++paints;
-        QString cause;
-        return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines({}), &cause);
+        return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines({})).ok();
     });
     QVERIFY(shown);
     QVERIFY(!printed);

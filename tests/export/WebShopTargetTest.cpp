@@ -238,7 +238,7 @@ void WebShopTargetTest::transfer()
     ExportRun run(fixture.context());
     QStringList notices;
     run.notice = [&notices](const QString &line) { notices << line; };
-    run.run(request);
+    std::ignore = run.run(request);
 
     QCOMPARE(server.requests().size(), sent);
     QCOMPARE(notices, confirmed.isEmpty() ? QStringList{} : QStringList{confirmed});
@@ -323,7 +323,7 @@ void WebShopTargetTest::controlCharactersNeverEmptyAnOrder()
 
     ExportRequest request;
     request.XML = true;
-    ExportRun(fixture.context()).run(request);
+    std::ignore = ExportRun(fixture.context()).run(request);
 
     const QList<QJsonObject> received = shop.requests();
     QCOMPARE(received.size(), items.isEmpty() ? 0 : 1);

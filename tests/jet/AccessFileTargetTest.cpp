@@ -79,7 +79,7 @@ struct Install
     {
         ExportRequest request;
         request.MDB = true;
-        ExportRun(install.context()).run(request);
+        std::ignore = ExportRun(install.context()).run(request);
     }
 
     QStringList logRemarks()
@@ -213,7 +213,7 @@ private Q_SLOTS:
         t.scan(QStringLiteral("A100"), QStringLiteral("lager"), 7);
         ExportRequest request;
         request.MDB = true;
-        ExportRun(t.install.context()).run(request);
+        std::ignore = ExportRun(t.install.context()).run(request);
 
         // told at once, and named as not made at the end
         QCOMPARE(t.install.dialogs.shown.size(), 2);
@@ -426,7 +426,7 @@ int runAccessExport(const QString &folder)
     context.clock = [] { return QDateTime(QDate(2008, 2, 16), QTime(9, 15)); };
     ExportRequest request;
     request.MDB = true;
-    ExportRun(context).run(request);
+    std::ignore = ExportRun(context).run(request);
     return 0;
 }
 

@@ -88,8 +88,8 @@ void TestSettingsStore::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     const QString file = m_dir->filePath(QStringLiteral("bin.db"));
-    QString error;
-    QVERIFY2(Schema::createDatabaseFile(file, &error), qPrintable(error));
+    const Outcome made = Schema::createDatabaseFile(file);
+    QVERIFY2(made.ok(), qPrintable(made ? QString() : made.failure().cause));
     m_db = std::make_unique<DbConnection>(file);
 }
 

@@ -289,8 +289,7 @@ private Q_SLOTS:
         onModal(
             [&] {
                 ExportWindowsUi::previewDialog(printer, nullptr, [&rows](PageDevice &target) {
-                    QString cause;
-                    return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines(rows), &cause);
+                    return PrintedOrderTarget::printLines(target, PrintedOrderTarget::documentLines(rows)).ok();
                 });
             },
             [](QWidget *box) {

@@ -150,7 +150,7 @@ struct Install
         ExportRun run(install.context());
         if (target)
             run.createTarget = [target](const QString &) { return target(); };
-        run.run(request);
+        std::ignore = run.run(request);
     }
 
     QStringList logEntries()

@@ -82,10 +82,9 @@ int setUpServer(const QString &uri, bool copyLocal, const QString &folder)
         err << "Fehler: " << error.message() << "\n";
         return 1;
     }
-    QString cause;
-    if (!DbLocation::writeServer(dataFolder, uri, &cause)) {
+    if (const Outcome written = DbLocation::writeServer(dataFolder, uri); !written) {
         err << "Fehler: " << QDir::toNativeSeparators(QDir(dataFolder).filePath(QStringLiteral("Datenbank.ini")))
-            << " ließ sich nicht schreiben: " << cause << "\n";
+            << " ließ sich nicht schreiben: " << written.failure().cause << "\n";
         return 1;
     }
     out << "DATA/Datenbank.ini nennt jetzt den Server " << server << ".\n";
@@ -136,9 +135,8 @@ int main(int argc, char **argv)
                              ? QDir(ProgramHome(app.applicationDirPath())).filePath(QStringLiteral("DATA/bin.db"))
                              : QFileInfo(args.first()).absoluteFilePath();
     const bool existed = QFileInfo::exists(file);
-    QString error;
-    if (!Schema::createDatabaseFile(file, &error)) {
-        err << "Datenbank " << file << " konnte nicht angelegt werden: " << error << "\n";
+    if (const Outcome made = Schema::createDatabaseFile(file); !made) {
+        err << "Datenbank " << file << " konnte nicht angelegt werden: " << made.failure().cause << "\n";
         return 1;
     }
     QTextStream(stdout) << (existed ? "vorhanden: " : "angelegt: ") << file << "\n";

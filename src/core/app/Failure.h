@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -55,8 +56,9 @@ private:
     QString m_message;
 };
 
-// Nothing, or the failure of a step that returns nothing else.
-class Outcome
+// Nothing, or the failure of a step that returns nothing else. A caller that
+// drops it on purpose says so (std::ignore = …).
+class [[nodiscard]] Outcome
 {
 public:
     Outcome() = default;
@@ -73,7 +75,7 @@ private:
 
 // A value, or the failure that kept a step from making it.
 template <typename T>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}

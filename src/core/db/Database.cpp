@@ -748,19 +748,19 @@ DbLocation DbLocation::of(const QString &dataFolder)
     return {true, connection};
 }
 
-bool DbLocation::writeServer(const QString &dataFolder, const QString &uri, QString *cause)
+Outcome DbLocation::writeServer(const QString &dataFolder, const QString &uri)
 {
     QDir().mkpath(dataFolder);
-    QSaveFile file(QDir(dataFolder).filePath(IniName));
+    const QString ini = QDir(dataFolder).filePath(IniName);
+    QSaveFile file(ini);
     const QByteArray text = "[Datenbank]\r\nOrt=server\r\nVerbindung=" + uri.toUtf8() + "\r\n";
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size()
         || !file.commit()) {
-        if (cause)
-            *cause = FileErrorText(file);
-        return false;
+        const QString cause = FileErrorText(file); // before anything else can touch errno
+        return Failure{QStringLiteral("%1 ließ sich nicht schreiben.").arg(QDir::toNativeSeparators(ini)), cause};
     }
-    return true;
+    return {};
 }
 
 qint64 DbConnection::largestInteger() const

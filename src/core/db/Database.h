@@ -73,8 +73,9 @@ struct DbLocation
     // Verbindung, names an unknown Ort, or says "server" without a usable
     // PostgreSQL address.
     static DbLocation of(const QString &dataFolder);
-    // Writes Datenbank.ini naming URI; false and a German CAUSE when that fails.
-    static bool writeServer(const QString &dataFolder, const QString &uri, QString *cause);
+    // Writes Datenbank.ini naming URI; the failure's cause says why it could
+    // not be written.
+    [[nodiscard]] static Outcome writeServer(const QString &dataFolder, const QString &uri);
     // True for a text DbConnection opens as a server connection.
     static bool isServerTarget(const QString &target);
     // The server part of a connection URI for messages: "buero-pc:5432/tarvolo".

@@ -429,20 +429,20 @@ ServerSetup setUpServer(DbConnection &db)
     return setup;
 }
 
-bool createDatabaseFile(const QString &file, QString *error)
+Outcome createDatabaseFile(const QString &file)
 {
+    const auto failed = [&file](const QString &cause) {
+        return Failure{QStringLiteral("Die Datenbank %1 konnte nicht angelegt werden.").arg(file), cause};
+    };
     if (QFileInfo::exists(file))
-        return true;
+        return {};
     QDir().mkpath(QFileInfo(file).absolutePath());
     const QString partial = file + QStringLiteral(".new");
     QFile::remove(partial);
     {
         QFile make(partial);
-        if (!make.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = make.errorString();
-            return false;
-        }
+        if (!make.open(QIODevice::WriteOnly))
+            return failed(make.errorString());
     }
     try {
         DbConnection db(partial);
@@ -452,16 +452,15 @@ bool createDatabaseFile(const QString &file, QString *error)
         create(db);
     } catch (const DbError &e) {
         QFile::remove(partial);
-        if (error)
-            *error = e.message();
-        return false;
+        return failed(e.message());
     }
     // Another program may have made the file meanwhile; never overwrite it.
     if (QFileInfo::exists(file) || !QFile::rename(partial, file)) {
         QFile::remove(partial);
-        return QFileInfo::exists(file);
+        if (!QFileInfo::exists(file))
+            return failed(QString());
     }
-    return true;
+    return {};
 }
 
 } // namespace Schema

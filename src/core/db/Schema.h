@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QString>
 
 class DbConnection;
@@ -42,9 +44,9 @@ int addMissingIndexes(DbConnection &db);
 // earlier one; the existing tables keep their columns. Throws DbError.
 void addMissingTables(DbConnection &db);
 
-// Creates FILE with the schema unless it exists. Returns false and fills
-// error when the file could not be made.
-bool createDatabaseFile(const QString &file, QString *error);
+// Creates FILE with the schema unless it exists; the failure's cause says why
+// the file could not be made.
+[[nodiscard]] Outcome createDatabaseFile(const QString &file);
 
 // What setting up a server database did.
 struct ServerSetup

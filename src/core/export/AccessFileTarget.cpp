@@ -42,9 +42,8 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
         return fail(QStringLiteral("Die Access-Vorlage %1 wird nicht beschrieben; bitte einen anderen "
                                    "Dateinamen einstellen.")
                         .arg(QDir::toNativeSeparators(templateFile)));
-    QString cause;
-    if (!MakeExportFolder(path.fullPath, &cause))
-        return fail(cause);
+    if (const Outcome folder = MakeExportFolder(path.fullPath); !folder)
+        return fail(folder.failure().cause);
 
     // A missing file is made from the template; either way the new state is
     // written beside the target and renamed over it at the end, so a failure

@@ -124,7 +124,7 @@ Outcome ExportRun::run(const ExportRequest &request)
     const QString computer = LocalComputerName();
     // the message box has told the user already; the log is written if it can be
     const auto log = [&](const char *operation, const QString &remark) {
-        LogEvent(m_app, QString::fromLatin1(operation), computer, remark);
+        std::ignore = LogEvent(m_app, QString::fromLatin1(operation), computer, remark);
     };
 
     // What the closing message and a database error report: the files

@@ -79,18 +79,16 @@ QString EmptyExportFolderCause(const ExportSettings &settings, const QString &ke
         .arg(key, tab);
 }
 
-bool MakeExportFolder(const QString &fullPath, QString *cause)
+Outcome MakeExportFolder(const QString &fullPath)
 {
     const QFileInfo file(QDir::fromNativeSeparators(fullPath));
     const QString folder = file.absolutePath();
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (QDir().mkpath(folder))
-        return true;
-    if (cause)
-        *cause = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
-                     .arg(QDir::toNativeSeparators(folder));
-    return false;
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return {};
+    return Failure{
+        QStringLiteral("Der Exportordner konnte nicht angelegt werden."),
+        QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)),
+        QStringLiteral("Exportfehler")};
 }
 
 QString StripQuotes(const QString &text)
@@ -120,6 +118,7 @@ ExportStepResult ReportExportFailure(ExportContext &context, const QString &oper
                                 QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3")
                                     .arg(targetName, path, cause),
                                 context.owner);
-    LogEvent(context.app, operation, context.computerName, QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause));
+    std::ignore = LogEvent(context.app, operation, context.computerName,
+                           QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause));
     return ExportStepResult::failure();
 }

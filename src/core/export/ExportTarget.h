@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Failure.h"
 #include "app/FileErrors.h"
 #include "settings/SettingsRecord.h"
 
@@ -153,15 +154,14 @@ ExportPath ExpandExportPath(const AppContext &app, const QString &directory, con
 // A path from the settings in the platform's form: backslashes are read as
 // separators where they are none.
 QString ExportPlatformPath(const QString &path);
-// Creates the folder FULLPATH lies in when it is missing; false and CAUSE when
-// that fails.
 // Why a target cannot write when its folder setting KEY ("TXT_Verzeichnis")
 // in the export settings' tab TAB is empty: a file name alone would land in
 // whatever folder the program was started from. Empty when it is set.
 QString EmptyExportFolderCause(const ExportSettings &settings, const QString &key, const QString &tab);
 
-bool MakeExportFolder(const QString &fullPath, QString *cause);
-
+// Creates the folder FULLPATH lies in when it is missing; the failure's cause
+// names the folder that could not be made.
+[[nodiscard]] Outcome MakeExportFolder(const QString &fullPath);
 
 // The text without double and single quotes.
 QString StripQuotes(const QString &text);

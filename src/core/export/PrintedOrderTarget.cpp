@@ -105,15 +105,18 @@ QString PrintedOrderTarget::expandTabs(const QString &text, int barColumn)
     return expanded;
 }
 
-bool PrintedOrderTarget::printLines(PageDevice &device, const QStringList &lines, QString *cause)
+Outcome PrintedOrderTarget::printLines(PageDevice &device, const QStringList &lines)
 {
+    const auto failed = [](const QString &cause) {
+        return Failure{QStringLiteral("Die Bestellung konnte nicht gedruckt werden."), cause,
+                       QStringLiteral("Druckfehler")};
+    };
     QPagedPaintDevice &printer = device.pages();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        *cause = device.printerName().isEmpty()
-                     ? QStringLiteral("Der Drucker ließ sich nicht öffnen.")
-                     : QStringLiteral("Der Drucker \"%1\" ließ sich nicht öffnen.").arg(device.printerName());
-        return false;
+        return failed(device.printerName().isEmpty()
+                          ? QStringLiteral("Der Drucker ließ sich nicht öffnen.")
+                          : QStringLiteral("Der Drucker \"%1\" ließ sich nicht öffnen.").arg(device.printerName()));
     }
     // Positions are in millimetres from the top of the printable area.
     const double dotsPerMm = printer.logicalDpiY() / 25.4;
@@ -135,26 +138,23 @@ bool PrintedOrderTarget::printLines(PageDevice &device, const QStringList &lines
         if (y + height > pageHeight && y > 0) {
             if (!printer.newPage()) {
                 painter.end();
-                *cause = QStringLiteral("Der Drucker nahm keine weitere Seite an.");
-                return false;
+                return failed(QStringLiteral("Der Drucker nahm keine weitere Seite an."));
             }
             y = 0;
         }
         painter.drawText(QPointF(0, y + metrics.ascent()), expandTabs(line, bar));
         y += height;
     }
-    if (!painter.end() || device.failed()) {
-        *cause = QStringLiteral("Der Drucker meldete einen Fehler beim Abschluss des Dokuments.");
-        return false;
-    }
-    return true;
+    if (!painter.end() || device.failed())
+        return failed(QStringLiteral("Der Drucker meldete einen Fehler beim Abschluss des Dokuments."));
+    return {};
 }
 
 ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                          ExportContext &context)
 {
     const auto log = [&context](const QString &remark) {
-        LogEvent(context.app, QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark);
+        std::ignore = LogEvent(context.app, QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark);
     };
     const auto fail = [&](const QString &cause) {
         context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Druckfehler"),
@@ -186,8 +186,9 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
 
     QString cause;
     const Paint paint = [&lines, &cause](PageDevice &target) {
-        cause.clear();
-        return printLines(target, lines, &cause);
+        const Outcome printed = printLines(target, lines);
+        cause = printed ? QString() : printed.failure().cause;
+        return printed.ok();
     };
     // "0" asks for the preview, "1" prints at once
     if (settings["PRN_Vorschau"] != QLatin1String("1")) {

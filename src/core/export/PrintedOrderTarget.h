@@ -33,9 +33,9 @@ public:
     // BARCOLUMN, every other tab fills up to the next column that is a
     // multiple of fourteen.
     static QString expandTabs(const QString &text, int barColumn = 28);
-    // Draws LINES on PRINTER, starting a new page wherever one is full.
-    // False and CAUSE (German) when the printer refuses.
-    static bool printLines(PageDevice &printer, const QStringList &lines, QString *cause);
+    // Draws LINES on PRINTER, starting a new page wherever one is full. The
+    // failure's cause says how the printer refused.
+    [[nodiscard]] static Outcome printLines(PageDevice &printer, const QStringList &lines);
 
     // The printer for a device name, "" for the system's default printer;
     // nullptr when there is no such printer. Unset: the windows' printers.

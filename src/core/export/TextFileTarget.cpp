@@ -74,11 +74,12 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     const bool append = settings["TXT_Modus"] == QLatin1String("0");
     const QByteArray content = fileContent(selection.rows(), settings["TXT_Trennzeichen"]);
 
-    QString cause = EmptyExportFolderCause(settings, QStringLiteral("TXT_Verzeichnis"), QStringLiteral("Datei (.txt .csv)"));
-    if (!cause.isEmpty() || !MakeExportFolder(path.fullPath, &cause)) {
-        ReportExportFailure(context, operation, targetName, path.fullPath, cause);
-        return ExportStepResult::failure();
-    }
+    if (const QString empty =
+            EmptyExportFolderCause(settings, QStringLiteral("TXT_Verzeichnis"), QStringLiteral("Datei (.txt .csv)"));
+        !empty.isEmpty())
+        return ReportExportFailure(context, operation, targetName, path.fullPath, empty);
+    if (const Outcome folder = MakeExportFolder(path.fullPath); !folder)
+        return ReportExportFailure(context, operation, targetName, path.fullPath, folder.failure().cause);
     // Both modes write the whole new file beside the old one and rename it
     // over it at the end: a full disk or a killed program leaves the earlier
     // file exactly as it was, never a header with half a line after it.
@@ -121,8 +122,8 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
                            "Die Textdatei wurde geschrieben:\r\n%3")
                 .arg(program, reason, path.fullPath),
             context.owner);
-        LogEvent(context.app, operation, context.computerName,
-                 QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason));
+        std::ignore = LogEvent(context.app, operation, context.computerName,
+                               QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason));
     }
     return written;
 }

@@ -98,7 +98,9 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     outcome.state = QString::fromUtf8(OrderJournal::NotSent);
 
     // a message tells the user already; the log is written if it can be
-    const auto logItems = [&](const QString &remark) { LogEvent(app, operation, context.computerName, remark); };
+    const auto logItems = [&](const QString &remark) {
+        std::ignore = LogEvent(app, operation, context.computerName, remark);
+    };
     if (items.count == 0) {
         // Nothing the shop could read is left: no order goes out.
         app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
@@ -179,7 +181,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     if (context.notice)
         context.notice(sent);
     // the order is sent; a log that cannot be written changes nothing about it
-    LogEvent(app, operation, context.computerName, sent, QStringLiteral("1"));
+    std::ignore = LogEvent(app, operation, context.computerName, sent, QStringLiteral("1"));
 
     if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
         app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),

@@ -44,7 +44,8 @@ void reportAfterSave(ExportContext &context, const QString &title, const QString
                                 QStringLiteral("Die Excel-Datei wurde geschrieben, %1:\r\n%2\r\n\r\n%3")
                                     .arg(what, path, cause),
                                 context.owner);
-    LogEvent(context.app, operation, context.computerName, QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause));
+    std::ignore = LogEvent(context.app, operation, context.computerName,
+                           QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause));
 }
 
 } // namespace
@@ -57,16 +58,17 @@ QStringList WorkbookTarget::headings()
             QStringLiteral("Datum")};
 }
 
-bool WorkbookTarget::printSheet(PageDevice &device, const QString &title, const QList<QStringList> &rows,
-                                QString *cause)
+Outcome WorkbookTarget::printSheet(PageDevice &device, const QString &title, const QList<QStringList> &rows)
 {
+    const auto failed = [](const QString &cause) {
+        return Failure{QStringLiteral("Die Excel-Datei konnte nicht gedruckt werden."), cause,
+                       QStringLiteral("Drucken")};
+    };
     device.setDocName(title);
     QPagedPaintDevice &printer = device.pages();
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        *cause = QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(device.printerName());
-        return false;
-    }
+    if (!painter.begin(&printer))
+        return failed(QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(device.printerName()));
     painter.setFont(QFont(QStringLiteral("Sans Serif"), 9));
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
@@ -97,10 +99,8 @@ bool WorkbookTarget::printSheet(PageDevice &device, const QString &title, const 
     y += lineHeight * 2;
     for (const QStringList &row : rows) {
         if (y + lineHeight > pageHeight) {
-            if (!printer.newPage()) {
-                *cause = QStringLiteral("Der Drucker hat eine neue Seite abgelehnt.");
-                return false;
-            }
+            if (!printer.newPage())
+                return failed(QStringLiteral("Der Drucker hat eine neue Seite abgelehnt."));
             y = 0;
         }
         int x = 0;
@@ -115,11 +115,9 @@ bool WorkbookTarget::printSheet(PageDevice &device, const QString &title, const 
         painter.setPen(Qt::black);
         y += lineHeight;
     }
-    if (!painter.end()) {
-        *cause = QStringLiteral("Der Druckauftrag konnte nicht abgeschlossen werden.");
-        return false;
-    }
-    return true;
+    if (!painter.end())
+        return failed(QStringLiteral("Der Druckauftrag konnte nicht abgeschlossen werden."));
+    return {};
 }
 
 ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const ExportSettings &settings,
@@ -173,9 +171,9 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
                                     QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
                                         .arg(shownPath),
                                     context.owner);
-        LogEvent(context.app, operation, context.computerName,
-                 QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
-                     .arg(shownPath, error.message()));
+        std::ignore = LogEvent(context.app, operation, context.computerName,
+                               QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
+                                   .arg(shownPath, error.message()));
         return ExportStepResult::failure();
     }
 
@@ -202,9 +200,8 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         }
         book.selectA1();
 
-        QString cause;
-        if (!MakeExportFolder(path.fullPath, &cause))
-            return fail(cause);
+        if (const Outcome folder = MakeExportFolder(path.fullPath); !folder)
+            return fail(folder.failure().cause);
         book.save(target);
         if (settings["XLS_Print"] == QLatin1String("0"))
             printed = book.usedRange();
@@ -219,10 +216,14 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
             printer = makePrinter(QString());
         else if (context.windows)
             printer = context.windows->printer(QString());
-        QString cause = QStringLiteral("Es ist kein Drucker eingerichtet.");
-        if (!printer || !printSheet(*printer, QFileInfo(target).fileName(), printed, &cause))
+        const auto notPrinted = [&](const QString &cause) {
             reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"), path.fullPath,
                             cause);
+        };
+        if (!printer)
+            notPrinted(QStringLiteral("Es ist kein Drucker eingerichtet."));
+        else if (const Outcome done = printSheet(*printer, QFileInfo(target).fileName(), printed); !done)
+            notPrinted(done.failure().cause);
     }
     if (settings["XLS_Start"] == QLatin1String("0")) {
         const QUrl url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());

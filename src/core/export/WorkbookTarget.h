@@ -26,10 +26,9 @@ public:
     static QString sheetName();
     static QStringList headings();
 
-    // Prints the used cells of the sheet (all rows, as text) on PRINTER;
-    // false with CAUSE when the printer cannot be used.
-    static bool printSheet(PageDevice &printer, const QString &title, const QList<QStringList> &rows,
-                           QString *cause);
+    // Prints the used cells of the sheet (all rows, as text) on PRINTER; the
+    // failure's cause says why the printer could not be used.
+    [[nodiscard]] static Outcome printSheet(PageDevice &printer, const QString &title, const QList<QStringList> &rows);
 
     // The printer for a device name, "" (always, here) for the system's
     // default printer; nullptr when there is none. Unset: the windows'

@@ -221,7 +221,7 @@ std::optional<ImportMessage> ScannerImport::EraseQuestion(const ScannerReading &
                              + anyway};
 }
 
-EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId, QString *cause)
+Result<EraseResult> EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId)
 {
     ScannerDriver &scanner = context.scanner;
     if (deviceId.isEmpty()) {
@@ -236,9 +236,8 @@ EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase
     } catch (const DbError &e) {
         // Erased unnoted, the same labels scanned again on a scanner without
         // clock would be taken for the old ones and never stored.
-        if (cause)
-            *cause = QStringLiteral("Das Löschen kann nicht in der Datenbank vermerkt werden: %1").arg(e.message());
-        return EraseResult::NotRecorded;
+        return Failure{QStringLiteral("Der Scanner wurde nicht gelöscht."),
+                       QStringLiteral("Das Löschen kann nicht in der Datenbank vermerkt werden: %1").arg(e.message())};
     }
     const bool erased = erase() == 0;
     const ImportStep::EraseEnd end = erased                    ? ImportStep::EraseEnd::Erased
@@ -256,18 +255,19 @@ EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase
 EraseResult ScannerImport::erase(const QString &deviceId)
 {
     m_line(QStringLiteral("Lösche Barcodes vom Scanner"));
-    QString cause;
-    const EraseResult result =
-        EraseRecorded(m_context, [this] { return m_context.scanner.csp2ClearData(); }, deviceId, &cause);
-    if (result == EraseResult::NotRecorded)
-        m_line(QStringLiteral("Nicht gelöscht: %1").arg(cause));
-    else if (result == EraseResult::Failed)
+    const Result<EraseResult> result = EraseRecorded(
+        m_context, [this] { return m_context.scanner.csp2ClearData(); }, deviceId);
+    if (!result) {
+        m_line(QStringLiteral("Nicht gelöscht: %1").arg(result.failure().cause));
+        return EraseResult::NotRecorded;
+    }
+    if (result.value() == EraseResult::Failed)
         m_line(QStringLiteral("Löschen schlug fehl!"));
-    return result;
+    return result.value();
 }
 
 void ScannerImport::log(const QString &remark)
 {
     // the message box tells the user already; the log lives in the same database
-    LogEvent(m_context, ImportOperation, LocalComputerName(), remark);
+    std::ignore = LogEvent(m_context, ImportOperation, LocalComputerName(), remark);
 }

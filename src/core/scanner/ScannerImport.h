@@ -70,9 +70,10 @@ enum class EraseResult {
 // certainly did nothing. A program killed between the erase and its record
 // leaves the mark, and the same labels read later are stored anew rather
 // than taken for the old ones. When the mark cannot be written the erase is
-// not sent; CAUSE then says why.
-EraseResult EraseRecorded(AppContext &context, const std::function<int()> &erase, QString deviceId = QString(),
-                          QString *cause = nullptr);
+// not sent (EraseResult::NotRecorded): the failure's cause says why.
+// Otherwise Erased or Failed.
+[[nodiscard]] Result<EraseResult> EraseRecorded(AppContext &context, const std::function<int()> &erase,
+                                                QString deviceId = QString());
 
 // The import from the scanner without any window: reading through the
 // driver, storing through ImportStep, the erase and the event log entries.

@@ -148,7 +148,8 @@ void SetExportWindow::buildUi()
     });
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_resetAllButton, &QPushButton::clicked, this, [this] {
-        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
+        std::ignore =
+            LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ALL"));
         ResetExportSettings();
     });
     connect(m_pickTextFolderButton, &QPushButton::clicked, this, [this] { pickFolderInto(m_textFolderEdit); });
@@ -432,7 +433,8 @@ int SetExportWindow::ChoosePrinterEntry(const QStringList &installed, const QStr
 void SetExportWindow::ResetExportSettings(const QString &target)
 {
     if (!target.isEmpty()) {
-        LogEvent(m_context, QStringLiteral("Export"), QString(), QStringLiteral("Einstellungen setback: ") + target);
+        std::ignore = LogEvent(m_context, QStringLiteral("Export"), QString(),
+                               QStringLiteral("Einstellungen setback: ") + target);
     }
     putControls(SettingsStore::ExportDefaults(target, defaultSources()));
 }

@@ -270,7 +270,7 @@ void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent
 void ScannerFrame::LogImportEvent(const QString &operation, const QString &remark)
 {
     // the message box tells the user already; the log lives in the same database
-    LogEvent(m_context, operation, LocalComputerName(), remark);
+    std::ignore = LogEvent(m_context, operation, LocalComputerName(), remark);
 }
 
 void ScannerFrame::storeOption(QCheckBox *box, const char *column)

@@ -530,12 +530,10 @@ void SetScanWindow::EraseMemory()
 {
     WriteToLog(QStringLiteral("Lösche Barcodes im Scanner"));
     // recorded, so the import takes the same labels scanned again for new ones
-    QString cause;
-    const EraseResult result =
-        EraseRecorded(m_context, [this] { return m_context.scanner.csp2ClearData(); }, QString(), &cause);
-    if (result == EraseResult::NotRecorded)
-        WriteToLog(QStringLiteral("Nicht gelöscht: %1").arg(cause));
-    else if (result == EraseResult::Failed)
+    const Result<EraseResult> result = EraseRecorded(m_context, [this] { return m_context.scanner.csp2ClearData(); });
+    if (!result)
+        WriteToLog(QStringLiteral("Nicht gelöscht: %1").arg(result.failure().cause));
+    else if (result.value() == EraseResult::Failed)
         WriteToLog(QStringLiteral("Löschen schlug fehl!"));
 }
 
@@ -607,10 +605,10 @@ void SetScanWindow::FactoryReset()
                                     this))
         return;
     // the reset empties the memory too: recorded as an erase
-    QString cause;
-    if (EraseRecorded(m_context, [this] { return m_context.scanner.csp2SetDefaults(); }, QString(), &cause)
-        == EraseResult::NotRecorded) {
-        WriteToLog(QStringLiteral("Werks-Reset nicht ausgeführt: %1").arg(cause));
+    if (const Result<EraseResult> reset =
+            EraseRecorded(m_context, [this] { return m_context.scanner.csp2SetDefaults(); });
+        !reset) {
+        WriteToLog(QStringLiteral("Werks-Reset nicht ausgeführt: %1").arg(reset.failure().cause));
         return;
     }
     logEvent(QStringLiteral("FactoryDefault"));

@@ -8,5 +8,5 @@ void ReportFailure(AppContext &context, QWidget *parent, const Failure &failure)
 {
     context.dialogs.message(Dialogs::Icon::Critical, failure.title, failure.text(), parent);
     if (!failure.log.operation.isEmpty())
-        LogEvent(context, failure.log.operation, failure.log.reference, failure.log.remark);
+        std::ignore = LogEvent(context, failure.log.operation, failure.log.reference, failure.log.remark);
 }

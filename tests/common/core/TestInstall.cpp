@@ -45,9 +45,8 @@ TestInstall::TestInstall(bool withDatabase, ScannerDriver *scanner)
     root.mkpath(QStringLiteral("EXPORT"));
     copyTree(SourcePath(QStringLiteral("help")), root.filePath(QStringLiteral("help")));
     if (withDatabase) {
-        QString error;
-        if (!Schema::createDatabaseFile(databaseFile(), &error))
-            qFatal("test database: %s", qPrintable(error));
+        if (const Outcome made = Schema::createDatabaseFile(databaseFile()); !made)
+            qFatal("test database: %s", qPrintable(made.failure().cause));
     }
     if (!scanner) {
         m_ownScanner = std::make_unique<Cs1504Driver>(m_dir.path());
@@ -92,7 +91,10 @@ bool TestInstall::useServer(QString *why)
             *why = error.message();
         return false;
     }
-    return DbLocation::writeServer(path(QStringLiteral("DATA")), uri, why);
+    const Outcome written = DbLocation::writeServer(path(QStringLiteral("DATA")), uri);
+    if (!written && why)
+        *why = written.failure().cause;
+    return written.ok();
 }
 
 qint64 TestInstall::addSettingsRow(const DbValues &values)

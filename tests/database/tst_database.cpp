@@ -144,6 +144,22 @@ int importChild()
     return faults == 0 ? 0 : 1;
 }
 
+// The time a server has to answer, for one test; the usual one again after it.
+class ServerDeadline
+{
+public:
+    explicit ServerDeadline(int milliseconds) : m_before(DbConnection::serverDeadline())
+    {
+        DbConnection::setServerDeadline(milliseconds);
+    }
+    ~ServerDeadline() { DbConnection::setServerDeadline(m_before); }
+    ServerDeadline(const ServerDeadline &) = delete;
+    ServerDeadline &operator=(const ServerDeadline &) = delete;
+
+private:
+    int m_before;
+};
+
 // What the window that tells of a wait for the server says; "" while none is open.
 QString WaitWindowText()
 {
@@ -859,9 +875,7 @@ void TestDatabase::serverMessagesInGerman()
     NEED_CLUSTER(pg);
     const QString uri = pg->newDatabase();
     const QString name = QUrl(uri).path().mid(1);
-    const int deadline = DbConnection::serverDeadline();
-    DbConnection::setServerDeadline(7000); // statements end after 6 s, locks after 3 s
-    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    const ServerDeadline deadline(7000); // statements end after 6 s, locks after 3 s
     {
         DbConnection db(uri);
         Schema::create(db);
@@ -965,9 +979,7 @@ void TestDatabase::pausedServer()
     NEED_CLUSTER(pg);
     TestInstall install;
     QVERIFY(install.useServer());
-    const int deadline = DbConnection::serverDeadline();
-    DbConnection::setServerDeadline(3000);
-    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    const ServerDeadline deadline(3000);
     Desk desk(install, {{QStringLiteral("SetupExport"), QStringLiteral("1")},
                         {QStringLiteral("TXT_Verzeichnis"), QStringLiteral("[AppPath]EXPORT\\")},
                         {QStringLiteral("TXT_Datei"), QStringLiteral("a.txt")},
@@ -1051,9 +1063,7 @@ void TestDatabase::stopWaitingForTheServer()
     NEED_CLUSTER(pg);
     TestInstall install;
     QVERIFY(install.useServer());
-    const int deadline = DbConnection::serverDeadline();
-    DbConnection::setServerDeadline(20000);
-    const auto restore = qScopeGuard([deadline] { DbConnection::setServerDeadline(deadline); });
+    const ServerDeadline deadline(20000);
     Desk desk(install);
     const MainControls controls = ui(*desk.window);
     install.dialogs.clear();

@@ -877,6 +877,15 @@ DbConnection::DbConnection(const QString &file)
     }
 }
 
+template <typename Call, typename ErrorOf>
+void DbConnection::require(Call &&call, ErrorOf &&errorOf)
+{
+    bool worked = false;
+    const DbAnswer answer = m_link->await([&] { worked = call(); });
+    if (!worked || answer != DbAnswer::InTime)
+        throw failure(errorOf(), answer);
+}
+
 void DbConnection::openServer(const QString &uri)
 {
     const QString server = DbLocation::describeServer(uri);
@@ -915,15 +924,14 @@ void DbConnection::openServer(const QString &uri)
     // waits for another program's write, a statement a little less than the
     // program waits for the server: then the server ends it itself.
     QSqlQuery setup(m_db);
-    bool set = false;
-    const DbAnswer answer = m_link->await([&] {
-        set = setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
-                                        "set_config('statement_timeout', '%2', false)")
-                             .arg(lockTimeoutMs())
-                             .arg(statementTimeoutMs()));
-    });
-    if (!set || answer != DbAnswer::InTime)
-        throw failure(setup.lastError(), answer);
+    require(
+        [&] {
+            return setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                             "set_config('statement_timeout', '%2', false)")
+                                  .arg(lockTimeoutMs())
+                                  .arg(statementTimeoutMs()));
+        },
+        [&] { return setup.lastError(); });
 }
 
 void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std::max(1000, milliseconds); }
@@ -974,6 +982,7 @@ DbError DbConnection::failure(const QSqlError &error, DbAnswer answer)
     return m_link->failure(error, answer, m_db.driver());
 }
 
+
 int DbConnection::socket() const { return m_link->socket; }
 
 QString DbConnection::file() const { return m_link->file; }
@@ -1005,22 +1014,19 @@ QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    bool done = false;
-    const DbAnswer answer = m_link->await([&] {
-        // The server prepares only queries and changes of rows; statements
-        // without values (tables, indexes, settings of the session) run as they are.
-        if (values.isEmpty() && m_link->engine == Engine::PostgreSQL) {
-            done = q.exec(sql);
-            return;
-        }
-        if (!q.prepare(sql))
-            return;
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        done = q.exec();
-    });
-    if (!done || answer != DbAnswer::InTime)
-        throw failure(q.lastError(), answer);
+    require(
+        [&] {
+            // The server prepares only queries and changes of rows; statements
+            // without values (tables, indexes, settings of the session) run as they are.
+            if (values.isEmpty() && m_link->engine == Engine::PostgreSQL)
+                return q.exec(sql);
+            if (!q.prepare(sql))
+                return false;
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            return q.exec();
+        },
+        [&] { return q.lastError(); });
     return q;
 }
 
@@ -1157,10 +1163,7 @@ void DbConnection::beginWrite()
     if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
     } else {
-        bool begun = false;
-        const DbAnswer answer = m_link->await([&] { begun = m_db.transaction(); });
-        if (!begun || answer != DbAnswer::InTime)
-            throw failure(m_db.lastError(), answer);
+        require([this] { return m_db.transaction(); }, [this] { return m_db.lastError(); });
     }
     m_inTransaction = true;
 }
@@ -1186,10 +1189,7 @@ void DbConnection::commit()
     if (m_link->engine == Engine::SQLite) {
         prepare(QStringLiteral("COMMIT"), {});
     } else {
-        bool committed = false;
-        const DbAnswer answer = m_link->await([&] { committed = m_db.commit(); });
-        if (!committed || answer != DbAnswer::InTime)
-            throw failure(m_db.lastError(), answer);
+        require([this] { return m_db.commit(); }, [this] { return m_db.lastError(); });
     }
 }
 

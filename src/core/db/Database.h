@@ -169,6 +169,10 @@ private:
     // The error of a failed call, in German for the server; ANSWER tells
     // whether the server answered in time. A connection that broke is not reused.
     DbError failure(const QSqlError &error, DbAnswer answer);
+    // Runs CALL (true when it worked) under the server's deadline; throws
+    // the error ERROROF gives when it failed or the server did not answer.
+    template <typename Call, typename ErrorOf>
+    void require(Call &&call, ErrorOf &&errorOf);
 
     std::shared_ptr<DbLink> m_link;
     bool m_inTransaction = false;

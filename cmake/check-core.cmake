@@ -17,8 +17,7 @@ foreach(_file ${_core_files})
     elseif(_header MATCHES "^Q[A-Za-z]+$" AND (EXISTS ${QT_INCLUDE_DIR}/QtWidgets/${_header}
                                             OR EXISTS ${QT_INCLUDE_DIR}/QtPrintSupport/${_header}))
       set(_bad TRUE)
-    elseif(_line MATCHES "\"" AND EXISTS ${SOURCE_DIR}/src/ui/${_header}
-           AND NOT EXISTS ${SOURCE_DIR}/src/core/${_header})
+    elseif(_line MATCHES "\"" AND _header MATCHES "^ui/")
       set(_bad TRUE)
     endif()
     if(_bad)

@@ -1,5 +1,5 @@
 # Fails when a file of the window library (src/ui) reaches the database
-# itself: includes db/Database.h or names DbConnection, DbRows or
+# itself: includes core/db/Database.h or names DbConnection, DbRows or
 # DbTransaction. Windows read their controls, call the core's stores and
 # steps, and show what those return.
 #   cmake -DSOURCE_DIR=<repo> -P check-ui.cmake

@@ -3,7 +3,7 @@
 #include "BenchReport.h"
 #include "TestInstall.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportRun.h"
+#include "core/export/ExportRun.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "BenchReport.h"
 #include "MainControls.h"
-#include "browser/BatchListModel.h"
-#include "browser/PositionsModel.h"
-#include "browser/ScanBrowser.h"
-#include "shell/MainWindow.h"
+#include "ui/browser/BatchListModel.h"
+#include "ui/browser/PositionsModel.h"
+#include "ui/browser/ScanBrowser.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

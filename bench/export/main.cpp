@@ -4,8 +4,8 @@
 #include "BenchReport.h"
 #include "TestInstall.h"
 
-#include "db/Database.h"
-#include "export/ExportRun.h"
+#include "core/db/Database.h"
+#include "core/export/ExportRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "PgCluster.h"
 #include "TestInstall.h"
 
-#include "shell/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

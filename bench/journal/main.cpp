@@ -6,10 +6,10 @@
 #include "BenchReport.h"
 #include "TestInstall.h"
 
-#include "db/Database.h"
-#include "export/ExportRun.h"
-#include "export/OrderJournal.h"
-#include "export/OrderLines.h"
+#include "core/db/Database.h"
+#include "core/export/ExportRun.h"
+#include "core/export/OrderJournal.h"
+#include "core/export/OrderLines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,11 +6,11 @@
 #include "BenchReport.h"
 #include "TestInstall.h"
 
-#include "db/Database.h"
-#include "export/ExportRun.h"
-#include "export/ExportWindows.h"
-#include "export/OrderReviewWindow.h"
-#include "shop/ArticleCache.h"
+#include "core/db/Database.h"
+#include "core/export/ExportRun.h"
+#include "core/export/ExportWindows.h"
+#include "ui/export/OrderReviewWindow.h"
+#include "core/shop/ArticleCache.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

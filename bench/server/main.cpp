@@ -13,14 +13,14 @@
 #include "ListBench.h"
 #include "PgCluster.h"
 #include "ScriptedDialogs.h"
-#include "app/AppContext.h"
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "scanner/Cs1504Driver.h"
-#include "app/LocalNames.h"
-#include "settings/SettingsStore.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
+#include "core/app/AppContext.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "core/app/LocalNames.h"
+#include "core/settings/SettingsStore.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

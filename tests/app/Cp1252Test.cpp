@@ -1,7 +1,7 @@
 // The Windows-1252 code page every text for other programs goes through:
 // the text file, the scanner's memory and the web shop's requests.
 
-#include "app/Cp1252.h"
+#include "core/app/Cp1252.h"
 
 #include <QtTest>
 

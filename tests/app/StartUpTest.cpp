@@ -3,9 +3,9 @@
 
 #include "TestInstall.h"
 
-#include "app/StartUp.h"
-#include "db/Database.h"
-#include "db/Schema.h"
+#include "core/app/StartUp.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
 
 #include <QtTest>
 

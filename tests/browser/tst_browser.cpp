@@ -6,13 +6,13 @@
 #include "PgCluster.h"
 #include "TestInstall.h"
 #include "MainControls.h"
-#include "browser/BatchListModel.h"
-#include "browser/PositionsModel.h"
-#include "browser/ScanBrowser.h"
-#include "db/Schema.h"
-#include "scanner/Cs1504Driver.h"
-#include "scanner/ImportStep.h"
-#include "shell/MainWindow.h"
+#include "ui/browser/BatchListModel.h"
+#include "ui/browser/PositionsModel.h"
+#include "ui/browser/ScanBrowser.h"
+#include "core/db/Schema.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "core/scanner/ImportStep.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 #include "WindowControls.h"
 
-#include "export/DialogXmlWindow.h"
-#include "info/InfoWindows.h"
-#include "scanner/FileImportWindow.h"
-#include "scanner/ScanInputWindow.h"
-#include "scanner/SetScanWindow.h"
-#include "settings/SetLogfilesWindow.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/HelpPicture.h"
-#include "shop/SuggestionWindow.h"
+#include "ui/export/DialogXmlWindow.h"
+#include "ui/info/InfoWindows.h"
+#include "ui/scanner/FileImportWindow.h"
+#include "ui/scanner/ScanInputWindow.h"
+#include "ui/scanner/SetScanWindow.h"
+#include "ui/settings/SetLogfilesWindow.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/shop/SuggestionWindow.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

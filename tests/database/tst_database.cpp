@@ -8,13 +8,13 @@
 #include "RealFaults.h"
 #include "ReviewAnswers.h"
 #include "TestInstall.h"
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "export/ExportTarget.h"
-#include "scanner/ImportStep.h"
-#include "scanner/ScannerDriver.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/export/ExportTarget.h"
+#include "core/scanner/ImportStep.h"
+#include "core/scanner/ScannerDriver.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ExportFixture.h"
 
-#include "db/Database.h"
-#include "shell/CommonServices.h"
+#include "core/db/Database.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QtTest>
 

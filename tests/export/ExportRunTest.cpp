@@ -5,17 +5,17 @@
 #include "TestMain.h"
 #include "TestPaths.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/ExportRun.h"
-#include "export/ExportTarget.h"
-#include "export/ExportWindowsUi.h"
-#include "export/PrintedOrderTarget.h"
-#include "export/TextFileTarget.h"
-#include "shell/CommonServices.h"
-#include "shell/FailureReport.h"
-#include "browser/ScanBrowser.h"
-#include "shell/MainWindow.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/export/ExportRun.h"
+#include "core/export/ExportTarget.h"
+#include "ui/export/ExportWindowsUi.h"
+#include "core/export/PrintedOrderTarget.h"
+#include "core/export/TextFileTarget.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/FailureReport.h"
+#include "ui/browser/ScanBrowser.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

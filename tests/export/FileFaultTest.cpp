@@ -7,9 +7,9 @@
 #include "TestMain.h"
 #include "TestPaths.h"
 
-#include "export/ExportRun.h"
-#include "export/WorkbookTarget.h"
-#include "export/xlsx/XlsxWorkbook.h"
+#include "core/export/ExportRun.h"
+#include "core/export/WorkbookTarget.h"
+#include "core/export/xlsx/XlsxWorkbook.h"
 
 #include <QDir>
 #include <QFile>

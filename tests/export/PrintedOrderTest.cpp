@@ -1,11 +1,11 @@
 #include "ExportFixture.h"
 #include "TestMain.h"
 
-#include "app/LocalNames.h"
-#include "export/ExportRun.h"
-#include "export/ExportWindowsUi.h"
-#include "export/PrintedOrderTarget.h"
-#include "shell/CommonServices.h"
+#include "core/app/LocalNames.h"
+#include "core/export/ExportRun.h"
+#include "ui/export/ExportWindowsUi.h"
+#include "core/export/PrintedOrderTarget.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QApplication>
 #include <QDir>

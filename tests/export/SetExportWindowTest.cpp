@@ -3,14 +3,14 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/SetExportWindow.h"
-#include "settings/ComputerSettings.h"
-#include "shell/CommonServices.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
-#include "shell/Windows.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "ui/export/SetExportWindow.h"
+#include "core/settings/ComputerSettings.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,14 +9,14 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/DialogXmlWindow.h"
-#include "export/ExportRun.h"
-#include "shell/CommonServices.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
-#include "shop/ShopClient.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "ui/export/DialogXmlWindow.h"
+#include "core/export/ExportRun.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
+#include "core/shop/ShopClient.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "MainControls.h"
 #include "WindowControls.h"
 
-#include "info/InfoWindows.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
+#include "ui/info/InfoWindows.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -7,14 +7,14 @@
 #include "TestMain.h"
 #include "TestPaths.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/AccessFileTarget.h"
-#include "export/AccessTable.h"
-#include "export/ExportRun.h"
-#include "export/jet/JetDatabase.h"
-#include "export/jet/JetTemplate.h"
-#include "scanner/Cs1504Driver.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/export/AccessFileTarget.h"
+#include "core/export/AccessTable.h"
+#include "core/export/ExportRun.h"
+#include "core/export/jet/JetDatabase.h"
+#include "core/export/jet/JetTemplate.h"
+#include "core/scanner/Cs1504Driver.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,7 +3,7 @@
 // Access files read back by programs we did not write: mdbtools (mdb-export,
 // mdb-count, …) and, where npm could install it, the mdb-reader package.
 
-#include "export/AccessTable.h"
+#include "core/export/AccessTable.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>

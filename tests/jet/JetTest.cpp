@@ -6,9 +6,9 @@
 #include "TestMain.h"
 #include "TestPaths.h"
 
-#include "export/AccessTable.h"
-#include "export/jet/JetDatabase.h"
-#include "export/jet/JetTemplate.h"
+#include "core/export/AccessTable.h"
+#include "core/export/jet/JetDatabase.h"
+#include "core/export/jet/JetTemplate.h"
 
 #include <QDir>
 #include <QFile>

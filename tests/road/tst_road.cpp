@@ -13,16 +13,16 @@
 #include "ReviewAnswers.h"
 #include "TestPaths.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/AccessTable.h"
-#include "export/ExportFrame.h"
-#include "export/ExportWindowsUi.h"
-#include "export/PrintedOrderTarget.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
-#include "shop/ShopClient.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/export/AccessTable.h"
+#include "ui/export/ExportFrame.h"
+#include "ui/export/ExportWindowsUi.h"
+#include "core/export/PrintedOrderTarget.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
+#include "core/shop/ShopClient.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,12 +8,12 @@
 #include "WindowControls.h"
 #include "TestPaths.h"
 
-#include "scanner/BarcodeFile.h"
-#include "scanner/ImportStep.h"
-#include "scanner/FileImportWindow.h"
-#include "scanner/ScanInputWindow.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
+#include "core/scanner/BarcodeFile.h"
+#include "core/scanner/ImportStep.h"
+#include "ui/scanner/FileImportWindow.h"
+#include "ui/scanner/ScanInputWindow.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,13 +6,13 @@
 #include "TestInstall.h"
 #include "TestMain.h"
 
-#include "app/LocalNames.h"
-#include "browser/ScanBrowser.h"
-#include "scanner/Cs1504Driver.h"
-#include "scanner/Cs1504Protocol.h"
-#include "scanner/ScannerFrame.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
+#include "core/app/LocalNames.h"
+#include "ui/browser/ScanBrowser.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "core/scanner/Cs1504Protocol.h"
+#include "ui/scanner/ScannerFrame.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,13 +7,13 @@
 #include "TestInstall.h"
 #include "WindowControls.h"
 
-#include "scanner/Cs1504Driver.h"
-#include "scanner/ScannerFrame.h"
-#include "scanner/SetScanWindow.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
-#include "shell/Windows.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "ui/scanner/ScannerFrame.h"
+#include "ui/scanner/SetScanWindow.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Windows.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

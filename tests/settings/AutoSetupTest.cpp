@@ -7,12 +7,12 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "scanner/Cs1504Driver.h"
-#include "shell/CommonServices.h"
+#include "core/app/LocalNames.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "ui/shell/CommonServices.h"
 
-#include "shell/HelpPicture.h"
-#include "settings/SetSetupWindow.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/settings/SetSetupWindow.h"
 
 #include <QComboBox>
 #include <QLabel>

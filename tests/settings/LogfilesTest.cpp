@@ -6,12 +6,12 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "db/Schema.h"
-#include "settings/SetLogfilesWindow.h"
-#include "settings/SupportConsole.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Schema.h"
+#include "ui/settings/SetLogfilesWindow.h"
+#include "ui/settings/SupportConsole.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

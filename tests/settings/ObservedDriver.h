@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanner/ScannerDriver.h"
+#include "core/scanner/ScannerDriver.h"
 
 #include <QList>
 

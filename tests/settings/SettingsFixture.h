@@ -3,8 +3,8 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 
-#include "db/Database.h"
-#include "shell/MainWindow.h"
+#include "core/db/Database.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QMap>

@@ -5,12 +5,12 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "settings/SetLogfilesWindow.h"
-#include "shell/HelpPicture.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/CommonServices.h"
-#include "shell/HelpWindow.h"
+#include "core/app/LocalNames.h"
+#include "ui/settings/SetLogfilesWindow.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,10 +8,10 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/CommonServices.h"
-#include "shop/ShopText.h"
+#include "core/app/LocalNames.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/CommonServices.h"
+#include "core/shop/ShopText.h"
 
 #include <QComboBox>
 #include <QJsonArray>

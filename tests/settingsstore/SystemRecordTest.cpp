@@ -3,9 +3,9 @@
 
 #include "TestInstall.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/SystemRecord.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/settings/SystemRecord.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // is a computer's record, the export defaults a reset puts in, what a save
 // stores, and how every reader decides whether a flag is on.
 
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/SettingsStore.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

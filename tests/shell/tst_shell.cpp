@@ -9,16 +9,16 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "app/LocalNames.h"
-#include "db/Schema.h"
-#include "settings/SetSetupWindow.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "shell/WidgetDialogs.h"
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
-#include "shell/Windows.h"
-#include "shop/SuggestionWindow.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Schema.h"
+#include "ui/settings/SetSetupWindow.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/WidgetDialogs.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Windows.h"
+#include "ui/shop/SuggestionWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

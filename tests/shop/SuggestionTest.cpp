@@ -9,9 +9,9 @@
 #include "TestMain.h"
 #include "WindowControls.h"
 
-#include "shell/HelpWindow.h"
-#include "shell/MainWindow.h"
-#include "shop/SuggestionWindow.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shop/SuggestionWindow.h"
 
 #include <QJsonArray>
 #include <QLabel>

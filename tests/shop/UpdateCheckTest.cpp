@@ -7,12 +7,12 @@
 #include "TestInstall.h"
 #include "TestMain.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
-#include "shell/Windows.h"
-#include "shop/UpdateCheck.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Windows.h"
+#include "core/shop/UpdateCheck.h"
 
 #include <QFile>
 #include <QMenu>

@@ -9,12 +9,12 @@
 #include "TestMain.h"
 #include "TestPaths.h"
 
-#include "app/LocalNames.h"
-#include "browser/ArticlePanel.h"
-#include "db/Database.h"
-#include "shell/CommonServices.h"
-#include "shell/MainWindow.h"
-#include "shop/ShopClient.h"
+#include "core/app/LocalNames.h"
+#include "ui/browser/ArticlePanel.h"
+#include "core/db/Database.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/MainWindow.h"
+#include "core/shop/ShopClient.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,13 +5,13 @@
 #include "TestInstall.h"
 #include "TestPaths.h"
 
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "export/ExportRun.h"
-#include "export/ExportWindowsUi.h"
-#include "export/WorkbookTarget.h"
-#include "export/xlsx/XlsxWorkbook.h"
-#include "shell/CommonServices.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/export/ExportRun.h"
+#include "ui/export/ExportWindowsUi.h"
+#include "core/export/WorkbookTarget.h"
+#include "core/export/xlsx/XlsxWorkbook.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>

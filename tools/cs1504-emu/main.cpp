@@ -16,8 +16,8 @@ int main()
 }
 #else
 
-#include "app/Cp1252.h"
-#include "scanner/Cs1504Protocol.h"
+#include "core/app/Cp1252.h"
+#include "core/scanner/Cs1504Protocol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,10 +11,10 @@
 // and then writes DATA/Datenbank.ini naming the server. Nothing on the server
 // is dropped or overwritten; the ini file is written only when all went well.
 
-#include "app/AppContext.h"
-#include "db/Database.h"
-#include "db/DatabaseCopy.h"
-#include "db/Schema.h"
+#include "core/app/AppContext.h"
+#include "core/db/Database.h"
+#include "core/db/DatabaseCopy.h"
+#include "core/db/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

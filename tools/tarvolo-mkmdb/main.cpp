@@ -2,9 +2,9 @@
 // database (Jet 4) holding the table Tarvolo_ArtikelScan. The build makes
 // DATA/Vorlage.mdb with it; it can also restore a lost template.
 
-#include "export/AccessTable.h"
-#include "export/jet/JetFormat.h"
-#include "export/jet/JetTemplate.h"
+#include "core/export/AccessTable.h"
+#include "core/export/jet/JetFormat.h"
+#include "core/export/jet/JetTemplate.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

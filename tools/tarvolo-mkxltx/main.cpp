@@ -2,8 +2,8 @@
 // sheet whose first row names the columns the export fills. The build makes
 // DATA/Vorlage.xltx with it; it can also restore a lost template.
 
-#include "export/WorkbookTarget.h"
-#include "export/xlsx/XlsxWorkbook.h"
+#include "core/export/WorkbookTarget.h"
+#include "core/export/xlsx/XlsxWorkbook.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -3,8 +3,8 @@
 // UTF-16LE as the shop does, records what it received, and can misbehave on
 // request (refusal, slowness, garbage, wrong encoding, lock-out).
 
-#include "shop/ShopClient.h"
-#include "shop/ShopText.h"
+#include "core/shop/ShopClient.h"
+#include "core/shop/ShopText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "app/AppContext.h"
+#include "core/app/AppContext.h"
 
-#include "db/Database.h"
-#include "app/FileErrors.h"
+#include "core/db/Database.h"
+#include "core/app/FileErrors.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppEvents.h"
+#include "core/app/AppEvents.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/AppEvents.h"
+#include "core/app/AppEvents.h"
 
 void AppEvents::setMainWindow(QObject *window)
 {

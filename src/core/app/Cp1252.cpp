@@ -1,4 +1,4 @@
-#include "app/Cp1252.h"
+#include "core/app/Cp1252.h"
 
 namespace {
 

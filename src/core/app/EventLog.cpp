@@ -1,7 +1,7 @@
-#include "app/EventLog.h"
+#include "core/app/EventLog.h"
 
-#include "app/AppContext.h"
-#include "db/Database.h"
+#include "core/app/AppContext.h"
+#include "core/db/Database.h"
 
 Outcome LogEvent(AppContext &app, const QString &operation, const QString &reference, const QString &remark,
                  const QString &success)

@@ -1,6 +1,6 @@
-#include "app/EventLogTable.h"
+#include "core/app/EventLogTable.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <utility>
 

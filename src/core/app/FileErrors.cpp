@@ -1,4 +1,4 @@
-#include "app/FileErrors.h"
+#include "core/app/FileErrors.h"
 
 #include <QDir>
 #include <QFileDevice>

@@ -1,4 +1,4 @@
-#include "app/LocalNames.h"
+#include "core/app/LocalNames.h"
 
 #include <QSysInfo>
 

@@ -1,11 +1,11 @@
-#include "app/StartUp.h"
+#include "core/app/StartUp.h"
 
-#include "app/AppContext.h"
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/SettingsStore.h"
-#include "settings/SystemRecord.h"
+#include "core/app/AppContext.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/SystemRecord.h"
 
 namespace {
 

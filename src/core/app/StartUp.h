@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Dialogs.h"
-#include "settings/SettingsRecord.h"
+#include "core/app/Dialogs.h"
+#include "core/settings/SettingsRecord.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "db/BatchNotices.h"
+#include "core/db/BatchNotices.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "db/BatchesQuery.h"
+#include "core/db/BatchesQuery.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "db/Database.h"
+#include "core/db/Database.h"
 
-#include "app/FileErrors.h"
-#include "db/Schema.h"
+#include "core/app/FileErrors.h"
+#include "core/db/Schema.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/DbError.h"
-#include "db/DbText.h"
-#include "db/DbWaiting.h"
+#include "core/db/DbError.h"
+#include "core/db/DbText.h"
+#include "core/db/DbWaiting.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "db/DatabaseCopy.h"
+#include "core/db/DatabaseCopy.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/SystemRecord.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/settings/SystemRecord.h"
 
 #include <QSqlRecord>
 #include <QStringList>

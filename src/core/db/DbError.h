@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Failure.h"
+#include "core/app/Failure.h"
 
 // A statement, connection or transaction on the main database failed; the
 // message says why in German.

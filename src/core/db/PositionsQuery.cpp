@@ -1,7 +1,7 @@
-#include "db/PositionsQuery.h"
+#include "core/db/PositionsQuery.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>

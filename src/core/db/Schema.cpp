@@ -1,8 +1,8 @@
-#include "db/Schema.h"
+#include "core/db/Schema.h"
 
-#include "db/Database.h"
-#include "settings/SettingsColumns.h"
-#include "settings/SystemRecord.h"
+#include "core/db/Database.h"
+#include "core/settings/SettingsColumns.h"
+#include "core/settings/SystemRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "export/AccessFileTarget.h"
+#include "core/export/AccessFileTarget.h"
 
-#include "export/AccessTable.h"
-#include "export/jet/JetDatabase.h"
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
+#include "core/export/AccessTable.h"
+#include "core/export/jet/JetDatabase.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

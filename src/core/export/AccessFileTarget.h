@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportTarget.h"
+#include "core/export/ExportTarget.h"
 
 // The Access file: the selection goes into the table Tarvolo_ArtikelScan of
 // an Access 2000 database (.mdb). A missing file is made from the template

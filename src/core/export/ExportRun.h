@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Failure.h"
-#include "export/ExportTarget.h"
-#include "export/OrderJournal.h"
+#include "core/app/Failure.h"
+#include "core/export/ExportTarget.h"
+#include "core/export/OrderJournal.h"
 
 #include <functional>
 

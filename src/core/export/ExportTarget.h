@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Failure.h"
-#include "app/FileErrors.h"
-#include "settings/SettingsRecord.h"
+#include "core/app/Failure.h"
+#include "core/app/FileErrors.h"
+#include "core/settings/SettingsRecord.h"
 
 #include <QDateTime>
 #include <QHash>

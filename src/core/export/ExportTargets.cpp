@@ -1,9 +1,9 @@
-#include "export/AccessFileTarget.h"
-#include "export/ExportTarget.h"
-#include "export/PrintedOrderTarget.h"
-#include "export/TextFileTarget.h"
-#include "export/WebShopTarget.h"
-#include "export/WorkbookTarget.h"
+#include "core/export/AccessFileTarget.h"
+#include "core/export/ExportTarget.h"
+#include "core/export/PrintedOrderTarget.h"
+#include "core/export/TextFileTarget.h"
+#include "core/export/WebShopTarget.h"
+#include "core/export/WorkbookTarget.h"
 
 // The one place where the targets are put together.
 std::unique_ptr<ExportTarget> CreateExportTarget(const QString &key)

@@ -1,6 +1,6 @@
-#include "export/OrderJournal.h"
+#include "core/export/OrderJournal.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/OrderLines.h"
+#include "core/export/OrderLines.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "export/OrderLines.h"
+#include "core/export/OrderLines.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QSet>
 

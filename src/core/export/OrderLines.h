@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportTarget.h"
+#include "core/export/ExportTarget.h"
 
 #include <QList>
 #include <QString>

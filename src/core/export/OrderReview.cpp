@@ -1,4 +1,4 @@
-#include "export/OrderReview.h"
+#include "core/export/OrderReview.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/OrderJournal.h"
-#include "export/OrderLines.h"
+#include "core/export/OrderJournal.h"
+#include "core/export/OrderLines.h"
 
 #include <QHash>
 #include <QList>

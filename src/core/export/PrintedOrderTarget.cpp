@@ -1,9 +1,9 @@
-#include "export/PrintedOrderTarget.h"
+#include "core/export/PrintedOrderTarget.h"
 
-#include "db/Database.h"
-#include "app/AppContext.h"
-#include "app/EventLog.h"
-#include "app/Dialogs.h"
+#include "core/db/Database.h"
+#include "core/app/AppContext.h"
+#include "core/app/EventLog.h"
+#include "core/app/Dialogs.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
-#include "export/TextFileTarget.h"
+#include "core/export/TextFileTarget.h"
 
-#include "db/Database.h"
-#include "app/AppContext.h"
-#include "app/Cp1252.h"
-#include "app/EventLog.h"
-#include "app/Dialogs.h"
+#include "core/db/Database.h"
+#include "core/app/AppContext.h"
+#include "core/app/Cp1252.h"
+#include "core/app/EventLog.h"
+#include "core/app/Dialogs.h"
 
 #include <QDir>
 #include <QFile>

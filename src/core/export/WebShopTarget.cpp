@@ -1,13 +1,13 @@
-#include "export/WebShopTarget.h"
+#include "core/export/WebShopTarget.h"
 
-#include "db/Database.h"
-#include "export/ExportWindows.h"
-#include "export/OrderJournal.h"
-#include "app/AppContext.h"
-#include "app/EventLog.h"
-#include "app/Dialogs.h"
-#include "shop/ShopClient.h"
-#include "shop/ShopText.h"
+#include "core/db/Database.h"
+#include "core/export/ExportWindows.h"
+#include "core/export/OrderJournal.h"
+#include "core/app/AppContext.h"
+#include "core/app/EventLog.h"
+#include "core/app/Dialogs.h"
+#include "core/shop/ShopClient.h"
+#include "core/shop/ShopText.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -1,10 +1,10 @@
-#include "export/WorkbookTarget.h"
+#include "core/export/WorkbookTarget.h"
 
-#include "db/Database.h"
-#include "export/xlsx/XlsxWorkbook.h"
-#include "app/AppContext.h"
-#include "app/EventLog.h"
-#include "app/Dialogs.h"
+#include "core/db/Database.h"
+#include "core/export/xlsx/XlsxWorkbook.h"
+#include "core/app/AppContext.h"
+#include "core/app/EventLog.h"
+#include "core/app/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/ExportTarget.h"
-#include "export/ExportWindows.h"
+#include "core/export/ExportTarget.h"
+#include "core/export/ExportWindows.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
-#include "scanner/BarcodeFile.h"
+#include "core/scanner/BarcodeFile.h"
 
-#include "scanner/Cs1504Protocol.h"
-#include "app/Cp1252.h"
+#include "core/scanner/Cs1504Protocol.h"
+#include "core/app/Cp1252.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanner/ImportStep.h"
+#include "core/scanner/ImportStep.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "scanner/Cs1504Driver.h"
+#include "core/scanner/Cs1504Driver.h"
 
 #include <QDir>
 #include <QFileInfo>

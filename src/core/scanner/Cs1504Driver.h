@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scanner/Cs1504Protocol.h"
-#include "scanner/ScannerDriver.h"
-#include "scanner/SerialLine.h"
+#include "core/scanner/Cs1504Protocol.h"
+#include "core/scanner/ScannerDriver.h"
+#include "core/scanner/SerialLine.h"
 
 #include <memory>
 #include <optional>

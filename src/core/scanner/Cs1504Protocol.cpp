@@ -1,4 +1,4 @@
-#include "scanner/Cs1504Protocol.h"
+#include "core/scanner/Cs1504Protocol.h"
 
 #include <array>
 

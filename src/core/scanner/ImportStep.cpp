@@ -1,10 +1,10 @@
-#include "scanner/ImportStep.h"
+#include "core/scanner/ImportStep.h"
 
-#include "db/BatchNotices.h"
-#include "db/Database.h"
-#include "scanner/Cs1504Protocol.h"
-#include "app/AppContext.h"
-#include "app/Cp1252.h"
+#include "core/db/BatchNotices.h"
+#include "core/db/Database.h"
+#include "core/scanner/Cs1504Protocol.h"
+#include "core/app/AppContext.h"
+#include "core/app/Cp1252.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "scanner/ScannerAutoDetect.h"
+#include "core/scanner/ScannerAutoDetect.h"
 
-#include "scanner/ScannerDriver.h"
+#include "core/scanner/ScannerDriver.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "scanner/ScannerImport.h"
+#include "core/scanner/ScannerImport.h"
 
-#include "app/AppContext.h"
-#include "app/Cp1252.h"
-#include "app/EventLog.h"
-#include "app/LocalNames.h"
-#include "db/Database.h"
-#include "scanner/ScannerDriver.h"
+#include "core/app/AppContext.h"
+#include "core/app/Cp1252.h"
+#include "core/app/EventLog.h"
+#include "core/app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/scanner/ScannerDriver.h"
 
 #include <QScopeGuard>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Dialogs.h"
-#include "app/Failure.h"
-#include "scanner/ImportStep.h"
+#include "core/app/Dialogs.h"
+#include "core/app/Failure.h"
+#include "core/scanner/ImportStep.h"
 
 #include <QByteArray>
 #include <QList>

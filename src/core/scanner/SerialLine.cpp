@@ -1,4 +1,4 @@
-#include "scanner/SerialLine.h"
+#include "core/scanner/SerialLine.h"
 
 #include <QSerialPort>
 

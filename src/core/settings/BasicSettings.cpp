@@ -1,6 +1,6 @@
-#include "settings/BasicSettings.h"
+#include "core/settings/BasicSettings.h"
 
-#include "settings/SettingsRecord.h"
+#include "core/settings/SettingsRecord.h"
 
 BasicSettings BasicSettings::fromRecord(const SettingsRecord &record)
 {

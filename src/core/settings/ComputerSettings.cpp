@@ -1,6 +1,6 @@
-#include "settings/ComputerSettings.h"
+#include "core/settings/ComputerSettings.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 namespace ComputerSettings {
 

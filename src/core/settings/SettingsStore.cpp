@@ -1,9 +1,9 @@
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
-#include "settings/SettingsColumns.h"
-#include "settings/SystemRecord.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/settings/SettingsColumns.h"
+#include "core/settings/SystemRecord.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/BasicSettings.h"
-#include "settings/SettingsRecord.h"
+#include "core/settings/BasicSettings.h"
+#include "core/settings/SettingsRecord.h"
 
 #include <QDateTime>
 #include <QString>

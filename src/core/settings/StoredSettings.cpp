@@ -1,8 +1,8 @@
-#include "settings/StoredSettings.h"
+#include "core/settings/StoredSettings.h"
 
-#include "db/Database.h"
-#include "settings/ComputerSettings.h"
-#include "shop/ShopToken.h"
+#include "core/db/Database.h"
+#include "core/settings/ComputerSettings.h"
+#include "core/shop/ShopToken.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/BasicSettings.h"
-#include "settings/SettingsRecord.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/BasicSettings.h"
+#include "core/settings/SettingsRecord.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QDateTime>
 #include <QString>

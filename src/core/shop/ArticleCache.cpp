@@ -1,7 +1,7 @@
-#include "shop/ArticleCache.h"
+#include "core/shop/ArticleCache.h"
 
-#include "app/AppContext.h"
-#include "db/Database.h"
+#include "core/app/AppContext.h"
+#include "core/db/Database.h"
 
 #include <QSet>
 

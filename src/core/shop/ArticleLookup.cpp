@@ -1,9 +1,9 @@
-#include "shop/ArticleLookup.h"
+#include "core/shop/ArticleLookup.h"
 
-#include "app/AppContext.h"
-#include "db/Database.h"
-#include "shop/ArticleCache.h"
-#include "shop/ShopClient.h"
+#include "core/app/AppContext.h"
+#include "core/db/Database.h"
+#include "core/shop/ArticleCache.h"
+#include "core/shop/ShopClient.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,11 +1,11 @@
-#include "shop/ShopClient.h"
+#include "core/shop/ShopClient.h"
 
-#include "db/Database.h"
-#include "settings/SettingsStore.h"
-#include "settings/SystemRecord.h"
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
-#include "app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/SystemRecord.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
+#include "core/app/LocalNames.h"
 
 #include <QIODevice>
 #include <QEventLoop>

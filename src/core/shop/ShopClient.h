@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shop/ShopText.h"
+#include "core/shop/ShopText.h"
 
 #include <QString>
 

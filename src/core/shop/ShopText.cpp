@@ -1,6 +1,6 @@
-#include "shop/ShopText.h"
+#include "core/shop/ShopText.h"
 
-#include "app/Cp1252.h"
+#include "core/app/Cp1252.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

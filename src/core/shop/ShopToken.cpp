@@ -1,9 +1,9 @@
-#include "shop/ShopToken.h"
+#include "core/shop/ShopToken.h"
 
-#include "db/Database.h"
-#include "settings/SettingsStore.h"
-#include "shop/ShopClient.h"
-#include "shop/ShopText.h"
+#include "core/db/Database.h"
+#include "core/settings/SettingsStore.h"
+#include "core/shop/ShopClient.h"
+#include "core/shop/ShopText.h"
 
 #include <QStringList>
 

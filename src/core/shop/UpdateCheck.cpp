@@ -1,11 +1,11 @@
-#include "shop/UpdateCheck.h"
+#include "core/shop/UpdateCheck.h"
 
-#include "db/Database.h"
-#include "settings/SettingsStore.h"
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
-#include "shop/ShopClient.h"
-#include "app/LocalNames.h"
+#include "core/db/Database.h"
+#include "core/settings/SettingsStore.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
+#include "core/shop/ShopClient.h"
+#include "core/app/LocalNames.h"
 
 #include <QCoreApplication>
 #include <QDir>

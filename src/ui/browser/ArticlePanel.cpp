@@ -1,11 +1,11 @@
-#include "browser/ArticlePanel.h"
+#include "ui/browser/ArticlePanel.h"
 
-#include "db/DbError.h"
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "shop/ArticleCache.h"
-#include "shop/ShopClient.h"
+#include "core/db/DbError.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "core/shop/ArticleCache.h"
+#include "core/shop/ShopClient.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "browser/BatchListModel.h"
+#include "ui/browser/BatchListModel.h"
 
-#include "db/DbError.h"
-#include "app/AppContext.h"
+#include "core/db/DbError.h"
+#include "core/app/AppContext.h"
 
 BatchListModel::BatchListModel(AppContext &context, QObject *parent)
     : QAbstractListModel(parent), m_context(context)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/BatchesQuery.h"
+#include "core/db/BatchesQuery.h"
 
 #include <QAbstractListModel>
 #include <QStringList>

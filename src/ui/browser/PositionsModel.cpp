@@ -1,7 +1,7 @@
-#include "browser/PositionsModel.h"
+#include "ui/browser/PositionsModel.h"
 
-#include "db/DbError.h"
-#include "app/AppContext.h"
+#include "core/db/DbError.h"
+#include "core/app/AppContext.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/PositionsQuery.h"
+#include "core/db/PositionsQuery.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

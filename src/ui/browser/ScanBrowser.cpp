@@ -1,14 +1,14 @@
-#include "browser/ScanBrowser.h"
+#include "ui/browser/ScanBrowser.h"
 
-#include "browser/BatchListModel.h"
-#include "browser/PositionsModel.h"
-#include "db/BatchNotices.h"
-#include "db/DbError.h"
-#include "db/DbText.h"
-#include "db/PositionsQuery.h"
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
+#include "ui/browser/BatchListModel.h"
+#include "ui/browser/PositionsModel.h"
+#include "core/db/BatchNotices.h"
+#include "core/db/DbError.h"
+#include "core/db/DbText.h"
+#include "core/db/PositionsQuery.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "export/DialogXmlWindow.h"
+#include "ui/export/DialogXmlWindow.h"
 
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "shell/ProgramIcons.h"
-#include "shell/Widgets.h"
-#include "app/LocalNames.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/ProgramIcons.h"
+#include "ui/shell/Widgets.h"
+#include "core/app/LocalNames.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "export/ExportFrame.h"
+#include "ui/export/ExportFrame.h"
 
-#include "db/DbError.h"
-#include "export/ExportRun.h"
-#include "app/AppContext.h"
-#include "shell/BusyGuard.h"
-#include "shell/CommonServices.h"
-#include "shell/FailureReport.h"
-#include "app/Dialogs.h"
+#include "core/db/DbError.h"
+#include "core/export/ExportRun.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/BusyGuard.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/FailureReport.h"
+#include "core/app/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

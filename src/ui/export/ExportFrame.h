@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/ExportTarget.h"
-#include "export/ExportWindowsUi.h"
+#include "core/export/ExportTarget.h"
+#include "ui/export/ExportWindowsUi.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "export/ExportWindowsUi.h"
+#include "ui/export/ExportWindowsUi.h"
 
-#include "export/DialogXmlWindow.h"
-#include "export/OrderReviewWindow.h"
+#include "ui/export/DialogXmlWindow.h"
+#include "ui/export/OrderReviewWindow.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>

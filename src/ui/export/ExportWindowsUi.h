@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportWindows.h"
+#include "core/export/ExportWindows.h"
 
 #include <QPrinter>
 

@@ -1,9 +1,9 @@
-#include "export/OrderReviewWindow.h"
+#include "ui/export/OrderReviewWindow.h"
 
 
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "shop/ArticleLookup.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "core/shop/ArticleLookup.h"
 
 #include <QBrush>
 #include <QColor>

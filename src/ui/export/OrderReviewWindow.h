@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/OrderReview.h"
+#include "core/export/OrderReview.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,8 +1,8 @@
-#include "export/OrdersWindow.h"
+#include "ui/export/OrdersWindow.h"
 
-#include "app/AppContext.h"
-#include "db/DbError.h"
-#include "shell/CommonServices.h"
+#include "core/app/AppContext.h"
+#include "core/db/DbError.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

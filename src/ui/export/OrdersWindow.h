@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/OrderJournal.h"
+#include "core/export/OrderJournal.h"
 
 #include <QDialog>
 

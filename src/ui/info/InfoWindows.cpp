@@ -1,14 +1,14 @@
-#include "info/InfoWindows.h"
+#include "ui/info/InfoWindows.h"
 
-#include "db/DbError.h"
-#include "info/Maker.h"
-#include "settings/SystemRecord.h"
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "shell/ProgramIcons.h"
-#include "shell/Widgets.h"
-#include "shell/Windows.h"
+#include "core/db/DbError.h"
+#include "ui/info/Maker.h"
+#include "core/settings/SystemRecord.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/ProgramIcons.h"
+#include "ui/shell/Widgets.h"
+#include "ui/shell/Windows.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

@@ -1,15 +1,15 @@
-#include "scanner/FileImportWindow.h"
+#include "ui/scanner/FileImportWindow.h"
 
-#include "db/DbError.h"
-#include "scanner/ImportStep.h"
-#include "scanner/ScannerFrame.h"
-#include "app/AppContext.h"
-#include "shell/BusyGuard.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "app/FileErrors.h"
-#include "shell/HelpPicture.h"
-#include "shell/Widgets.h"
+#include "core/db/DbError.h"
+#include "core/scanner/ImportStep.h"
+#include "ui/scanner/ScannerFrame.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/BusyGuard.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "core/app/FileErrors.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/shell/Widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanner/BarcodeFile.h"
+#include "core/scanner/BarcodeFile.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
-#include "scanner/ScanInputWindow.h"
+#include "ui/scanner/ScanInputWindow.h"
 
-#include "db/DbError.h"
-#include "db/DbText.h"
-#include "scanner/ScannerFrame.h"
-#include "app/AppContext.h"
-#include "shell/BusyGuard.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "shell/HelpPicture.h"
-#include "shell/Widgets.h"
+#include "core/db/DbError.h"
+#include "core/db/DbText.h"
+#include "ui/scanner/ScannerFrame.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/BusyGuard.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/shell/Widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanner/ScannerImport.h"
+#include "core/scanner/ScannerImport.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "settings/ButtonColour.h"
+#include "ui/settings/ButtonColour.h"
 
 #include <QPushButton>
 

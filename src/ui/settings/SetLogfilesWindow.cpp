@@ -1,16 +1,16 @@
-#include "settings/SetLogfilesWindow.h"
+#include "ui/settings/SetLogfilesWindow.h"
 
-#include "app/EventLogTable.h"
-#include "db/DbError.h"
-#include "shell/HelpPicture.h"
-#include "settings/SupportConsole.h"
-#include "settings/SystemRecord.h"
-#include "app/AppContext.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "app/LocalNames.h"
-#include "shell/ProgramIcons.h"
-#include "shell/Windows.h"
+#include "core/app/EventLogTable.h"
+#include "core/db/DbError.h"
+#include "ui/shell/HelpPicture.h"
+#include "ui/settings/SupportConsole.h"
+#include "core/settings/SystemRecord.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "core/app/LocalNames.h"
+#include "ui/shell/ProgramIcons.h"
+#include "ui/shell/Windows.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/BasicSettings.h"
+#include "core/settings/BasicSettings.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "settings/SupportConsole.h"
+#include "ui/settings/SupportConsole.h"
 
 #include <QStringList>
 

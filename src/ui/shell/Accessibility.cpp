@@ -1,4 +1,4 @@
-#include "shell/Accessibility.h"
+#include "ui/shell/Accessibility.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,4 +1,4 @@
-#include "shell/BusyGuard.h"
+#include "ui/shell/BusyGuard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "shell/CommonServices.h"
+#include "ui/shell/CommonServices.h"
 
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
-#include "shell/FailureReport.h"
-#include "shell/HelpWindow.h"
-#include "shell/Windows.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/FailureReport.h"
+#include "ui/shell/HelpWindow.h"
+#include "ui/shell/Windows.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "shell/FailureReport.h"
+#include "ui/shell/FailureReport.h"
 
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
-#include "app/EventLog.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
+#include "core/app/EventLog.h"
 
 void ReportFailure(AppContext &context, QWidget *parent, const Failure &failure)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Failure.h"
+#include "core/app/Failure.h"
 
 class AppContext;
 class QWidget;

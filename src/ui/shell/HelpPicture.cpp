@@ -1,7 +1,7 @@
-#include "shell/HelpPicture.h"
+#include "ui/shell/HelpPicture.h"
 
-#include "shell/CommonServices.h"
-#include "shell/ProgramIcons.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/ProgramIcons.h"
 
 #include <QHBoxLayout>
 

@@ -1,8 +1,8 @@
-#include "shell/HelpWindow.h"
+#include "ui/shell/HelpWindow.h"
 
-#include "app/AppContext.h"
+#include "core/app/AppContext.h"
 
-#include "shell/CommonServices.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/ProgramIcons.h"
+#include "ui/shell/ProgramIcons.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "shell/ServerWaitWindow.h"
+#include "ui/shell/ServerWaitWindow.h"
 
-#include "app/AppContext.h"
-#include "db/DbWaiting.h"
-#include "shell/CommonServices.h"
+#include "core/app/AppContext.h"
+#include "core/db/DbWaiting.h"
+#include "ui/shell/CommonServices.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "shell/WidgetDialogs.h"
+#include "ui/shell/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QDateTime>

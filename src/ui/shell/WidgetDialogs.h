@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "core/app/Dialogs.h"
 
 #include <QtGlobal>
 

@@ -1,13 +1,13 @@
 // Tarvolo: reads the barcodes of a CS1504 pocket scanner into the local
 // database and exports the chosen positions as an order.
 
-#include "scanner/Cs1504Driver.h"
-#include "app/AppContext.h"
-#include "app/Dialogs.h"
-#include "shell/CommonServices.h"
-#include "shell/WidgetDialogs.h"
-#include "shell/MainWindow.h"
-#include "shell/ProgramIcons.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/CommonServices.h"
+#include "ui/shell/WidgetDialogs.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ProgramIcons.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
-#include "shell/Windows.h"
+#include "ui/shell/Windows.h"
 
-#include "app/AppContext.h"
-#include "db/DbError.h"
-#include "shell/CommonServices.h"
-#include "shop/UpdateCheck.h"
+#include "core/app/AppContext.h"
+#include "core/db/DbError.h"
+#include "ui/shell/CommonServices.h"
+#include "core/shop/UpdateCheck.h"
 
 void RunUpdateCheck(AppContext &context, bool manual)
 {

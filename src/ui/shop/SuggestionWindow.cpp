@@ -1,15 +1,15 @@
-#include "shop/SuggestionWindow.h"
+#include "ui/shop/SuggestionWindow.h"
 
-#include "db/DbError.h"
-#include "info/Maker.h"
-#include "app/AppContext.h"
-#include "shell/BusyGuard.h"
-#include "shell/CommonServices.h"
-#include "app/Dialogs.h"
-#include "shell/ProgramIcons.h"
-#include "shell/Widgets.h"
-#include "shell/Windows.h"
-#include "shop/ShopClient.h"
+#include "core/db/DbError.h"
+#include "ui/info/Maker.h"
+#include "core/app/AppContext.h"
+#include "ui/shell/BusyGuard.h"
+#include "ui/shell/CommonServices.h"
+#include "core/app/Dialogs.h"
+#include "ui/shell/ProgramIcons.h"
+#include "ui/shell/Widgets.h"
+#include "ui/shell/Windows.h"
+#include "core/shop/ShopClient.h"
 
 #include <QApplication>
 #include <QCloseEvent>

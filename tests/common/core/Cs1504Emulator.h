@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanner/SerialLine.h"
+#include "core/scanner/SerialLine.h"
 
 #include <QMap>
 #include <QProcess>

@@ -3,9 +3,9 @@
 
 #include "PgCluster.h"
 
-#include "db/Schema.h"
-#include "scanner/Cs1504Driver.h"
-#include "app/LocalNames.h"
+#include "core/db/Schema.h"
+#include "core/scanner/Cs1504Driver.h"
+#include "core/app/LocalNames.h"
 
 #include <QDir>
 #include <QDirIterator>

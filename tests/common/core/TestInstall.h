@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
-#include "db/Database.h"
-#include "app/AppContext.h"
+#include "core/db/Database.h"
+#include "core/app/AppContext.h"
 
 #include <QTemporaryDir>
 

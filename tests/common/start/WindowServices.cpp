@@ -4,7 +4,7 @@
 // own context does.
 
 #include "TestInstall.h"
-#include "shell/CommonServices.h"
+#include "ui/shell/CommonServices.h"
 
 namespace {
 const bool windowServicesInstalled = (TestInstall::setWindowServices(&InstallWindowServices), true);

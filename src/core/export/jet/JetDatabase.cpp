@@ -1,6 +1,6 @@
-#include "export/jet/JetDatabase.h"
+#include "core/export/jet/JetDatabase.h"
 
-#include "app/FileErrors.h"
+#include "core/app/FileErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

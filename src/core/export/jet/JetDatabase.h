@@ -12,7 +12,7 @@
 // full disk or a killed program leaves the earlier file as it was. A file
 // whose page maps or row counts do not add up is refused when it is opened.
 
-#include "export/jet/JetFormat.h"
+#include "core/export/jet/JetFormat.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "export/jet/JetFormat.h"
+#include "core/export/jet/JetFormat.h"
 
 #include <QDateTime>
 

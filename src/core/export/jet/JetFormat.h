@@ -5,7 +5,7 @@
 // rows, text values, usage maps and index keys. Shared by the file writer
 // (JetDatabase) and the template maker (JetTemplate). No widgets in here.
 
-#include "app/Failure.h"
+#include "core/app/Failure.h"
 
 #include <QByteArray>
 #include <QDateTime>

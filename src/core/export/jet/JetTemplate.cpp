@@ -1,6 +1,6 @@
-#include "export/jet/JetTemplate.h"
+#include "core/export/jet/JetTemplate.h"
 
-#include "export/jet/JetFormat.h"
+#include "core/export/jet/JetFormat.h"
 
 #include <QFile>
 #include <QFileInfo>

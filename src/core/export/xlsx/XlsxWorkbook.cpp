@@ -1,6 +1,6 @@
-#include "export/xlsx/XlsxWorkbook.h"
+#include "core/export/xlsx/XlsxWorkbook.h"
 
-#include "app/FileErrors.h"
+#include "core/app/FileErrors.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -31,12 +31,13 @@ public:
 ArticlePanel::ArticlePanel(QWidget &window, const Controls &controls, AppContext &context)
     : QObject(&window), m_window(window), m_controls(controls), m_context(context)
 {
-    m_controls.labName->setMinimumHeight(2 * m_controls.labName->fontMetrics().lineSpacing());
+    m_controls.designationLabel->setMinimumHeight(2 * m_controls.designationLabel->fontMetrics().lineSpacing());
     // Scanned article numbers and shop answers are shown as they are, never as markup.
-    for (QLabel *label : {m_controls.labANR, m_controls.labName, m_controls.labABM, m_controls.labWST, m_controls.labM1,
-                          m_controls.labM2, m_controls.labM3})
+    for (QLabel *label : {m_controls.articleNumberLabel, m_controls.designationLabel, m_controls.dimensionsLabel,
+                          m_controls.materialLabel, m_controls.singleQuantityLabel, m_controls.smallPackLabel,
+                          m_controls.largePackLabel})
         label->setTextFormat(Qt::PlainText);
-    for (QLabel *label : {m_controls.labM1, m_controls.labM2, m_controls.labM3}) {
+    for (QLabel *label : {m_controls.singleQuantityLabel, m_controls.smallPackLabel, m_controls.largePackLabel}) {
         label->setAutoFillBackground(true);
         label->clear();
         setBackground(label, false);
@@ -52,22 +53,22 @@ void ArticlePanel::setBackground(QLabel *label, bool marked)
 
 void ArticlePanel::ItemClick(const QString &articleNumber)
 {
-    m_controls.labANR->setText(articleNumber);
-    for (QLabel *label : {m_controls.labName, m_controls.labWST, m_controls.labABM})
+    m_controls.articleNumberLabel->setText(articleNumber);
+    for (QLabel *label : {m_controls.designationLabel, m_controls.materialLabel, m_controls.dimensionsLabel})
         label->setText(QStringLiteral("-"));
-    for (QLabel *label : {m_controls.labM1, m_controls.labM2, m_controls.labM3}) {
+    for (QLabel *label : {m_controls.singleQuantityLabel, m_controls.smallPackLabel, m_controls.largePackLabel}) {
         label->clear();
         setBackground(label, false);
     }
 
     if (!m_context.switches.InternetFixOn) {
-        m_controls.labName->setText(
+        m_controls.designationLabel->setText(
             QStringLiteral("Internetabfrage deaktiviert (siehe Grundeinstellungen > (4) Sonstiges)"));
         return;
     }
 
     // Quotes and percent signs never reach the shop; the panel still shows them.
-    QString value = m_controls.labANR->text();
+    QString value = m_controls.articleNumberLabel->text();
     value.remove(QLatin1Char('\''));
     value.remove(QLatin1Char('%'));
 
@@ -86,7 +87,7 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
     }
 
     if (!result.isText()) {
-        m_controls.labName->setText(QStringLiteral("nicht gefunden"));
+        m_controls.designationLabel->setText(QStringLiteral("nicht gefunden"));
         return;
     }
     const QStringList fields = result.text().split(QLatin1Char('|'));
@@ -103,27 +104,27 @@ void ArticlePanel::showFields(const QStringList &fields)
     const auto field = [&fields](int index) { return fields.value(index); };
     const auto has = [&fields](int index) { return index < fields.size(); };
 
-    m_controls.labName->setText(field(0));
-    m_controls.labABM->setText(field(1));
+    m_controls.designationLabel->setText(field(0));
+    m_controls.dimensionsLabel->setText(field(1));
     if (has(2))
-        m_controls.labWST->setText(field(2));
+        m_controls.materialLabel->setText(field(2));
 
     const QString kind = field(3);
     const bool single = kind == QLatin1String("S") || kind == QLatin1String("G") || kind == QLatin1String("E");
     const bool middle = kind == QLatin1String("E");
     const bool large = kind == QLatin1String("G") || kind == QLatin1String("E");
     if (single && has(4))
-        m_controls.labM1->setText(QStringLiteral(" S= ") + field(4) + QStringLiteral(" St."));
+        m_controls.singleQuantityLabel->setText(QStringLiteral(" S= ") + field(4) + QStringLiteral(" St."));
     if (middle && has(5))
-        m_controls.labM2->setText(QStringLiteral(" KP= ") + field(5) + QStringLiteral(" St."));
+        m_controls.smallPackLabel->setText(QStringLiteral(" KP= ") + field(5) + QStringLiteral(" St."));
     if (large && has(6))
-        m_controls.labM3->setText(QStringLiteral(" GP= ") + field(6) + QStringLiteral(" St."));
+        m_controls.largePackLabel->setText(QStringLiteral(" GP= ") + field(6) + QStringLiteral(" St."));
 
     const QString marked = field(7);
     if (marked == QLatin1String("S"))
-        setBackground(m_controls.labM1, true);
+        setBackground(m_controls.singleQuantityLabel, true);
     else if (marked == QLatin1String("K"))
-        setBackground(m_controls.labM2, true);
+        setBackground(m_controls.smallPackLabel, true);
     else if (marked == QLatin1String("G"))
-        setBackground(m_controls.labM3, true);
+        setBackground(m_controls.largePackLabel, true);
 }

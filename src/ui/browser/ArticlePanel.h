@@ -15,13 +15,13 @@ public:
     // The labels of the frame, top to bottom.
     struct Controls
     {
-        QLabel *labANR;
-        QLabel *labName;
-        QLabel *labABM;
-        QLabel *labWST;
-        QLabel *labM1;
-        QLabel *labM2;
-        QLabel *labM3;
+        QLabel *articleNumberLabel;
+        QLabel *designationLabel;
+        QLabel *dimensionsLabel;
+        QLabel *materialLabel;
+        QLabel *singleQuantityLabel;
+        QLabel *smallPackLabel;
+        QLabel *largePackLabel;
     };
 
     // WINDOW owns the frame and its messages.

@@ -27,6 +27,12 @@
 #include <QTreeView>
 
 namespace {
+// What the frame tells when the database could not be read; CAUSE is the engine's.
+Failure unreadable(const QString &cause)
+{
+    return {QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."), cause};
+}
+
 // Column widths as parts of the list's width.
 const double columnWidths[PositionsModel::ColumnCount] = {0.10, 0.25, 0.20, 0.12, 0.28};
 
@@ -61,7 +67,7 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     m_notices = new BatchNotices(this);
     connect(m_notices, &BatchNotices::stored, this, &ScanBrowser::refreshBatches);
 
-    QTreeView *list = m_controls.lvwCustomer;
+    QTreeView *list = m_controls.positionsList;
     list->setModel(m_positions);
     list->setSortingEnabled(false); // sorting is done here, by the database
     list->setItemDelegateForColumn(PositionsModel::ColPos, new PositionCellDelegate(list));
@@ -80,7 +86,7 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
                     rowChosen(current);
             });
 
-    QComboBox *selector = m_controls.cboScanID;
+    QComboBox *selector = m_controls.batchBox;
     selector->setEditable(false);
     // Every entry is one line: the open list need not measure thousands of
     // entries each time it reads on.
@@ -108,14 +114,14 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     m_selectorView = selector->view();
     m_selectorView->installEventFilter(this);
 
-    connect(m_controls.cmdReadANR, &QPushButton::clicked, this, &ScanBrowser::runFilter);
-    connect(m_controls.cmdShowAll, &QPushButton::clicked, this, &ScanBrowser::showAll);
-    m_controls.txtANR->installEventFilter(this);
+    connect(m_controls.filterButton, &QPushButton::clicked, this, &ScanBrowser::runFilter);
+    connect(m_controls.showAllButton, &QPushButton::clicked, this, &ScanBrowser::showAll);
+    m_controls.articleFilterEdit->installEventFilter(this);
 }
 
 void ScanBrowser::SetupListColumns()
 {
-    QTreeView *list = m_controls.lvwCustomer;
+    QTreeView *list = m_controls.positionsList;
     // A window not shown yet has not placed its controls; place them now so
     // the widths are parts of the real width.
     if (!m_window.isVisible()) {
@@ -138,7 +144,7 @@ void ScanBrowser::SetupListColumns()
 
 void ScanBrowser::FillScanIdList()
 {
-    QComboBox *selector = m_controls.cboScanID;
+    QComboBox *selector = m_controls.batchBox;
     try {
         const QSignalBlocker quiet(selector);
         m_batches->reload();
@@ -153,14 +159,13 @@ void ScanBrowser::FillScanIdList()
 
 void ScanBrowser::refreshBatches()
 {
-    QString cause;
-    if (!readNewBatches(&cause))
-        readFailed(cause);
+    if (const Outcome read = readNewBatches(); !read)
+        showFailure(read.failure());
 }
 
-bool ScanBrowser::readNewBatches(QString *cause)
+Outcome ScanBrowser::readNewBatches()
 {
-    QComboBox *selector = m_controls.cboScanID;
+    QComboBox *selector = m_controls.batchBox;
     const int chosenRow = selector->currentIndex();
     const QString chosen = selector->currentText();
     const QVariant chosenBatch = selector->currentData(Qt::UserRole);
@@ -170,34 +175,32 @@ bool ScanBrowser::readNewBatches(QString *cause)
         const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen, chosenBatch);
         selector->setCurrentIndex(row < 0 ? 0 : row);
         if (row >= 0 || chosenRow < 0)
-            return true;
+            return {};
     } catch (const DbError &e) {
-        *cause = e.message();
-        return false;
+        return unreadable(e.message());
     }
     // The chosen entry is gone (never so while positions are only added):
     // "alle" lists all positions.
     SelectScanBatch();
-    return true;
+    return {};
 }
 
 void ScanBrowser::windowActivated()
 {
     // A failure is told once until a look succeeds again: closing the
     // message activates the window again.
-    QString cause;
-    bool done = false;
+    Outcome looked;
     try {
         m_notices->listen(m_context.GetConnectionString());
-        done = readNewBatches(&cause);
+        looked = readNewBatches();
     } catch (const DbError &e) {
-        cause = e.message();
+        looked = unreadable(e.message());
     }
-    if (done) {
+    if (looked) {
         m_activationFailed = false;
     } else if (!m_activationFailed) {
         m_activationFailed = true;
-        readFailed(cause);
+        showFailure(looked.failure());
     }
 }
 
@@ -211,7 +214,7 @@ void ScanBrowser::SelectBatch(qint64 scanId)
         return;
     }
     if (row > 0)
-        m_controls.cboScanID->setCurrentIndex(row);
+        m_controls.batchBox->setCurrentIndex(row);
 }
 
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
@@ -219,7 +222,7 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
     m_listedArticle = kind == QLatin1String("ANR") ? value : QString();
     try {
         if (kind == QLatin1String("all")) {
-            m_controls.txtANR->clear();
+            m_controls.articleFilterEdit->clear();
             m_positions->showAll();
         } else if (kind == QLatin1String("ScanID")) {
             bool numeric = false;
@@ -240,15 +243,15 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 
 void ScanBrowser::SelectScanBatch()
 {
-    m_controls.txtANR->clear();
+    m_controls.articleFilterEdit->clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_positions->clear();
 
-    if (m_controls.cboScanID->currentIndex() == 0) { // "alle"
+    if (m_controls.batchBox->currentIndex() == 0) { // "alle"
         ShowScanPositions(QStringLiteral("all"));
         return;
     }
-    const QVariant batch = m_controls.cboScanID->currentData(Qt::UserRole);
+    const QVariant batch = m_controls.batchBox->currentData(Qt::UserRole);
     if (!batch.isNull())
         ShowScanPositions(QStringLiteral("ScanID"), batch.toString());
     else
@@ -277,20 +280,20 @@ void ScanBrowser::FilterByArticle(const QString &typed)
 
 void ScanBrowser::runFilter()
 {
-    const QString articleNumber = m_controls.txtANR->text();
+    const QString articleNumber = m_controls.articleFilterEdit->text();
     {
         // The filter lists by itself; listing all positions first would
         // only be thrown away (and look up their first article).
-        const QSignalBlocker quiet(m_controls.cboScanID);
-        m_controls.cboScanID->setCurrentIndex(0);
+        const QSignalBlocker quiet(m_controls.batchBox);
+        m_controls.batchBox->setCurrentIndex(0);
     }
     FilterByArticle(articleNumber);
-    m_controls.txtANR->setText(articleNumber);
+    m_controls.articleFilterEdit->setText(articleNumber);
 }
 
 void ScanBrowser::ListTypedFilter()
 {
-    const QString typed = DbText::articleFilter(m_controls.txtANR->text());
+    const QString typed = DbText::articleFilter(m_controls.articleFilterEdit->text());
     if (typed == m_listedArticle)
         return;
     if (typed.isEmpty())
@@ -301,10 +304,10 @@ void ScanBrowser::ListTypedFilter()
 
 void ScanBrowser::showAll()
 {
-    m_controls.txtANR->clear();
+    m_controls.articleFilterEdit->clear();
     {
-        const QSignalBlocker quiet(m_controls.cboScanID);
-        m_controls.cboScanID->setCurrentIndex(0);
+        const QSignalBlocker quiet(m_controls.batchBox);
+        m_controls.batchBox->setCurrentIndex(0);
     }
     ShowScanPositions(QStringLiteral("all"));
 }
@@ -318,7 +321,7 @@ void ScanBrowser::ColumnClick(int column)
     } else {
         sorted = true;
     }
-    QTreeView *list = m_controls.lvwCustomer;
+    QTreeView *list = m_controls.positionsList;
     const QModelIndex current = list->currentIndex();
     const qint64 selectedId = current.isValid() ? m_positions->idAt(current.row()) : 0;
     // Sorting a long listing by a column without an index takes a moment.
@@ -343,14 +346,14 @@ void ScanBrowser::ColumnClick(int column)
 
 void ScanBrowser::selectFirstRow()
 {
-    m_controls.lvwCustomer->scrollToTop();
+    m_controls.positionsList->scrollToTop();
     selectRow(0);
     Q_EMIT articleChosen(m_positions->articleAt(0));
 }
 
 void ScanBrowser::selectRow(int row)
 {
-    QTreeView *list = m_controls.lvwCustomer;
+    QTreeView *list = m_controls.positionsList;
     const QModelIndex index = m_positions->index(row, 0);
     m_selectingFromCode = true;
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
@@ -368,7 +371,7 @@ void ScanBrowser::rowChosen(const QModelIndex &index)
 
 bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_controls.txtANR && event->type() == QEvent::KeyPress) {
+    if (watched == m_controls.articleFilterEdit && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Enter, the main key or the keypad's, filters; every letter types.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -380,7 +383,7 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_mouseDown = false;
         }
-    } else if (watched == m_controls.lvwCustomer && event->type() == QEvent::KeyPress) {
+    } else if (watched == m_controls.positionsList && event->type() == QEvent::KeyPress) {
         m_positions->retry();
     } else if (watched == m_selectorView && event->type() == QEvent::Show) {
         m_batches->retry(); // the selector opened again reads on again
@@ -388,8 +391,9 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ScanBrowser::readFailed(const QString &cause)
+void ScanBrowser::readFailed(const QString &cause) { showFailure(unreadable(cause)); }
+
+void ScanBrowser::showFailure(const Failure &failure)
 {
-    ShowDatabaseError(m_context, &m_window, QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden."),
-                      cause);
+    ShowDatabaseError(m_context, &m_window, failure.message, failure.cause);
 }

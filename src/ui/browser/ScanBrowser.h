@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QObject>
 
 class AppContext;
@@ -12,8 +14,7 @@ class QTreeView;
 class PositionsModel;
 class QModelIndex;
 
-// Frame "(4) gescannte Positionen  ": the batch selector cboScanID and the
-// positions list lvwCustomer.
+// Frame "(4) gescannte Positionen  ": the batch selector and the positions list.
 class ScanBrowser : public QObject
 {
     Q_OBJECT
@@ -21,30 +22,30 @@ public:
     // The controls of the frame.
     struct Controls
     {
-        QLineEdit *txtANR;
-        QPushButton *cmdReadANR;
-        QPushButton *cmdShowAll;
-        QComboBox *cboScanID;
-        QTreeView *lvwCustomer;
+        QLineEdit *articleFilterEdit;
+        QPushButton *filterButton;
+        QPushButton *showAllButton;
+        QComboBox *batchBox;
+        QTreeView *positionsList;
     };
 
     // WINDOW owns the frame and its messages.
     ScanBrowser(QWidget &window, const Controls &controls, AppContext &context);
 
     void SetupListColumns();
-    // Refills cboScanID: "alle", then one entry per batch and day, newest first.
+    // Refills the batch selector: "alle", then one entry per batch and day, newest first.
     void FillScanIdList();
     // KIND "all", "ScanID" (VALUE the batch number) or "ANR" (VALUE the article number).
     void ShowScanPositions(const QString &kind, const QString &value = QString());
-    // Chooses the (first) entry of batch SCANID in cboScanID, which lists
-    // the batch; keeps the choice when the batch has no entry.
+    // Chooses the (first) entry of batch SCANID in the batch selector, which
+    // lists the batch; keeps the choice when the batch has no entry.
     void SelectBatch(qint64 scanId);
-    // Runs whenever the choice of cboScanID changes.
+    // Runs whenever the choice of the batch selector changes.
     void SelectScanBatch();
     // Lists every position of the article number TYPED, quotes removed as
     // the export removes them; reports when there is none.
     void FilterByArticle(const QString &typed);
-    // Lists what txtANR and cboScanID now select, when the list shows
+    // Lists what the article field and the batch selector now select, when the list shows
     // something else (an article number typed or removed without Enter):
     // the export reads the same two controls.
     void ListTypedFilter();
@@ -71,9 +72,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tells that the database could not be read, for CAUSE.
     void readFailed(const QString &cause);
-    // refreshBatches(); false and why when the database could not be read.
-    bool readNewBatches(QString *cause);
+    void showFailure(const Failure &failure);
+    // refreshBatches(); the failure when the database could not be read.
+    [[nodiscard]] Outcome readNewBatches();
     void runFilter();
     void showAll();
     void selectFirstRow();
@@ -91,7 +94,7 @@ private:
     bool m_activationFailed = false; // told once until the next look succeeds
     // The filtered objects, compared by address only: the filter also sees
     // the events of controls going away with the window.
-    QObject *m_selectorView = nullptr; // the drop-down list of cboScanID
-    QObject *m_listViewport = nullptr; // lvwCustomer's viewport
+    QObject *m_selectorView = nullptr; // the drop-down list of the batch selector
+    QObject *m_listViewport = nullptr; // the positions list's viewport
     QString m_listedArticle; // the article number the list shows; empty: a batch or all
 };

@@ -18,26 +18,28 @@ ExportFrame::ExportFrame(QWidget &window, const Controls &controls, AppContext &
 {
     // toggled, not clicked: a box set by the export settings window stores
     // itself as well; the start-up restore blocks the signal.
-    const std::pair<QCheckBox *, const char *> boxes[] = {{controls.chkTXT, "TXT"}, {controls.chkXLS, "XLS"},
-                                                          {controls.chkMDB, "MDB"}, {controls.chkPRN, "PRN"},
-                                                          {controls.chkXML, "XML"}};
+    const std::pair<QCheckBox *, const char *> boxes[] = {{controls.textFileCheck, "TXT"},
+                                                          {controls.workbookCheck, "XLS"},
+                                                          {controls.accessFileCheck, "MDB"},
+                                                          {controls.printCheck, "PRN"},
+                                                          {controls.shopCheck, "XML"}};
     for (const auto &[box, column] : boxes) {
         const QString name = QString::fromLatin1(column);
         connect(box, &QCheckBox::toggled, this, [this, box, name](bool on) { storeToggle(box, name, on); });
     }
-    connect(controls.cmdExport, &QPushButton::clicked, this, &ExportFrame::runExport);
+    connect(controls.exportButton, &QPushButton::clicked, this, &ExportFrame::runExport);
 }
 
 ExportRequest ExportFrame::currentRequest() const
 {
     ExportRequest request;
-    request.TXT = m_controls.chkTXT->isChecked();
-    request.XLS = m_controls.chkXLS->isChecked();
-    request.PRN = m_controls.chkPRN->isChecked();
-    request.MDB = m_controls.chkMDB->isChecked();
-    request.XML = m_controls.chkXML->isChecked();
-    request.batch = m_controls.cboScanID->currentData(Qt::UserRole);
-    request.articleText = m_controls.txtANR->text();
+    request.TXT = m_controls.textFileCheck->isChecked();
+    request.XLS = m_controls.workbookCheck->isChecked();
+    request.PRN = m_controls.printCheck->isChecked();
+    request.MDB = m_controls.accessFileCheck->isChecked();
+    request.XML = m_controls.shopCheck->isChecked();
+    request.batch = m_controls.batchBox->currentData(Qt::UserRole);
+    request.articleText = m_controls.articleFilterEdit->text();
     return request;
 }
 
@@ -52,9 +54,9 @@ void ExportFrame::runOrderAgain(qint64 order)
 
 void ExportFrame::run(const ExportRequest &request)
 {
-    if (BusyGuard::holds(m_controls.cmdExport))
+    if (BusyGuard::holds(m_controls.exportButton))
         return;
-    const BusyGuard busy{m_controls.cmdExport};
+    const BusyGuard busy{m_controls.exportButton};
     ExportRun run(m_context, &m_window);
     run.createTarget = createTarget;
     run.windows = &m_windows;

@@ -26,14 +26,14 @@ public:
     // "(4) gescannte Positionen  " the export takes its positions by.
     struct Controls
     {
-        QCheckBox *chkXML;
-        QCheckBox *chkPRN;
-        QCheckBox *chkTXT;
-        QCheckBox *chkXLS;
-        QCheckBox *chkMDB;
-        QPushButton *cmdExport;
-        QComboBox *cboScanID;
-        QLineEdit *txtANR;
+        QCheckBox *shopCheck;
+        QCheckBox *printCheck;
+        QCheckBox *textFileCheck;
+        QCheckBox *workbookCheck;
+        QCheckBox *accessFileCheck;
+        QPushButton *exportButton;
+        QComboBox *batchBox;
+        QLineEdit *articleFilterEdit;
     };
 
     // WINDOW owns the frame and is the owner window of the export's messages.
@@ -41,7 +41,7 @@ public:
 
     // The ticked boxes and the filter of the batch chooser and article field.
     ExportRequest currentRequest() const;
-    // What cmdExport does. The button is disabled for the length of the run
+    // What the export button does. The button is disabled for the length of the run
     // and clicks made meanwhile are dropped; a sent order is noted in the
     // protocol box and the status bar; a database error that ends the run
     // is reported here.

@@ -67,15 +67,15 @@ ScannerFrame::ScannerFrame(QWidget &window, const Controls &controls, AppContext
     : QObject(&window), m_window(window), m_controls(controls), m_context(context),
       m_import(context, [this](const QString &text) { WriteToLog(text); })
 {
-    connect(m_controls.OpenCom, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
-    connect(m_controls.CloseCom, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
-    connect(m_controls.ReadBarCode, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
-    connect(m_controls.ClearBarcodes, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
-    connect(m_controls.cmdScan, &QPushButton::clicked, this, &ScannerFrame::ScanByKeyboard);
-    connect(m_controls.chkReadDel, &QCheckBox::toggled, this,
-            [this] { storeOption(m_controls.chkReadDel, "ScanReadDelAfter"); });
-    connect(m_controls.chkSeparateCom, &QCheckBox::toggled, this,
-            [this] { storeOption(m_controls.chkSeparateCom, "ScanReadCloseAfter"); });
+    connect(m_controls.openPortButton, &QPushButton::clicked, this, &ScannerFrame::OpenScannerPort);
+    connect(m_controls.closePortButton, &QPushButton::clicked, this, &ScannerFrame::CloseScannerPort);
+    connect(m_controls.readButton, &QPushButton::clicked, this, &ScannerFrame::ImportBarcodes);
+    connect(m_controls.eraseButton, &QPushButton::clicked, this, &ScannerFrame::EraseScanner);
+    connect(m_controls.scanButton, &QPushButton::clicked, this, &ScannerFrame::ScanByKeyboard);
+    connect(m_controls.eraseAfterReadCheck, &QCheckBox::toggled, this,
+            [this] { storeOption(m_controls.eraseAfterReadCheck, "ScanReadDelAfter"); });
+    connect(m_controls.closeAfterReadCheck, &QCheckBox::toggled, this,
+            [this] { storeOption(m_controls.closeAfterReadCheck, "ScanReadCloseAfter"); });
     // The scanner tools and the automatic port search use the same port; the
     // frame shows whatever state they leave behind.
     m_portListener = m_context.scanner.addPortListener([this](int port) { showPortState(port); });
@@ -83,11 +83,11 @@ ScannerFrame::ScannerFrame(QWidget &window, const Controls &controls, AppContext
 
 ScannerFrame::~ScannerFrame() { m_context.scanner.removePortListener(m_portListener); }
 
-bool ScannerFrame::connected() const { return m_controls.tbDeviceState->text() == Connected; }
+bool ScannerFrame::connected() const { return m_controls.deviceStateField->text() == Connected; }
 
 void ScannerFrame::OpenScannerPort()
 {
-    const int port = m_controls.SelectCOMcb->currentIndex();
+    const int port = m_controls.portBox->currentIndex();
     if (m_context.scanner.csp2Init(port) != 0) {
         WriteToLog(QStringLiteral("Port COM%1 konnte nicht geöffnet werden!").arg(port + 1));
         return;
@@ -115,7 +115,7 @@ void ScannerFrame::CloseScannerPort()
 void ScannerFrame::showPortState(int port)
 {
     const bool open = port >= 0;
-    if (open == connected() && (!open || m_controls.SelectCOMcb->currentIndex() == port))
+    if (open == connected() && (!open || m_controls.portBox->currentIndex() == port))
         return;
     applyPortState(port);
 }
@@ -124,43 +124,43 @@ void ScannerFrame::applyPortState(int port)
 {
     const bool open = port >= 0;
     if (open) {
-        if (port < m_controls.SelectCOMcb->count())
-            m_controls.SelectCOMcb->setCurrentIndex(port);
-        m_controls.tbDeviceState->setText(Connected);
+        if (port < m_controls.portBox->count())
+            m_controls.portBox->setCurrentIndex(port);
+        m_controls.deviceStateField->setText(Connected);
         WriteToLog(QStringLiteral("COM%1 geöffnet").arg(port + 1));
     } else {
-        m_controls.tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
+        m_controls.deviceStateField->setText(QStringLiteral("Nicht Verbunden"));
         WriteToLog(QStringLiteral("COM Port Geschlossen!"));
     }
-    m_controls.OpenCom->setEnabled(!open);
-    m_controls.SelectCOMcb->setEnabled(!open);
-    m_controls.CloseCom->setEnabled(open);
+    m_controls.openPortButton->setEnabled(!open);
+    m_controls.portBox->setEnabled(!open);
+    m_controls.closePortButton->setEnabled(open);
 }
 
 EraseResult ScannerFrame::ClearScannerMemory() { return m_import.erase(); }
 
 void ScannerFrame::ScanByKeyboard()
 {
-    if (BusyGuard::holds(m_controls.ReadBarCode) || BusyGuard::holds(m_controls.cmdScan))
+    if (BusyGuard::holds(m_controls.readButton) || BusyGuard::holds(m_controls.scanButton))
         return;
-    const BusyGuard busy{m_controls.cmdScan};
+    const BusyGuard busy{m_controls.scanButton};
     ScanInputWindow::Open(*this, m_window, m_context);
 }
 
 void ScannerFrame::ImportBarcodeFile()
 {
-    if (BusyGuard::holds(m_controls.ReadBarCode) || BusyGuard::holds(m_controls.mnuImportFile))
+    if (BusyGuard::holds(m_controls.readButton) || BusyGuard::holds(m_controls.importFileAction))
         return;
     // the picker, reading the file and the check against earlier imports
-    const BusyGuard busy{m_controls.mnuImportFile};
+    const BusyGuard busy{m_controls.importFileAction};
     ::ImportBarcodeFile(*this, m_window, m_context);
 }
 
 void ScannerFrame::EraseScanner()
 {
-    if (BusyGuard::holds(m_controls.ClearBarcodes))
+    if (BusyGuard::holds(m_controls.eraseButton))
         return;
-    const BusyGuard busy{m_controls.ReadBarCode, m_controls.ClearBarcodes};
+    const BusyGuard busy{m_controls.readButton, m_controls.eraseButton};
     const bool selfOpened = !connected();
     if (selfOpened)
         OpenScannerPort();
@@ -202,9 +202,9 @@ void ScannerFrame::EraseScanner()
 
 void ScannerFrame::ImportBarcodes()
 {
-    if (BusyGuard::holds(m_controls.ReadBarCode))
+    if (BusyGuard::holds(m_controls.readButton))
         return;
-    const BusyGuard busy{m_controls.ReadBarCode, m_controls.ClearBarcodes};
+    const BusyGuard busy{m_controls.readButton, m_controls.eraseButton};
 
     // 1. Connection.
     const bool selfOpened = !connected();
@@ -215,7 +215,7 @@ void ScannerFrame::ImportBarcodes()
                 Dialogs::Icon::Critical, QStringLiteral("Fehler"),
                 QStringLiteral("%1 konnte nicht geöffnet werden. Prüfen Sie, ob der Scanner angeschlossen "
                                "und der richtige COM-Port gewählt ist.")
-                    .arg(m_controls.SelectCOMcb->currentText()),
+                    .arg(m_controls.portBox->currentText()),
                 &m_window);
             return;
         }
@@ -229,12 +229,12 @@ void ScannerFrame::ImportBarcodes()
         reading = m_import.read([&progress](int barcodes) { progress.arrived(barcodes); });
     }
     // 3. Store, then erase.
-    presentImport(m_import.store(reading, m_controls.chkReadDel->isChecked()), selfOpened);
+    presentImport(m_import.store(reading, m_controls.eraseAfterReadCheck->isChecked()), selfOpened);
 }
 
 void ScannerFrame::presentImport(const ScannerImportResult &result, bool selfOpened)
 {
-    if (!result.keepPort && (selfOpened || m_controls.chkSeparateCom->isChecked()))
+    if (!result.keepPort && (selfOpened || m_controls.closeAfterReadCheck->isChecked()))
         CloseScannerPort();
     if (result.failure) {
         ReportFailure(m_context, &m_window, *result.failure);

@@ -24,16 +24,16 @@ public:
     // The controls of the two frames and the menu item the frame works.
     struct Controls
     {
-        QComboBox *SelectCOMcb;
-        QLineEdit *tbDeviceState;
-        QPushButton *OpenCom;
-        QPushButton *CloseCom;
-        QPushButton *ReadBarCode;
-        QPushButton *ClearBarcodes;
-        QPushButton *cmdScan;
-        QCheckBox *chkReadDel;
-        QCheckBox *chkSeparateCom;
-        QAction *mnuImportFile;
+        QComboBox *portBox;
+        QLineEdit *deviceStateField;
+        QPushButton *openPortButton;
+        QPushButton *closePortButton;
+        QPushButton *readButton;
+        QPushButton *eraseButton;
+        QPushButton *scanButton;
+        QCheckBox *eraseAfterReadCheck;
+        QCheckBox *closeAfterReadCheck;
+        QAction *importFileAction;
     };
 
     // WINDOW owns the frame and its messages.

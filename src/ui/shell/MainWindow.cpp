@@ -70,15 +70,22 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
         show();
         raise();
     });
-    m_context.shopRequestText = [this](const QString &document) { txtXML->setPlainText(document); };
+    m_context.shopRequestText = [this](const QString &document) { m_shopRequestText->setPlainText(document); };
 
     m_scannerFrame = new ScannerFrame(*this,
-                                      {SelectCOMcb, tbDeviceState, OpenCom, CloseCom, ReadBarCode, ClearBarcodes,
-                                       cmdScan, chkReadDel, chkSeparateCom, mnuImportFile},
+                                      {m_portBox, m_deviceStateField, m_openPortButton, m_closePortButton, m_readButton,
+                                       m_eraseButton, m_scanButton, m_eraseAfterReadCheck, m_closeAfterReadCheck,
+                                       m_importFileAction},
                                       m_context);
-    m_scanBrowser = new ScanBrowser(*this, {txtANR, cmdReadANR, cmdShowAll, cboScanID, lvwCustomer}, m_context);
-    m_articlePanel = new ArticlePanel(*this, {labANR, labName, labABM, labWST, labM1, labM2, labM3}, m_context);
-    m_exportFrame = new ExportFrame(*this, {chkXML, chkPRN, chkTXT, chkXLS, chkMDB, cmdExport, cboScanID, txtANR},
+    m_scanBrowser = new ScanBrowser(
+        *this, {m_articleFilterEdit, m_filterButton, m_showAllButton, m_batchBox, m_positionsList}, m_context);
+    m_articlePanel = new ArticlePanel(*this,
+                                      {m_articleNumberLabel, m_designationLabel, m_dimensionsLabel, m_materialLabel,
+                                       m_singleQuantityLabel, m_smallPackLabel, m_largePackLabel},
+                                      m_context);
+    m_exportFrame = new ExportFrame(*this,
+                                    {m_shopCheck, m_printCheck, m_textFileCheck, m_workbookCheck, m_accessFileCheck,
+                                     m_exportButton, m_batchBox, m_articleFilterEdit},
                                     m_context);
 
     // The frames talk to each other and to the protocol box through this window.
@@ -96,7 +103,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     connect(m_scanBrowser, &ScanBrowser::articleChosen, m_articlePanel, &ArticlePanel::ItemClick);
     connect(m_exportFrame, &ExportFrame::notice, this, [this](const QString &line) {
         WriteToLog(line);
-        StatusBar->showMessage(line);
+        m_statusBar->showMessage(line);
     });
 
     InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/3lokal.htm"));
@@ -110,23 +117,23 @@ MainWindow::~MainWindow()
 
 void MainWindow::tickExportTargets(const ExportTargetFlags &targets)
 {
-    chkTXT->setChecked(targets.TXT);
-    chkXLS->setChecked(targets.XLS);
-    chkMDB->setChecked(targets.MDB);
-    chkPRN->setChecked(targets.PRN);
-    chkXML->setChecked(targets.XML);
+    m_textFileCheck->setChecked(targets.TXT);
+    m_workbookCheck->setChecked(targets.XLS);
+    m_accessFileCheck->setChecked(targets.MDB);
+    m_printCheck->setChecked(targets.PRN);
+    m_shopCheck->setChecked(targets.XML);
 }
 
 void MainWindow::takeBasicSettings(int port, bool first)
 {
-    SelectCOMcb->setCurrentIndex(port);
+    m_portBox->setCurrentIndex(port);
     if (first) {
-        chkReadDel->setChecked(true);
-        chkSeparateCom->setChecked(true);
+        m_eraseAfterReadCheck->setChecked(true);
+        m_closeAfterReadCheck->setChecked(true);
     }
 }
 
-void MainWindow::showRequestBox(bool visible) { txtXML->setVisible(visible); }
+void MainWindow::showRequestBox(bool visible) { m_shopRequestText->setVisible(visible); }
 
 void MainWindow::buildUi()
 {
@@ -134,8 +141,8 @@ void MainWindow::buildUi()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    menuBar = named(new QMenuBar(this), "menuBar");
-    root->setMenuBar(menuBar);
+    m_menuBar = named(new QMenuBar(this), "menuBar");
+    root->setMenuBar(m_menuBar);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 4);
@@ -165,14 +172,14 @@ void MainWindow::buildUi()
     right->addWidget(buildArticleFrame(), 1);
     right->addWidget(buildProtocolFrame(), 1);
 
-    txtXML = named(new QPlainTextEdit(this), "txtXML");
-    txtXML->setPlainText(QStringLiteral("XMLdebugText\r\n"));
-    txtXML->setAccessibleName(QStringLiteral("Web-Shop-Anfrage"));
-    txtXML->setVisible(false);
-    body->addWidget(txtXML);
+    m_shopRequestText = named(new QPlainTextEdit(this), "txtXML");
+    m_shopRequestText->setPlainText(QStringLiteral("XMLdebugText\r\n"));
+    m_shopRequestText->setAccessibleName(QStringLiteral("Web-Shop-Anfrage"));
+    m_shopRequestText->setVisible(false);
+    body->addWidget(m_shopRequestText);
 
-    StatusBar = named(new QStatusBar(this), "StatusBar");
-    root->addWidget(StatusBar);
+    m_statusBar = named(new QStatusBar(this), "StatusBar");
+    root->addWidget(m_statusBar);
 
     resize(861, 520);
 }
@@ -191,11 +198,11 @@ QLayout *MainWindow::buildHeader()
     title->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
     auto *help = new HelpPicture(QStringLiteral("imgHelp"), QStringLiteral("Hilfe"), this);
     connect(help, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, QString()); });
-    imgHelp = help;
+    m_helpPicture = help;
     header->addWidget(icon);
     header->addWidget(title);
     header->addStretch(1);
-    header->addWidget(imgHelp);
+    header->addWidget(m_helpPicture);
     return header;
 }
 
@@ -203,17 +210,17 @@ QGroupBox *MainWindow::buildCableFrame()
 {
     auto *frameCable = named(new QGroupBox(QStringLiteral("(1) Kabelverbindung "), this), "frameCable");
     auto *cable = new QGridLayout(frameCable);
-    SelectCOMcb = named(new QComboBox(frameCable), "SelectCOMcb");
-    tbDeviceState = named(new QLineEdit(frameCable), "tbDeviceState");
-    tbDeviceState->setReadOnly(true);
-    OpenCom = named(new QPushButton(QStringLiteral("Öffne C&OM"), frameCable), "OpenCom");
-    CloseCom = named(new QPushButton(QStringLiteral("Schließe CO&M"), frameCable), "CloseCom");
-    cable->addWidget(buddyLabel(QStringLiteral("&COM Port"), SelectCOMcb, frameCable), 0, 0);
-    cable->addWidget(buddyLabel(QStringLiteral("Stat&us"), tbDeviceState, frameCable), 0, 1);
-    cable->addWidget(SelectCOMcb, 1, 0);
-    cable->addWidget(tbDeviceState, 1, 1);
-    cable->addWidget(OpenCom, 2, 0);
-    cable->addWidget(CloseCom, 2, 1);
+    m_portBox = named(new QComboBox(frameCable), "SelectCOMcb");
+    m_deviceStateField = named(new QLineEdit(frameCable), "tbDeviceState");
+    m_deviceStateField->setReadOnly(true);
+    m_openPortButton = named(new QPushButton(QStringLiteral("Öffne C&OM"), frameCable), "OpenCom");
+    m_closePortButton = named(new QPushButton(QStringLiteral("Schließe CO&M"), frameCable), "CloseCom");
+    cable->addWidget(buddyLabel(QStringLiteral("&COM Port"), m_portBox, frameCable), 0, 0);
+    cable->addWidget(buddyLabel(QStringLiteral("Stat&us"), m_deviceStateField, frameCable), 0, 1);
+    cable->addWidget(m_portBox, 1, 0);
+    cable->addWidget(m_deviceStateField, 1, 1);
+    cable->addWidget(m_openPortButton, 2, 0);
+    cable->addWidget(m_closePortButton, 2, 1);
     return frameCable;
 }
 
@@ -221,19 +228,19 @@ QGroupBox *MainWindow::buildReadFrame()
 {
     auto *frameRead = named(new QGroupBox(QStringLiteral("(2) Scanner auslesen "), this), "frameRead");
     auto *read = new QGridLayout(frameRead);
-    ReadBarCode = named(new QPushButton(QStringLiteral("&Auslesen"), frameRead), "ReadBarCode");
-    ClearBarcodes = named(new QPushButton(QStringLiteral("&Löschen"), frameRead), "ClearBarcodes");
-    chkReadDel = named(new QCheckBox(QStringLiteral("Lösche Scanner nach Lesen"), frameRead), "chkReadDel");
-    chkSeparateCom = named(new QCheckBox(QStringLiteral("Trenne &Verbind. nach Lesen"), frameRead),
-                           "chkSeparateCom");
-    cmdScan = named(new QPushButton(QStringLiteral("&Scannen"), frameRead), "cmdScan");
-    cmdScan->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
-                                       "von Hand eingeben"));
-    read->addWidget(ReadBarCode, 0, 0);
-    read->addWidget(ClearBarcodes, 0, 1);
-    read->addWidget(cmdScan, 0, 2);
-    read->addWidget(chkReadDel, 1, 0, 1, 3);
-    read->addWidget(chkSeparateCom, 2, 0, 1, 3);
+    m_readButton = named(new QPushButton(QStringLiteral("&Auslesen"), frameRead), "ReadBarCode");
+    m_eraseButton = named(new QPushButton(QStringLiteral("&Löschen"), frameRead), "ClearBarcodes");
+    m_eraseAfterReadCheck = named(new QCheckBox(QStringLiteral("Lösche Scanner nach Lesen"), frameRead), "chkReadDel");
+    m_closeAfterReadCheck =
+        named(new QCheckBox(QStringLiteral("Trenne &Verbind. nach Lesen"), frameRead), "chkSeparateCom");
+    m_scanButton = named(new QPushButton(QStringLiteral("&Scannen"), frameRead), "cmdScan");
+    m_scanButton->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
+                                            "von Hand eingeben"));
+    read->addWidget(m_readButton, 0, 0);
+    read->addWidget(m_eraseButton, 0, 1);
+    read->addWidget(m_scanButton, 0, 2);
+    read->addWidget(m_eraseAfterReadCheck, 1, 0, 1, 3);
+    read->addWidget(m_closeAfterReadCheck, 2, 0, 1, 3);
     return frameRead;
 }
 
@@ -241,18 +248,18 @@ QGroupBox *MainWindow::buildExportFrame()
 {
     auto *frameExport = named(new QGroupBox(QStringLiteral("(3) Daten exportieren "), this), "frameExport");
     auto *exp = new QGridLayout(frameExport);
-    chkXML = named(new QCheckBox(QStringLiteral("an &Webshop senden"), frameExport), "chkXML");
-    chkPRN = named(new QCheckBox(QStringLiteral("Druc&ken"), frameExport), "chkPRN");
-    chkTXT = named(new QCheckBox(QStringLiteral("&TXT-Datei erzeugen"), frameExport), "chkTXT");
-    chkXLS = named(new QCheckBox(QStringLiteral("Excel-Datei erzeu&gen"), frameExport), "chkXLS");
-    chkMDB = named(new QCheckBox(QStringLiteral("Access-Date&i"), frameExport), "chkMDB");
-    cmdExport = named(new QPushButton(QStringLiteral("E&xport durchführen"), frameExport), "cmdExport");
-    exp->addWidget(chkXML, 0, 0);
-    exp->addWidget(chkPRN, 1, 0);
-    exp->addWidget(chkTXT, 2, 0);
-    exp->addWidget(chkXLS, 0, 1);
-    exp->addWidget(chkMDB, 1, 1);
-    exp->addWidget(cmdExport, 2, 1);
+    m_shopCheck = named(new QCheckBox(QStringLiteral("an &Webshop senden"), frameExport), "chkXML");
+    m_printCheck = named(new QCheckBox(QStringLiteral("Druc&ken"), frameExport), "chkPRN");
+    m_textFileCheck = named(new QCheckBox(QStringLiteral("&TXT-Datei erzeugen"), frameExport), "chkTXT");
+    m_workbookCheck = named(new QCheckBox(QStringLiteral("Excel-Datei erzeu&gen"), frameExport), "chkXLS");
+    m_accessFileCheck = named(new QCheckBox(QStringLiteral("Access-Date&i"), frameExport), "chkMDB");
+    m_exportButton = named(new QPushButton(QStringLiteral("E&xport durchführen"), frameExport), "cmdExport");
+    exp->addWidget(m_shopCheck, 0, 0);
+    exp->addWidget(m_printCheck, 1, 0);
+    exp->addWidget(m_textFileCheck, 2, 0);
+    exp->addWidget(m_workbookCheck, 0, 1);
+    exp->addWidget(m_accessFileCheck, 1, 1);
+    exp->addWidget(m_exportButton, 2, 1);
     return frameExport;
 }
 
@@ -262,50 +269,51 @@ QGroupBox *MainWindow::buildPositionsFrame()
                                  "framePositions");
     auto *positions = new QVBoxLayout(framePositions);
     auto *filter = new QHBoxLayout;
-    txtANR = named(new QLineEdit(framePositions), "txtANR");
-    cmdReadANR = named(new QPushButton(QStringLiteral("&Filter"), framePositions), "cmdReadANR");
-    cmdShowAll = named(new QPushButton(QStringLiteral("alle Artikel &zeigen"), framePositions), "cmdShowAll");
-    cboScanID = named(new QComboBox(framePositions), "cboScanID");
-    cboScanID->setMinimumContentsLength(20);
-    txtANR->setMinimumWidth(110);
-    filter->addWidget(buddyLabel(QStringLiteral("A&rtikel-Nr.:"), txtANR, framePositions));
-    filter->addWidget(txtANR, 2);
-    filter->addWidget(cmdReadANR);
-    filter->addWidget(cmdShowAll);
+    m_articleFilterEdit = named(new QLineEdit(framePositions), "txtANR");
+    m_filterButton = named(new QPushButton(QStringLiteral("&Filter"), framePositions), "cmdReadANR");
+    m_showAllButton = named(new QPushButton(QStringLiteral("alle Artikel &zeigen"), framePositions), "cmdShowAll");
+    m_batchBox = named(new QComboBox(framePositions), "cboScanID");
+    m_batchBox->setMinimumContentsLength(20);
+    m_articleFilterEdit->setMinimumWidth(110);
+    filter->addWidget(buddyLabel(QStringLiteral("A&rtikel-Nr.:"), m_articleFilterEdit, framePositions));
+    filter->addWidget(m_articleFilterEdit, 2);
+    filter->addWidget(m_filterButton);
+    filter->addWidget(m_showAllButton);
     filter->addSpacing(8);
-    filter->addWidget(buddyLabel(QStringLiteral("Sca&n-ID:"), cboScanID, framePositions));
-    filter->addWidget(cboScanID, 3);
+    filter->addWidget(buddyLabel(QStringLiteral("Sca&n-ID:"), m_batchBox, framePositions));
+    filter->addWidget(m_batchBox, 3);
     positions->addLayout(filter);
-    lvwCustomer = named(new QTreeView(framePositions), "lvwCustomer");
-    lvwCustomer->setRootIsDecorated(false);
-    lvwCustomer->setUniformRowHeights(true);
-    lvwCustomer->setAlternatingRowColors(false);
-    lvwCustomer->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvwCustomer->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvwCustomer->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwCustomer->setAccessibleName(QStringLiteral("gescannte Positionen"));
-    positions->addWidget(lvwCustomer, 1);
+    m_positionsList = named(new QTreeView(framePositions), "lvwCustomer");
+    m_positionsList->setRootIsDecorated(false);
+    m_positionsList->setUniformRowHeights(true);
+    m_positionsList->setAlternatingRowColors(false);
+    m_positionsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_positionsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_positionsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_positionsList->setAccessibleName(QStringLiteral("gescannte Positionen"));
+    positions->addWidget(m_positionsList, 1);
     return framePositions;
 }
 
 QGroupBox *MainWindow::buildArticleFrame()
 {
-    frameArticle = named(new QGroupBox(QStringLiteral("Aktueller Artikel"), this), "frameArticle");
+    auto *frameArticle = named(new QGroupBox(QStringLiteral("Aktueller Artikel"), this), "frameArticle");
     auto *article = new QVBoxLayout(frameArticle);
     article->setSpacing(2);
-    labANR = named(new QLabel(frameArticle), "labANR");
-    labName = named(new QLabel(frameArticle), "labName");
-    labABM = named(new QLabel(frameArticle), "labABM");
-    labWST = named(new QLabel(frameArticle), "labWST");
-    labM1 = named(new QLabel(frameArticle), "labM1");
-    labM2 = named(new QLabel(frameArticle), "labM2");
-    labM3 = named(new QLabel(frameArticle), "labM3");
-    QFont bold = labANR->font();
+    m_articleNumberLabel = named(new QLabel(frameArticle), "labANR");
+    m_designationLabel = named(new QLabel(frameArticle), "labName");
+    m_dimensionsLabel = named(new QLabel(frameArticle), "labABM");
+    m_materialLabel = named(new QLabel(frameArticle), "labWST");
+    m_singleQuantityLabel = named(new QLabel(frameArticle), "labM1");
+    m_smallPackLabel = named(new QLabel(frameArticle), "labM2");
+    m_largePackLabel = named(new QLabel(frameArticle), "labM3");
+    QFont bold = m_articleNumberLabel->font();
     bold.setBold(true);
-    labANR->setFont(bold);
-    for (QLabel *label : {labANR, labName, labABM, labWST})
+    m_articleNumberLabel->setFont(bold);
+    for (QLabel *label : {m_articleNumberLabel, m_designationLabel, m_dimensionsLabel, m_materialLabel})
         label->setText(QStringLiteral("-"));
-    for (QLabel *label : {labANR, labName, labABM, labWST, labM1, labM2, labM3}) {
+    for (QLabel *label : {m_articleNumberLabel, m_designationLabel, m_dimensionsLabel, m_materialLabel,
+                          m_singleQuantityLabel, m_smallPackLabel, m_largePackLabel}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         article->addWidget(label);
@@ -319,25 +327,25 @@ QGroupBox *MainWindow::buildProtocolFrame()
 {
     auto *frameProtocol = named(new QGroupBox(QStringLiteral("Scanner-Protokoll  "), this), "frameProtocol");
     auto *protocol = new QVBoxLayout(frameProtocol);
-    Text1 = named(new QPlainTextEdit(frameProtocol), "Text1");
-    Text1->setReadOnly(true);
+    m_protocol = named(new QPlainTextEdit(frameProtocol), "Text1");
+    m_protocol->setReadOnly(true);
     // every line whole: a long one wraps at a word instead of running off the right
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setAccessibleName(QStringLiteral("Scanner-Protokoll"));
-    protocol->addWidget(Text1);
+    m_protocol->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_protocol->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_protocol->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_protocol->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_protocol->setAccessibleName(QStringLiteral("Scanner-Protokoll"));
+    protocol->addWidget(m_protocol);
     return frameProtocol;
 }
 
 void MainWindow::buildMenus()
 {
-    QMenu *file = menuBar->addMenu(QStringLiteral("&Datei"));
+    QMenu *file = m_menuBar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
-    mnuImportFile = file->addAction(QStringLiteral("Barcodes aus Datei &importieren …"), this,
-                                    [this] { m_scannerFrame->ImportBarcodeFile(); });
-    mnuImportFile->setObjectName(QStringLiteral("mnuImportFile"));
+    m_importFileAction = file->addAction(QStringLiteral("Barcodes aus Datei &importieren …"), this,
+                                         [this] { m_scannerFrame->ImportBarcodeFile(); });
+    m_importFileAction->setObjectName(QStringLiteral("mnuImportFile"));
     QAction *orders = file->addAction(QStringLiteral("Bes&tellungen …"), this, [this] {
         // one journal window; it places an order again through the export frame
         if (auto *open = findChild<OrdersWindow *>(QStringLiteral("frmBestellungen"))) {
@@ -367,7 +375,7 @@ void MainWindow::buildMenus()
             hide();
         };
     };
-    QMenu *settings = menuBar->addMenu(QStringLiteral("&Einstellungen"));
+    QMenu *settings = m_menuBar->addMenu(QStringLiteral("&Einstellungen"));
     settings->setObjectName(QStringLiteral("mnuEinstellungen"));
     settings->addAction(QStringLiteral("&Benutzer und Rechte"), this, [this] {
         m_context.dialogs.message(Dialogs::Icon::Critical, QString::fromLatin1(AppTitle),
@@ -379,7 +387,7 @@ void MainWindow::buildMenus()
     settings->addAction(QStringLiteral("&Datenexport einstellen"), this, openAndHide(&OpenSetExport));
     settings->addAction(QStringLiteral("&Grundeinstellungen"), this, openAndHide(&OpenSetSetup));
 
-    QMenu *help = menuBar->addMenu(QStringLiteral("&Hilfe"));
+    QMenu *help = m_menuBar->addMenu(QStringLiteral("&Hilfe"));
     help->setObjectName(QStringLiteral("mnuHilfe"));
     help->addAction(QStringLiteral("&Hilfe zeigen"), this, [this] { ShowHelpTopic(m_context, QString()); });
     help->addAction(QStringLiteral("&Verbesserung vorschlagen"), this, openAndHide(&OpenHelpVerb));
@@ -403,10 +411,10 @@ MainWindow::StartResult MainWindow::startUp()
         return StartResult::Stopped;
     }
 
-    SelectCOMcb->clear();
+    m_portBox->clear();
     for (int port = 1; port <= 16; ++port)
-        SelectCOMcb->addItem(QStringLiteral("COM%1").arg(port));
-    SelectCOMcb->setCurrentIndex(0);
+        m_portBox->addItem(QStringLiteral("COM%1").arg(port));
+    m_portBox->setCurrentIndex(0);
     if (start.settings)
         restoreFromSettings(*start.settings);
 
@@ -418,12 +426,12 @@ MainWindow::StartResult MainWindow::startUp()
     m_scanBrowser->SetupListColumns();
     m_scanBrowser->FillScanIdList();
     m_context.scanner.csp2SetDebugMode(1);
-    Text1->clear();
-    tbDeviceState->setText(QStringLiteral("Nicht Verbunden"));
-    CloseCom->setEnabled(false);
+    m_protocol->clear();
+    m_deviceStateField->setText(QStringLiteral("Nicht Verbunden"));
+    m_closePortButton->setEnabled(false);
 
     // the first thing to do at the desk: read the scanner
-    ReadBarCode->setFocus(Qt::OtherFocusReason);
+    m_readButton->setFocus(Qt::OtherFocusReason);
 
     if (m_context.switches.FirstRun)
         return StartResult::FirstRun;
@@ -435,22 +443,23 @@ MainWindow::StartResult MainWindow::startUp()
 
 void MainWindow::restoreFromSettings(const SettingsRecord &settings)
 {
-    SelectCOMcb->setCurrentIndex(settings.port().value_or(1) - 1);
+    m_portBox->setCurrentIndex(settings.port().value_or(1) - 1);
 
     // Restoring the boxes stores nothing: their values come from the record.
-    const std::pair<QCheckBox *, const char *> boxes[] = {
-        {chkReadDel, "ScanReadDelAfter"}, {chkSeparateCom, "ScanReadCloseAfter"},
-        {chkTXT, "TXT"}, {chkXLS, "XLS"}, {chkMDB, "MDB"}, {chkPRN, "PRN"}, {chkXML, "XML"}};
+    const std::pair<QCheckBox *, const char *> boxes[] = {{m_eraseAfterReadCheck, "ScanReadDelAfter"},
+                                                          {m_closeAfterReadCheck, "ScanReadCloseAfter"},
+                                                          {m_textFileCheck, "TXT"},
+                                                          {m_workbookCheck, "XLS"},
+                                                          {m_accessFileCheck, "MDB"},
+                                                          {m_printCheck, "PRN"},
+                                                          {m_shopCheck, "XML"}};
     for (const auto &[box, column] : boxes) {
         const QSignalBlocker quiet(box);
         box->setChecked(settings.flag(column));
     }
 }
 
-void MainWindow::WriteToLog(const QString &text)
-{
-    AppendLine(Text1, text);
-}
+void MainWindow::WriteToLog(const QString &text) { AppendLine(m_protocol, text); }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {

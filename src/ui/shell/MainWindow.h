@@ -53,45 +53,44 @@ protected:
 
 private:
     // (1) Kabelverbindung
-    QComboBox *SelectCOMcb;
-    QLineEdit *tbDeviceState;
-    QPushButton *OpenCom;
-    QPushButton *CloseCom;
+    QComboBox *m_portBox;
+    QLineEdit *m_deviceStateField;
+    QPushButton *m_openPortButton;
+    QPushButton *m_closePortButton;
     // (2) Scanner auslesen
-    QPushButton *ReadBarCode;
-    QPushButton *ClearBarcodes;
-    QPushButton *cmdScan; // the scanning window, for scanners that type
-    QCheckBox *chkReadDel;
-    QCheckBox *chkSeparateCom;
+    QPushButton *m_readButton;
+    QPushButton *m_eraseButton;
+    QPushButton *m_scanButton; // the scanning window, for scanners that type
+    QCheckBox *m_eraseAfterReadCheck;
+    QCheckBox *m_closeAfterReadCheck;
     // (3) Daten exportieren
-    QCheckBox *chkXML;
-    QCheckBox *chkPRN;
-    QCheckBox *chkTXT;
-    QCheckBox *chkXLS;
-    QCheckBox *chkMDB;
-    QPushButton *cmdExport;
+    QCheckBox *m_shopCheck;
+    QCheckBox *m_printCheck;
+    QCheckBox *m_textFileCheck;
+    QCheckBox *m_workbookCheck;
+    QCheckBox *m_accessFileCheck;
+    QPushButton *m_exportButton;
     // (4) gescannte Positionen
-    QLineEdit *txtANR;
-    QPushButton *cmdReadANR;
-    QPushButton *cmdShowAll;
-    QComboBox *cboScanID;
-    QTreeView *lvwCustomer;
+    QLineEdit *m_articleFilterEdit;
+    QPushButton *m_filterButton;
+    QPushButton *m_showAllButton;
+    QComboBox *m_batchBox;
+    QTreeView *m_positionsList;
     // Aktueller Artikel
-    QGroupBox *frameArticle;
-    QLabel *labANR;
-    QLabel *labName;
-    QLabel *labABM;
-    QLabel *labWST;
-    QLabel *labM1;
-    QLabel *labM2;
-    QLabel *labM3;
+    QLabel *m_articleNumberLabel;
+    QLabel *m_designationLabel;
+    QLabel *m_dimensionsLabel;
+    QLabel *m_materialLabel;
+    QLabel *m_singleQuantityLabel; // " S= … St.", and the two package sizes
+    QLabel *m_smallPackLabel;      // " KP= … St."
+    QLabel *m_largePackLabel;      // " GP= … St."
     // Scanner-Protokoll
-    QPlainTextEdit *Text1;
-    QPlainTextEdit *txtXML;
-    QLabel *imgHelp;
-    QMenuBar *menuBar;
-    QAction *mnuImportFile; // Datei > Barcodes aus Datei importieren …
-    QStatusBar *StatusBar;
+    QPlainTextEdit *m_protocol;
+    QPlainTextEdit *m_shopRequestText; // the last shop request, shown in debug mode
+    QLabel *m_helpPicture;
+    QMenuBar *m_menuBar;
+    QAction *m_importFileAction; // Datei > Barcodes aus Datei importieren …
+    QStatusBar *m_statusBar;
 
     void buildUi();
     // One function per area of the window, top to bottom, left to right.

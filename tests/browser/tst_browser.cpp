@@ -209,7 +209,7 @@ private Q_SLOTS:
     void orderHoldsWindowByWindow();
     void failedWindowIsReadAgain();
     void otherComputersBatchAppears();
-    void articleCountsOfAnEarlierDatabase();
+    void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
 };
 
@@ -826,18 +826,24 @@ void TestBrowser::otherComputersBatchAppears()
     QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
 }
 
-void TestBrowser::articleCountsOfAnEarlierDatabase()
+void TestBrowser::keptCountsOfAnEarlierDatabase()
 {
     // A database of an earlier version keeps no count of positions per
-    // article: the start counts what is stored, once, and from then on every
-    // stored position is counted as it is stored. The running numbers of a
-    // list sorted by another column come from these counts.
+    // article or per user: the start counts what is stored, once, and from
+    // then on every stored position is counted as it is stored. The running
+    // numbers of a list sorted by another column come from the article
+    // counts, the place of the chosen row in a list sorted by user from the
+    // user counts.
     Fixture f;
     {
         auto db = f.install.db();
-        db->exec(onServer() ? QStringLiteral("DROP TRIGGER trg_db03_ArtikelAnzahl ON db03_ArtikelScan")
-                            : QStringLiteral("DROP TRIGGER trg_db03_ArtikelAnzahl"));
+        for (const char *kept : {"ArtikelAnzahl", "BenutzerAnzahl"}) {
+            const QString trigger = QStringLiteral("trg_db03_") + QLatin1String(kept);
+            db->exec(onServer() ? QStringLiteral("DROP TRIGGER %1 ON db03_ArtikelScan").arg(trigger)
+                                : QStringLiteral("DROP TRIGGER %1").arg(trigger));
+        }
         db->exec(QStringLiteral("DROP TABLE db12_ArtikelAnzahl"));
+        db->exec(QStringLiteral("DROP TABLE db13_BenutzerAnzahl"));
     }
     f.add(basicPositions());
     f.add({{QVariant(), 3, QStringLiteral("default"), QStringLiteral("04.02.2009 09:00:00")}});
@@ -851,16 +857,32 @@ void TestBrowser::articleCountsOfAnEarlierDatabase()
     QCOMPARE(f.column(1), (QStringList{"", "A300", "A100", "B200", "A100", "C500", "A100", "B100", "A050"}));
     QCOMPARE(f.column(0), (QStringList{"1", "6", "3", "8", "4", "9", "5", "7", "2"}));
 
+    // by user, the chosen row stays chosen both ways
+    f.window->scanBrowser()->ColumnClick(PositionsModel::ColUser);
+    QCOMPARE(f.column(1), (QStringList{"A300", "A100", "B200", "A100", "", "A050", "C500", "A100", "B100"}));
+    QTreeView *view = ui(*f.window).lvwCustomer;
+    for (int row : {5, 7}) {
+        view->setCurrentIndex(f.list()->index(row, 0));
+        const QString chosen = f.list()->index(row, 1).data().toString();
+        f.window->scanBrowser()->ColumnClick(PositionsModel::ColUser);
+        QCOMPARE(view->currentIndex().row(), 8 - row);
+        QCOMPARE(f.list()->index(8 - row, 1).data().toString(), chosen);
+        f.window->scanBrowser()->ColumnClick(PositionsModel::ColUser);
+        QCOMPARE(view->currentIndex().row(), row);
+    }
+
     const auto rows = [&f](const QString &sql) {
         auto db = f.install.db();
         QStringList texts;
         DbRows found = db->query(sql);
         while (found.next())
-            texts << found.text(QStringLiteral("ANR")) + QLatin1Char('=') + found.text(QStringLiteral("n"));
+            texts << found.text(QStringLiteral("k")) + QLatin1Char('=') + found.text(QStringLiteral("n"));
         return texts;
     };
-    QCOMPARE(rows(QStringLiteral("SELECT ANR, Anzahl AS n FROM db12_ArtikelAnzahl ORDER BY ANR")),
+    QCOMPARE(rows(QStringLiteral("SELECT ANR AS k, Anzahl AS n FROM db12_ArtikelAnzahl ORDER BY ANR")),
              (QStringList{"A050=1", "A100=3", "A300=1", "B100=1", "B200=1", "C500=1"}));
+    QCOMPARE(rows(QStringLiteral("SELECT Benutzer AS k, Anzahl AS n FROM db13_BenutzerAnzahl ORDER BY Benutzer")),
+             (QStringList{"default=6", "lager=3"}));
     QVERIFY(f.install.dialogs.shown.isEmpty());
 }
 

@@ -207,20 +207,7 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
         return up ? before : countOn(db) - 1 - before;
     }
 
-    // Otherwise the rows on either side of it in ascending order, counted
-    // as ranges of the key's index; rows without a key come first.
     using Term = QPair<QString, QVariantList>;
-    QList<Term> earlier;
-    QList<Term> later;
-    if (mine.isNull()) {
-        earlier = {{k + QStringLiteral(" IS NULL AND ID < ?"), {id}}};
-        later = {{k + QStringLiteral(" IS NULL AND ID > ?"), {id}}, {k + QStringLiteral(" IS NOT NULL"), {}}};
-    } else {
-        earlier = {{k + QStringLiteral(" IS NULL"), {}},
-                   {k + QStringLiteral(" < ?"), {mine}},
-                   {k + QStringLiteral(" = ? AND ID < ?"), {mine, id}}};
-        later = {{k + QStringLiteral(" > ?"), {mine}}, {k + QStringLiteral(" = ? AND ID > ?"), {mine, id}}};
-    }
     // Counts each range up to LIMIT rows (none: all); the sum, or -1 when a
     // range reached the limit.
     const auto count = [&](const QList<Term> &terms, qint64 limit) {
@@ -249,18 +236,69 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
         }
         return sum;
     };
-    // The rows ahead of it in ORDER, counted only while few (a twentieth
-    // of the listing); else those behind it, when they are at most half of
-    // the listing, taken from its length; else those ahead after all. A
-    // long listing is then counted along its shorter side.
-    const QList<Term> &ahead = up ? earlier : later;
-    const QList<Term> &behind = up ? later : earlier;
+    // Its place from 0 in ascending order among TOTAL rows, EARLIER before
+    // it and LATER after it. The side named first is counted only while few
+    // (a twentieth); else the other side, when at most half, and the place
+    // taken from TOTAL; else the first side after all. A long listing is
+    // then counted along its shorter side.
+    const auto placeAmong = [&](const QList<Term> &earlier, const QList<Term> &later, qint64 total,
+                                bool laterFirst) {
+        const QList<Term> &first = laterFirst ? later : earlier;
+        const QList<Term> &second = laterFirst ? earlier : later;
+        const auto fromFirst = [&](qint64 n) { return n < 0 ? n : laterFirst ? total - 1 - n : n; };
+        if (const qint64 n = count(first, std::max<qint64>(64, total / 20)); n >= 0)
+            return fromFirst(n);
+        if (const qint64 n = count(second, std::max<qint64>(1, (total + 1) / 2)); n >= 0)
+            return laterFirst ? n : total - 1 - n;
+        return fromFirst(count(first, 0));
+    };
+
+    // All positions by user: the positions of the other users are kept per
+    // user; only those of its own user are counted, from the end its ID
+    // is nearer to (positions of one user are spread over the IDs).
+    if (m_listing == Listing::All && m_key == Key::User) {
+        const qint64 total = countOn(db);
+        DbRows kept = db.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM db03_ArtikelScan WHERE Benutzer IS NULL), "
+                                              "(SELECT COALESCE(SUM(Anzahl), 0) FROM db13_BenutzerAnzahl "
+                                              "WHERE Benutzer < ?), "
+                                              "(SELECT COALESCE(SUM(Anzahl), 0) FROM db13_BenutzerAnzahl "
+                                              "WHERE Benutzer = ?), "
+                                              "(SELECT MAX(ID) FROM db03_ArtikelScan)"),
+                               {mine, mine});
+        if (!kept.next())
+            return -1;
+        const QSqlQuery &q = kept.query();
+        const qint64 nullRows = q.value(0).toLongLong();
+        const qint64 before = mine.isNull() ? 0 : nullRows + q.value(1).toLongLong();
+        const qint64 own = mine.isNull() ? nullRows : q.value(2).toLongLong();
+        const qint64 lastId = q.value(3).toLongLong();
+        const QString same = mine.isNull() ? QStringLiteral("Benutzer IS NULL") : QStringLiteral("Benutzer = ?");
+        const QVariantList sameValues = mine.isNull() ? QVariantList{} : QVariantList{mine};
+        const qint64 within = placeAmong({{same + QStringLiteral(" AND ID < ?"), sameValues + QVariantList{id}}},
+                                         {{same + QStringLiteral(" AND ID > ?"), sameValues + QVariantList{id}}},
+                                         own, id > lastId / 2);
+        if (within < 0)
+            return -1;
+        return up ? before + within : total - 1 - (before + within);
+    }
+
+    // Otherwise the rows on either side of it in ascending order, counted
+    // as ranges of the key's index; rows without a key come first.
+    QList<Term> earlier;
+    QList<Term> later;
+    if (mine.isNull()) {
+        earlier = {{k + QStringLiteral(" IS NULL AND ID < ?"), {id}}};
+        later = {{k + QStringLiteral(" IS NULL AND ID > ?"), {id}}, {k + QStringLiteral(" IS NOT NULL"), {}}};
+    } else {
+        earlier = {{k + QStringLiteral(" IS NULL"), {}},
+                   {k + QStringLiteral(" < ?"), {mine}},
+                   {k + QStringLiteral(" = ? AND ID < ?"), {mine, id}}};
+        later = {{k + QStringLiteral(" > ?"), {mine}}, {k + QStringLiteral(" = ? AND ID > ?"), {mine, id}}};
+    }
+    // The rows ahead of it in ORDER first.
     const qint64 total = countOn(db);
-    if (const qint64 n = count(ahead, std::max<qint64>(64, total / 20)); n >= 0)
-        return n;
-    if (const qint64 n = count(behind, std::max<qint64>(1, (total + 1) / 2)); n >= 0)
-        return total - 1 - n;
-    return count(ahead, 0);
+    const qint64 place = placeAmong(earlier, later, total, !up);
+    return place < 0 || up ? place : total - 1 - place;
 }
 
 void PositionsQuery::countArticles(DbConnection &db, qint64 lastId) const

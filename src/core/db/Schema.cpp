@@ -67,31 +67,64 @@ QString indexStatement(const Index &index)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(index.name, index.key);
 }
 
-// The positions of every article number, kept as positions are stored: the
-// running numbers of a list sorted by another column read them instead of
-// counting a million positions. The engine keeps them in the transaction
-// that stores the positions, whoever stores them; positions without an
-// article number are not counted here. Derived from db03_ArtikelScan, so
-// never copied from one database to another.
-QStringList articleCountStatements(const DbConnection &db)
+// The positions of every article number and of every user, kept as
+// positions are stored: the running numbers of a list sorted by another
+// column read the article counts instead of counting a million positions,
+// and a list sorted by user places a row from the user counts. The engine
+// keeps them in the transaction that stores the positions, whoever stores
+// them; positions without the value are not counted here. Derived from
+// db03_ArtikelScan, so never copied from one database to another.
+struct KeptCount
 {
-    const QString table = forEngine(db, QStringLiteral("CREATE TABLE db12_ArtikelAnzahl (ANR VARCHAR(50) PRIMARY KEY, "
-                                                       "Anzahl INTEGER NOT NULL)"));
+    const char *table;
+    const char *column;
+    const char *type;
+    const char *trigger;
+    const char *function; // the trigger's function on the server
+};
+
+constexpr KeptCount keptCounts[] = {
+    {"db12_ArtikelAnzahl", "ANR", "VARCHAR(50)", "trg_db03_ArtikelAnzahl", "db12_artikelanzahl_zaehlen"},
+    {"db13_BenutzerAnzahl", "Benutzer", "VARCHAR(10)", "trg_db03_BenutzerAnzahl", "db13_benutzeranzahl_zaehlen"}};
+
+QStringList keptCountStatements(const DbConnection &db, const KeptCount &kept)
+{
+    const auto fill = [&kept](QString sql) {
+        return sql.replace(QLatin1String("%table"), QLatin1String(kept.table))
+            .replace(QLatin1String("%column"), QLatin1String(kept.column))
+            .replace(QLatin1String("%type"), QLatin1String(kept.type))
+            .replace(QLatin1String("%trigger"), QLatin1String(kept.trigger))
+            .replace(QLatin1String("%function"), QLatin1String(kept.function));
+    };
+    const QString table =
+        forEngine(db, fill(QStringLiteral("CREATE TABLE %table (%column %type PRIMARY KEY, Anzahl INTEGER NOT NULL)")));
     if (db.engine() == DbConnection::Engine::PostgreSQL)
         return {table,
-                QStringLiteral("CREATE OR REPLACE FUNCTION db12_artikelanzahl_zaehlen() RETURNS trigger "
-                               "LANGUAGE plpgsql AS $$ BEGIN "
-                               "INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) SELECT ANR, COUNT(*) FROM neu "
-                               "WHERE ANR IS NOT NULL GROUP BY ANR ON CONFLICT (ANR) DO UPDATE "
-                               "SET Anzahl = db12_ArtikelAnzahl.Anzahl + EXCLUDED.Anzahl; "
-                               "RETURN NULL; END $$"),
-                QStringLiteral("CREATE TRIGGER trg_db03_ArtikelAnzahl AFTER INSERT ON db03_ArtikelScan "
-                               "REFERENCING NEW TABLE AS neu FOR EACH STATEMENT "
-                               "EXECUTE FUNCTION db12_artikelanzahl_zaehlen()")};
-    return {table, QStringLiteral("CREATE TRIGGER trg_db03_ArtikelAnzahl AFTER INSERT ON db03_ArtikelScan "
-                                  "WHEN NEW.ANR IS NOT NULL BEGIN "
-                                  "INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) VALUES (NEW.ANR, 1) "
-                                  "ON CONFLICT (ANR) DO UPDATE SET Anzahl = Anzahl + 1; END")};
+                fill(QStringLiteral("CREATE OR REPLACE FUNCTION %function() RETURNS trigger "
+                                    "LANGUAGE plpgsql AS $$ BEGIN "
+                                    "INSERT INTO %table (%column, Anzahl) SELECT %column, COUNT(*) FROM neu "
+                                    "WHERE %column IS NOT NULL GROUP BY %column ON CONFLICT (%column) DO UPDATE "
+                                    "SET Anzahl = %table.Anzahl + EXCLUDED.Anzahl; "
+                                    "RETURN NULL; END $$")),
+                fill(QStringLiteral("CREATE TRIGGER %trigger AFTER INSERT ON db03_ArtikelScan "
+                                    "REFERENCING NEW TABLE AS neu FOR EACH STATEMENT "
+                                    "EXECUTE FUNCTION %function()"))};
+    return {table, fill(QStringLiteral("CREATE TRIGGER %trigger AFTER INSERT ON db03_ArtikelScan "
+                                       "WHEN NEW.%column IS NOT NULL BEGIN "
+                                       "INSERT INTO %table (%column, Anzahl) VALUES (NEW.%column, 1) "
+                                       "ON CONFLICT (%column) DO UPDATE SET Anzahl = Anzahl + 1; END"))};
+}
+
+// Counted once from what is stored, for a database made before the table;
+// the trigger comes first, and on the server it keeps other computers'
+// imports waiting until the counts are made.
+void addKeptCount(DbConnection &db, const KeptCount &kept)
+{
+    for (const QString &sql : keptCountStatements(db, kept))
+        db.exec(sql);
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, Anzahl) SELECT %2, COUNT(*) FROM db03_ArtikelScan "
+                           "WHERE %2 IS NOT NULL GROUP BY %2")
+                .arg(QLatin1String(kept.table), QLatin1String(kept.column)));
 }
 
 // Barcode files already imported, by the hash of their content; added to
@@ -219,8 +252,10 @@ void create(DbConnection &db)
         db.exec(forEngine(db, sql));
     for (const Index &index : indexes(db))
         db.exec(indexStatement(index));
-    for (const QString &sql : articleCountStatements(db))
-        db.exec(sql);
+    for (const KeptCount &kept : keptCounts) {
+        for (const QString &sql : keptCountStatements(db, kept))
+            db.exec(sql);
+    }
     db.insert(QStringLiteral("db09_tmp_Nummernkreise"),
               {{QStringLiteral("ID"), QStringLiteral("1")}, {QStringLiteral("Wert"), QStringLiteral("0")}});
     db.insert(QStringLiteral("db20_System"),
@@ -265,21 +300,18 @@ void addMissingTables(DbConnection &db)
     const auto has = [&db](const char *table) { return db.hasTable(QString::fromLatin1(table)); };
     const bool files = has("db10_ImportDateien");
     const bool uploads = has("db11_ImportUploads");
-    const bool articleCounts = has("db12_ArtikelAnzahl");
+    bool counts = true;
+    for (const KeptCount &kept : keptCounts)
+        counts = counts && has(kept.table);
     const bool journal = has("db30_Bestellungen");
     const bool computerSettings = has("db33_Platzeinstellungen");
     const bool articles = has("db34_Artikeldaten");
-    if (files && uploads && articleCounts && journal && computerSettings && articles)
+    if (files && uploads && counts && journal && computerSettings && articles)
         return;
     DbTransaction transaction(db);
-    if (!articleCounts) {
-        // Counted once from what is stored; the trigger comes first, and on
-        // the server it keeps other computers' imports waiting until the
-        // counts are made.
-        for (const QString &sql : articleCountStatements(db))
-            db.exec(sql);
-        db.exec(QStringLiteral("INSERT INTO db12_ArtikelAnzahl (ANR, Anzahl) SELECT ANR, COUNT(*) "
-                               "FROM db03_ArtikelScan WHERE ANR IS NOT NULL GROUP BY ANR"));
+    for (const KeptCount &kept : keptCounts) {
+        if (!has(kept.table))
+            addKeptCount(db, kept);
     }
     if (!files) {
         db.exec(forEngine(db, importedFilesTable()));
@@ -347,9 +379,10 @@ QList<QPair<QString, QStringList>> neededRights()
             {QStringLiteral("db11_ImportUploads"), {select, insert, update}},
             {QStringLiteral("db15_LogfileNubrel"), {select, insert, remove}},
             {QStringLiteral("db20_System"), {select, update}},
-            // the count per article is kept by a trigger that runs with the
+            // the counts per article and per user are kept by triggers that run with the
             // rights of the login that stores positions
             {QStringLiteral("db12_ArtikelAnzahl"), {select, insert, update}},
+            {QStringLiteral("db13_BenutzerAnzahl"), {select, insert, update}},
             // the journal: an order's row is written under a lock of its table
             {QStringLiteral("db30_Bestellungen"), {select, insert, update}},
             {QStringLiteral("db31_BestellZiele"), {select, insert, update}},

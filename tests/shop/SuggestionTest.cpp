@@ -61,6 +61,7 @@ private Q_SLOTS:
     void tooShort_data();
     void tooShort();
     void refused();
+    void shopFails();
     void enterAndClosingSendNothing();
     void windowAndHelp();
 };
@@ -163,6 +164,32 @@ void TestSuggestion::refused()
     QCOMPARE(install.dialogs.shown[0].text, failureText);
     QTRY_VERIFY(!opened.window);
     QVERIFY(opened.main.isVisible());
+}
+
+// A failed exchange is told first as the internet error it was, then as
+// the suggestion that did not go out.
+void TestSuggestion::shopFails()
+{
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start({}, {QStringLiteral("--status"), QStringLiteral("500")}), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+
+    ui(*opened.window).Text1->setPlainText(QStringLiteral("Mehr Farben"));
+    QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
+
+    QCOMPARE(sim.requests().size(), 1);
+    QCOMPARE(install.dialogs.shown.size(), 2);
+    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Fehler"));
+    QVERIFY2(install.dialogs.shown[0].text.startsWith(
+                 QLatin1String("Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error.")),
+             qPrintable(install.dialogs.shown[0].text));
+    QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Einreichen schlug fehl"));
+    QCOMPARE(install.dialogs.shown[1].text, failureText);
+    QTRY_VERIFY(!opened.window);
 }
 
 // Enter on the focused button is not a click, and the title bar's close

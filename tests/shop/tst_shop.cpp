@@ -13,6 +13,7 @@
 #include "ui/browser/ArticlePanel.h"
 #include "core/db/Database.h"
 #include "ui/shell/CommonServices.h"
+#include "ui/shell/FailureReport.h"
 #include "ui/shell/MainWindow.h"
 #include "core/shop/ShopClient.h"
 
@@ -68,6 +69,17 @@ QString describe(const ShopResult &result)
     if (result.isText())
         return QStringLiteral("text:") + result.text();
     return result.isTrue() ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The exchange as a window makes it: the message a failure carries is shown
+// through the dialogs service, and a failure reads as false.
+ShopResult post(TestInstall &install, ShopClient &shop, const QString &document, const QString &action)
+{
+    const ShopReply reply = shop.PostShopRequest(document, action);
+    if (reply)
+        return reply.value();
+    ReportShopFailure(install.context(), nullptr, reply.failure());
+    return false;
 }
 
 QString token255(QChar fill = QLatin1Char('k')) { return QString(254, fill) + QLatin1Char('Z'); }
@@ -153,6 +165,7 @@ private Q_SLOTS:
 
     void articlePanel_data();
     void articlePanel();
+    void articlePanelShopFails();
     void articlePanelInternetOff();
 };
 
@@ -397,9 +410,9 @@ void TestShop::markupInValuesArrivesUnchanged()
             reader.readNext();
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     }
-    QVERIFY(shop.PostShopRequest(documents[0], QStringLiteral("SendNubrel")).isText());
-    QVERIFY(shop.PostShopRequest(documents[1], QStringLiteral("SendImprove")).isTrue());
-    shop.PostShopRequest(documents[2], QStringLiteral("GetArticle"));
+    QVERIFY(post(install, shop, documents[0], QStringLiteral("SendNubrel")).isText());
+    QVERIFY(post(install, shop, documents[1], QStringLiteral("SendImprove")).isTrue());
+    post(install, shop, documents[2], QStringLiteral("GetArticle"));
 
     const QList<QJsonObject> received = sim.requests();
     QCOMPARE(received.size(), 3);
@@ -453,7 +466,7 @@ void TestShop::transportHeadersAndBody()
     QCOMPARE(shop.ShopApiUrl(), sim.apiUrl());
     const QString document = shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
                                                    ShopClient::SuggestionItemsText(QStringLiteral("Größere Schrift, bitte.\r\nDanke")));
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("SendImprove")).isTrue());
+    QVERIFY(post(install, shop, document, QStringLiteral("SendImprove")).isTrue());
 
     const QJsonObject request = sim.requests().value(0);
     QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
@@ -509,7 +522,7 @@ void TestShop::charactersNoDocumentCarriesStayOut()
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     sim.useIn(install);
     ShopClient shop(install.context());
-    shop.PostShopRequest(shop.BuildShopRequest(action, actionText, itemsText), action);
+    post(install, shop, shop.BuildShopRequest(action, actionText, itemsText), action);
     const QJsonObject request = sim.requests().value(0);
     QVERIFY(request.value(QStringLiteral("wellFormed")).toBool());
     QCOMPARE(request.value(QStringLiteral("values")).toObject().value(path).toString(), arrives);
@@ -524,11 +537,13 @@ void TestShop::illFormedDocumentIsSentEmpty()
     ShopClient shop(install.context());
     const QString broken = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(),
                                                  QStringLiteral("<ITEMS><ITEM><ANR>A&B</ANR></ITEM></ITEMS>"));
-    QVERIFY(shop.PostShopRequest(broken, QStringLiteral("SendNubrel")).isFalse());
+    const ShopReply reply = shop.PostShopRequest(broken, QStringLiteral("SendNubrel"));
+    QVERIFY(!reply);
     QCOMPARE(sim.requests().value(0).value(QStringLiteral("body")).toString(), QStringLiteral("name="));
-    // the shop's answer is kept for the order to tell
-    QVERIFY(!shop.lastFailure().isEmpty());
-    QCOMPARE(shop.lastDelivery(), ShopClient::Delivery::Answered);
+    // the shop's answer travels back for the order to tell; the client tells nothing
+    QVERIFY(!reply.failure().cause.isEmpty());
+    QCOMPARE(reply.failure().delivery, ShopDelivery::Answered);
+    QVERIFY(!reply.failure().toTell());
 }
 
 void TestShop::answers_data()
@@ -658,7 +673,7 @@ void TestShop::answers()
                               ? ShopClient::SuggestionItemsText(QStringLiteral("Mehr Farben"))
                               : QString();
     const QString document = shop.BuildShopRequest(action, actionText, items);
-    QCOMPARE(describe(shop.PostShopRequest(document, action)), result);
+    QCOMPARE(describe(post(install, shop, document, action)), result);
 
     if (messageText.isEmpty()) {
         QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
@@ -702,8 +717,8 @@ void TestShop::debugModeMasksSecrets()
     const QString document = shop.BuildShopRequest(QStringLiteral("GetToken"),
                                                    ShopClient::TokenActionText(QStringLiteral("Geheim7"), QStringLiteral("K-12345")),
                                                    QString());
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("GetToken")).text().startsWith(QLatin1String("suc|F|")));
-    shop.PostShopRequest(shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()), QStringLiteral("SendNubrel"));
+    QVERIFY(post(install, shop, document, QStringLiteral("GetToken")).text().startsWith(QLatin1String("suc|F|")));
+    post(install, shop, shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()), QStringLiteral("SendNubrel"));
 
     const QStringList texts = install.dialogs.texts();
     // request, answer, 52, 53, 54, 55; then request and answer of the order
@@ -771,7 +786,7 @@ void TestShop::failedExchanges()
     ShopClient shop(install.context());
     shop.setTimeout(300ms);
 
-    QCOMPARE(describe(shop.PostShopRequest(shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()),
+    QCOMPARE(describe(post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()),
                                            QStringLiteral("GetUpdatesAmIOld"))),
              QStringLiteral("false"));
     QCOMPARE(install.dialogs.shown.size(), 1);
@@ -825,7 +840,7 @@ void TestShop::answersAreBounded()
     ShopClient shop(install.context());
     shop.setTimeout(60s); // the limit ends the exchange, not the clock
     const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
-    QCOMPARE(describe(shop.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"))), result);
+    QCOMPARE(describe(post(install, shop, document, QStringLiteral("GetUpdatesAmIOld"))), result);
 
     QCOMPARE(install.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &shown = install.dialogs.shown[0];
@@ -847,7 +862,7 @@ void TestShop::answerJustUnderTheLimitIsRead()
     QVERIFY2(sim.start({}, {QStringLiteral("--answer-size"), QStringLiteral("524000")}), qPrintable(sim.error()));
     sim.useIn(install);
     ShopClient shop(install.context());
-    const ShopResult result = shop.PostShopRequest(shop.BuildShopRequest(QStringLiteral("GetUpdates"), QString(), QString()),
+    const ShopResult result = post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdates"), QString(), QString()),
                                                    QStringLiteral("GetUpdates"));
     QVERIFY(result.isText());
     QCOMPARE(result.text().size(), 524000);
@@ -880,7 +895,7 @@ void TestShop::errorMessageThrottle()
     install.db()->exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = '1'"), {lastMessage});
     install.context().clock = [now] { return now; };
     ShopClient shop(install.context());
-    QVERIFY(shop.PostShopRequest(shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(), QString()),
+    QVERIFY(post(install, shop, shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(), QString()),
                                  QStringLiteral("SendImprove"))
                 .isFalse());
     QCOMPARE(install.dialogs.shown.size(), shown ? 1 : 0);
@@ -899,13 +914,13 @@ void TestShop::errorMessageOncePerQuarterHour()
     const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), QStringLiteral("4711"), QString());
     const QDateTime first = now;
 
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("GetArticle")).isFalse());
+    QVERIFY(post(install, shop, document, QStringLiteral("GetArticle")).isFalse());
     now = first.addSecs(10 * 60);
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("GetArticle")).isFalse());
+    QVERIFY(post(install, shop, document, QStringLiteral("GetArticle")).isFalse());
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(logEntries(install).size(), 1);
     now = first.addSecs(16 * 60);
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("GetArticle")).isFalse());
+    QVERIFY(post(install, shop, document, QStringLiteral("GetArticle")).isFalse());
     QCOMPARE(install.dialogs.shown.size(), 2);
     QCOMPARE(install.dialogs.shown[1].text, QStringLiteral("Internet-Fehler: Die Verbindung zum Webshop wurde abgelehnt."));
     QCOMPARE(logEntries(install).size(), 2);
@@ -926,7 +941,7 @@ void TestShop::tlsCertificatesAreVerified()
     const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
 
     // A certificate nobody vouches for is refused ...
-    QVERIFY(shop.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld")).isFalse());
+    QVERIFY(post(install, shop, document, QStringLiteral("GetUpdatesAmIOld")).isFalse());
     QCOMPARE(install.dialogs.texts(), QStringList{QStringLiteral("Internet-Fehler: Die sichere Verbindung zum Webshop kam "
                                                                  "nicht zustande (Zertifikat nicht vertrauenswürdig).")});
     QVERIFY(sim.requests().isEmpty());
@@ -936,7 +951,7 @@ void TestShop::tlsCertificatesAreVerified()
     QSslConfiguration trusting = original;
     trusting.addCaCertificates(folder + QStringLiteral("/selfsigned.crt"));
     QSslConfiguration::setDefaultConfiguration(trusting);
-    const ShopResult result = shop.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
+    const ShopResult result = post(install, shop, document, QStringLiteral("GetUpdatesAmIOld"));
     QSslConfiguration::setDefaultConfiguration(original);
     QCOMPARE(describe(result), QStringLiteral("text:current"));
     QCOMPARE(sim.requests().size(), 1);
@@ -1028,6 +1043,29 @@ void TestShop::articlePanel()
     QVERIFY(ui(window).txtXML->toPlainText().contains(QLatin1String("<apipwd>*****</apipwd>")));
     QVERIFY(ui(window).txtXML->toPlainText().contains(QLatin1String("<![CDATA[") + looksUp + QLatin1String("]]></doanr>")));
     QVERIFY(install.dialogs.shown.isEmpty());
+}
+
+// A failed lookup tells the internet error over the main window and leaves
+// the article not found.
+void TestShop::articlePanelShopFails()
+{
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start({}, {QStringLiteral("--status"), QStringLiteral("500")}), qPrintable(sim.error()));
+    sim.useIn(install);
+    install.context().switches.InternetFixOn = true;
+    MainWindow window(install.context());
+
+    window.articlePanel()->ItemClick(QStringLiteral("4711"));
+    QCOMPARE(sim.requests().size(), 1);
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Fehler"));
+    QVERIFY2(install.dialogs.shown[0].text.startsWith(
+                 QLatin1String("Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error.")),
+             qPrintable(install.dialogs.shown[0].text));
+    QCOMPARE(ui(window).labName->text(), QStringLiteral("nicht gefunden"));
+    QCOMPARE(logEntries(install).size(), 1);
 }
 
 void TestShop::articlePanelInternetOff()

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -73,13 +74,15 @@ private:
     std::optional<Failure> m_failure;
 };
 
-// A value, or the failure that kept a step from making it.
-template <typename T>
+// A value, or the failure that kept a step from making it. A step whose
+// failure says more than a message (the web shop's: where the request got)
+// names its own failure type E.
+template <typename T, typename E = Failure>
 class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure failure) : m_state(std::in_place_index<1>, std::move(failure)) {}
+    Result(E failure) : m_state(std::in_place_index<1>, std::move(failure)) {}
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -89,9 +92,13 @@ public:
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
     // Only when !ok().
-    const Failure &failure() const { return std::get<1>(m_state); }
-    Outcome outcome() const { return ok() ? Outcome() : Outcome(failure()); }
+    const E &failure() const { return std::get<1>(m_state); }
+    Outcome outcome() const
+        requires std::is_same_v<E, Failure>
+    {
+        return ok() ? Outcome() : Outcome(failure());
+    }
 
 private:
-    std::variant<T, Failure> m_state;
+    std::variant<T, E> m_state;
 };

@@ -114,6 +114,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     }
 
     ShopResult result;
+    ShopFailure failure;
     {
         // The wait window stays up while the shop is asked and goes away
         // however the exchange ends.
@@ -126,32 +127,37 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         shop.ShowRequestText(document);
         // from here the order may reach the shop, until the client knows better
         context.shopRequestLeft = true;
-        result = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
-        context.shopRequestLeft = shop.lastDelivery() != ShopClient::Delivery::NotSent;
+        // an order's failure is told below, never by the client
+        const ShopReply reply = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
+        if (reply)
+            result = reply.value();
+        else
+            failure = reply.failure();
+        context.shopRequestLeft = reply || failure.delivery != ShopDelivery::NotSent;
 
         wait.reset();
         processPendingEvents();
     }
 
-    if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Unknown) {
+    if (result.isFalse() && failure.delivery == ShopDelivery::Unknown) {
         // The request left and no answer says what became of it: the shop
         // may have the order. Said as it is, so nobody sends it again unchecked.
-        const QString text = unknownText(shop.lastFailure());
+        const QString text = unknownText(failure.cause);
         app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"), text, context.owner);
         logItems(text);
         outcome.state = QString::fromUtf8(OrderJournal::Unknown);
-        outcome.remark = shop.lastFailure();
+        outcome.remark = failure.cause;
         return outcome;
     }
-    if (result.isFalse() && shop.lastDelivery() == ShopClient::Delivery::Answered) {
+    if (result.isFalse() && failure.delivery == ShopDelivery::Answered) {
         // The shop answered without taking the order: said as a refusal,
         // with the shop's words, in the message and in the log alike.
         app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                            QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + shop.lastFailure(),
+                            QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + failure.cause,
                             context.owner);
-        logItems(QStringLiteral("Bestellung abgelehnt: ") + shop.lastFailure());
+        logItems(QStringLiteral("Bestellung abgelehnt: ") + failure.cause);
         outcome.state = QString::fromUtf8(OrderJournal::Refused);
-        outcome.remark = shop.lastFailure();
+        outcome.remark = failure.cause;
         return outcome;
     }
     if (result.isFalse()) {
@@ -161,10 +167,10 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
                             QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
                                            "\r\n\r\nInternet-Fehler: ")
-                                + shop.lastFailure(),
+                                + failure.cause,
                             context.owner);
-        logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + shop.lastFailure());
-        outcome.remark = shop.lastFailure();
+        logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + failure.cause);
+        outcome.remark = failure.cause;
         return outcome;
     }
 

@@ -42,18 +42,18 @@ void ArticleLookup::next()
         QString value = m_current;
         value.remove(QLatin1Char('\''));
         value.remove(QLatin1Char('%'));
-        QNetworkRequest request;
-        QByteArray body;
-        QString cause;
+        ShopRequest prepared;
         try {
             const ShopClient shop(m_context);
-            if (!shop.PrepareRequest(shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString()), &request,
-                                     &body, &cause))
+            const Result<ShopRequest, ShopFailure> request =
+                shop.PrepareRequest(shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString()));
+            if (!request)
                 break; // no shop to ask
+            prepared = request.value();
         } catch (const DbError &) {
             break;
         }
-        m_reply = m_network.post(request, body);
+        m_reply = m_network.post(prepared.request, prepared.body);
         connect(m_reply, &QNetworkReply::finished, this, &ArticleLookup::answered);
         m_timer.start(timeout);
         return;

@@ -315,29 +315,24 @@ void ShopClient::logFailure(const QString &remark) const
                             QStringLiteral("0"));
 }
 
-bool ShopClient::PrepareRequest(const QString &document, QNetworkRequest *request, QByteArray *body,
-                                QString *cause) const
+Result<ShopRequest, ShopFailure> ShopClient::PrepareRequest(const QString &document) const
 {
     const QUrl url(ShopApiUrl(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        *cause = QStringLiteral("Die Adresse der Webshop-Schnittstelle ist nicht eingestellt oder ungültig.");
-        return false;
-    }
+    if (!url.isValid() || url.host().isEmpty())
+        return ShopFailure(QStringLiteral("Die Adresse der Webshop-Schnittstelle ist nicht eingestellt oder ungültig."));
     // Login data travels encrypted; plain HTTP only reaches a shop on this computer.
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https")
-        && !(scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
-        *cause = QStringLiteral("Die Webshop-Schnittstelle muss über HTTPS erreichbar sein (%1).")
-                     .arg(url.toDisplayString());
-        return false;
-    }
-    *request = QNetworkRequest(url);
-    request->setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    request->setRawHeader("Encoding", "UTF-8");
+        && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return ShopFailure(QStringLiteral("Die Webshop-Schnittstelle muss über HTTPS erreichbar sein (%1).")
+                               .arg(url.toDisplayString()));
+    ShopRequest prepared{QNetworkRequest(url), QByteArray()};
+    prepared.request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    prepared.request.setRawHeader("Encoding", "UTF-8");
     // The document goes out as a parser reads it: one that is not
     // well-formed is sent as an empty value.
-    *body = "name=" + UrlEncode(ShopXml::serialize(document)).toLatin1();
-    return true;
+    prepared.body = "name=" + UrlEncode(ShopXml::serialize(document)).toLatin1();
+    return prepared;
 }
 
 QStringList ShopClient::ArticleFields(const QByteArray &body)
@@ -352,14 +347,15 @@ QStringList ShopClient::ArticleFields(const QByteArray &body)
     return split.size() < 2 ? QStringList() : split;
 }
 
-bool ShopClient::exchange(const QString &document, QString *answer, QString *error, bool sendOnce)
+Result<QString, ShopFailure> ShopClient::exchange(const QString &document, bool sendOnce)
 {
     if (m_context.switches.DebugMode)
         showDebug(ShopXml::maskSecrets(document));
-    QNetworkRequest request;
-    QByteArray body;
-    if (!PrepareRequest(document, &request, &body, error))
-        return false;
+    Result<ShopRequest, ShopFailure> prepared = PrepareRequest(document);
+    if (!prepared)
+        return prepared.failure();
+    QNetworkRequest &request = prepared->request;
+    const QByteArray &body = prepared->body;
 
     QNetworkAccessManager manager;
     // An order goes out once; a question to the shop may be asked again.
@@ -411,50 +407,48 @@ bool ShopClient::exchange(const QString &document, QString *answer, QString *err
         take();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool ok = false;
-    m_lastDelivery = left || status != 0 ? Delivery::Unknown : Delivery::NotSent;
-    if (status >= 200 && status <= 299 && !tooLarge && !timedOut && reply->error() == QNetworkReply::NoError)
-        m_lastDelivery = Delivery::Answered;
-    else if (status >= 400 && status <= 499)
-        m_lastDelivery = Delivery::Answered; // the shop refused the request itself
+    ShopFailure failure;
+    failure.delivery = left || status != 0 ? ShopDelivery::Unknown : ShopDelivery::NotSent;
+    if (status >= 400 && status <= 499)
+        failure.delivery = ShopDelivery::Answered; // the shop refused the request itself
+    QString &error = failure.cause;
     if (timedOut) {
-        *error = QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von %1 Sekunden geantwortet.")
-                     .arg(QLocale(QLocale::German, QLocale::Germany)
-                              .toString(std::chrono::duration<double>(m_timeout).count(), 'g', 6));
+        error = QStringLiteral("Zeitüberschreitung: Der Webshop hat nicht innerhalb von %1 Sekunden geantwortet.")
+                    .arg(QLocale(QLocale::German, QLocale::Germany)
+                             .toString(std::chrono::duration<double>(m_timeout).count(), 'g', 6));
     } else if (status != 0 && (status < 200 || status > 299)) {
-        *error = QStringLiteral("Der Webshop antwortete mit dem HTTP-Status %1 %2.")
-                     .arg(status)
-                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                     .replace(QLatin1String(" ."), QLatin1String("."));
+        error = QStringLiteral("Der Webshop antwortete mit dem HTTP-Status %1 %2.")
+                    .arg(status)
+                    .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                    .replace(QLatin1String(" ."), QLatin1String("."));
         // What the shop said about it, for support to read.
         const QString said = ShopExcerpt(
             errorAnswerText(received, reply->header(QNetworkRequest::ContentTypeHeader).toString()).trimmed(), 400,
             8);
         if (!said.isEmpty())
-            *error += QStringLiteral(" Antwort des Webshops: ") + said;
+            error += QStringLiteral(" Antwort des Webshops: ") + said;
     } else if (tooLarge) {
-        *error = QStringLiteral("Die Antwort des Webshops ist größer als %1 MiB und wurde verworfen.")
-                     .arg(AnswerLimit / (1024 * 1024));
+        error = QStringLiteral("Die Antwort des Webshops ist größer als %1 MiB und wurde verworfen.")
+                    .arg(AnswerLimit / (1024 * 1024));
     } else if (reply->error() != QNetworkReply::NoError) {
-        *error = describe(reply->error(), reply->errorString());
+        error = describe(reply->error(), reply->errorString());
     } else {
-        *answer = answerText(received);
-        ok = true;
+        reply->deleteLater();
+        return answerText(received);
     }
     reply->deleteLater();
-    return ok;
+    return failure;
 }
 
-ShopResult ShopClient::failExchange(const QString &description, const QString &action)
+ShopFailure ShopClient::failExchange(ShopFailure failure, const QString &action)
 {
-    m_lastFailure = description;
+    const QString &description = failure.cause;
     // An order is told by its caller, in the words of what became of it
     // (not sent, refused, unknown); the log entry is written here as always.
     const bool order = action == QLatin1String("SendNubrel");
-    if (order && m_lastDelivery == Delivery::Unknown) {
-        m_lastFailureShown = false;
+    if (order && failure.delivery == ShopDelivery::Unknown) {
         logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
-        return false;
+        return failure;
     }
     bool tell = true;
     {
@@ -470,25 +464,22 @@ ShopResult ShopClient::failExchange(const QString &description, const QString &a
         if (tell)
             system.setLastInternetError(now);
     }
-    m_lastFailureShown = tell && !order;
     if (tell) {
-        if (!order)
-            m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                      QStringLiteral("Internet-Fehler: ") + description, m_owner);
+        if (!order) {
+            failure.title = QStringLiteral("Fehler");
+            failure.text = QStringLiteral("Internet-Fehler: ") + description;
+        }
         logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
     }
-    return false;
+    return failure;
 }
 
-ShopResult ShopClient::PostShopRequest(const QString &document, const QString &action)
+ShopReply ShopClient::PostShopRequest(const QString &document, const QString &action)
 {
-    m_lastFailure.clear();
-    m_lastFailureShown = false;
-    m_lastDelivery = Delivery::NotSent;
-    QString answer;
-    QString error;
-    if (!exchange(document, &answer, &error, action == QLatin1String("SendNubrel")))
-        return failExchange(error, action);
+    const Result<QString, ShopFailure> exchanged = exchange(document, action == QLatin1String("SendNubrel"));
+    if (!exchanged)
+        return failExchange(exchanged.failure(), action);
+    const QString &answer = exchanged.value();
 
     const bool isToken = action == QLatin1String("GetToken");
     if (m_context.switches.DebugMode)
@@ -498,56 +489,55 @@ ShopResult ShopClient::PostShopRequest(const QString &document, const QString &a
         const bool plainOk = answer.left(25) == QLatin1String("<DATA><result>ok</result>");
         const bool declaredOk = answer.mid(43, 35) == QLatin1String("<DATA><RESULT><success>ok</success>");
         if (!plainOk && !declaredOk) {
-            m_lastFailure = ShopExcerpt(answer);
+            ShopFailure refused(ShopExcerpt(answer), ShopDelivery::Answered);
             // An answer that is no shop answer at all says nothing about
             // whether the order was taken: its caller says that.
             const bool shopAnswer = answer.left(64).contains(QLatin1String("<DATA>"));
             if (action == QLatin1String("SendNubrel") && !shopAnswer) {
-                m_lastDelivery = Delivery::Unknown;
-                m_lastFailure = QStringLiteral("Die Antwort des Webshops ist unlesbar");
+                refused.delivery = ShopDelivery::Unknown;
+                refused.cause = QStringLiteral("Die Antwort des Webshops ist unlesbar");
                 logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
-                return false;
+                return refused;
             }
             // an order refused is told by the order itself
-            m_lastFailureShown = action != QLatin1String("SendNubrel");
-            if (m_lastFailureShown)
-                m_context.dialogs.message(Dialogs::Icon::Critical,
-                                          QStringLiteral("Datenexport in den Webshop schlug fehl."), m_lastFailure,
-                                          m_owner);
+            if (action != QLatin1String("SendNubrel")) {
+                refused.title = QStringLiteral("Datenexport in den Webshop schlug fehl.");
+                refused.text = refused.cause;
+            }
             logFailure(QStringLiteral("SendNubrel schlug fehl XML[err-K003]: "));
-            return false;
+            return refused;
         }
     }
 
     if (action == QLatin1String("SendNubrel")) {
         if (answer.mid(25, 6) != QLatin1String("<code>"))
-            return true;
+            return ShopResult(true);
         QString code = answer.mid(25, 16);
         code.remove(QLatin1String("<code>"));
         code.remove(QLatin1String("</code>"));
-        return code;
+        return ShopResult(code);
     }
     if (action == QLatin1String("GetUpdates"))
-        return answer;
+        return ShopResult(answer);
     if (action == QLatin1String("GetUpdatesAmIOld")) {
         QString version = answer;
         version.remove(QLatin1String("<DATA><result>ok</result><version>"));
         version.remove(QLatin1String("</version>"));
-        return version;
+        return ShopResult(version);
     }
     if (action == QLatin1String("GetArticle")) {
         if (answer == QLatin1String("notfound"))
-            return false;
+            return ShopResult(false);
         QString fields = answer;
         fields.remove(articlePrefix);
         fields.remove(articleSuffix);
-        return RotateLetters(fields);
+        return ShopResult(RotateLetters(fields));
     }
     if (isToken)
         return readTokenAnswer(answer);
     if (action == QLatin1String("SendImprove"))
-        return answer == QLatin1String("<DATA><RESULT>success</RESULT></DATA>");
-    return true;
+        return ShopResult(answer == QLatin1String("<DATA><RESULT>success</RESULT></DATA>"));
+    return ShopResult(true);
 }
 
 ShopResult ShopClient::readTokenAnswer(const QString &answer)

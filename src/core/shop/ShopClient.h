@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/app/Failure.h"
 #include "core/shop/ShopText.h"
+
+#include <QNetworkRequest>
 
 #include <QString>
 
@@ -8,7 +11,6 @@
 #include <functional>
 
 class AppContext;
-class QNetworkRequest;
 class QWidget;
 
 // What a web shop exchange gives its caller: the boolean true, the boolean
@@ -41,6 +43,47 @@ private:
     QString m_text;
 };
 
+// Where the request of an exchange got: it never left (no connection,
+// refused, nothing sent), it left and no usable answer came (time-out,
+// connection lost, a server error, an answer that is no shop answer), or the
+// shop answered. An order whose fate is unknown is not told as an internet
+// error: its caller says that it is unknown.
+enum class ShopDelivery { NotSent, Unknown, Answered };
+
+// Why an exchange with the web shop gave nothing to use, and what the user
+// is to see of it.
+struct ShopFailure
+{
+    ShopFailure() = default;
+    explicit ShopFailure(QString cause, ShopDelivery delivery = ShopDelivery::NotSent)
+        : cause(std::move(cause)), delivery(delivery)
+    {
+    }
+
+    // The description of the internet error, or the shop's answer without
+    // its success mark.
+    QString cause;
+    ShopDelivery delivery = ShopDelivery::NotSent;
+    // The critical message the window shows for it; none (an empty TEXT)
+    // for an order, which its caller tells in the words of what became of
+    // it, and none for an internet error told less than 15 minutes ago.
+    QString title;
+    QString text;
+
+    bool toTell() const { return !text.isEmpty(); }
+};
+
+// What PostShopRequest gives back: the shop's result, or why there is none.
+using ShopReply = Result<ShopResult, ShopFailure>;
+
+// The request of a document as the transport posts it: the endpoint with its
+// headers, and the form body.
+struct ShopRequest
+{
+    QNetworkRequest request;
+    QByteArray body;
+};
+
 // The client of the maker's web shop API. Builds request documents, posts
 // them to the endpoint of the system record and reads the answers. Every
 // call reads the records afresh; nothing is kept between exchanges except
@@ -52,7 +95,7 @@ public:
     // the private shop (login name); decides the text of a rejected login.
     enum class Shop { Company, Private };
 
-    // OWNER is the window its messages belong to.
+    // OWNER is the window its debug messages belong to.
     explicit ShopClient(AppContext &context, QWidget *owner = nullptr, Shop shop = Shop::Company);
 
     // The status words of the token answer, shared with the web shop.
@@ -79,9 +122,9 @@ public:
     // "SendNubrel" the transfer code or true, "GetUpdates" the whole answer,
     // "GetUpdatesAmIOld" the version or "current", "GetArticle" the article
     // fields or false, "GetToken" "suc|…"/"err|…" or true, "SendImprove"
-    // true or false. A failed exchange shows the internet error message (at
-    // most once per 15 minutes), logs it and gives false.
-    ShopResult PostShopRequest(const QString &document, const QString &action);
+    // true or false. A failed exchange is logged and gives its failure, with
+    // the internet error message to show at most once per 15 minutes.
+    ShopReply PostShopRequest(const QString &document, const QString &action);
 
     // The endpoint: the ShopApiUrl setting of the system record.
     QString ShopApiUrl() const;
@@ -107,28 +150,10 @@ public:
     static QString OrderItem(const QString &articleNumber, const QString &count,
                              const QString &scanId, const QString &user, const QString &day);
 
-    // What the last PostShopRequest failed of: the description of the
-    // internet error or the shop's answer without success mark; empty when it
-    // did not fail. lastFailureShown() tells whether the user saw a message
-    // for it (the internet error is shown at most once per 15 minutes; a
-    // failed order "SendNubrel" is never shown here: its caller tells it).
-    QString lastFailure() const { return m_lastFailure; }
-    bool lastFailureShown() const { return m_lastFailureShown; }
-
-    // Where the request of the last PostShopRequest got: it never left
-    // (no connection, refused, nothing sent), it left and no usable answer
-    // came (time-out, connection lost, a server error, an answer that is
-    // no shop answer), or the shop answered. An order whose fate is unknown
-    // is not reported here as an internet error: its caller says that it is
-    // unknown.
-    enum class Delivery { NotSent, Unknown, Answered };
-    Delivery lastDelivery() const { return m_lastDelivery; }
-
-    // The request of DOCUMENT as the transport posts it: the endpoint with
-    // its headers, and the form body. False and a German CAUSE when the
-    // endpoint is not set, invalid or not HTTPS (plain HTTP only to this
-    // computer).
-    bool PrepareRequest(const QString &document, QNetworkRequest *request, QByteArray *body, QString *cause) const;
+    // The request of DOCUMENT as the transport posts it; a failure (not
+    // sent, nothing to tell yet) with its German cause when the endpoint is
+    // not set, invalid or not HTTPS (plain HTTP only to this computer).
+    Result<ShopRequest, ShopFailure> PrepareRequest(const QString &document) const;
     // The article fields of a "GetArticle" answer BODY (raw bytes); none for
     // "notfound" or an answer without fields.
     static QStringList ArticleFields(const QByteArray &body);
@@ -142,8 +167,9 @@ private:
     // SENDONCE: the request is never sent a second time by the network
     // stack (an order); a closed connection, a redirect or a proxy login
     // that would need it ends the exchange.
-    bool exchange(const QString &document, QString *answer, QString *error, bool sendOnce);
-    ShopResult failExchange(const QString &description, const QString &action);
+    // The answer text, or the internet error (nothing to tell yet).
+    Result<QString, ShopFailure> exchange(const QString &document, bool sendOnce);
+    ShopFailure failExchange(ShopFailure failure, const QString &action);
     ShopResult readTokenAnswer(const QString &answer);
     void showDebug(const QString &text) const;
     void logFailure(const QString &remark) const;
@@ -152,7 +178,4 @@ private:
     QWidget *m_owner;
     Shop m_shop;
     std::chrono::milliseconds m_timeout{30000};
-    QString m_lastFailure;
-    bool m_lastFailureShown = false;
-    Delivery m_lastDelivery = Delivery::NotSent;
 };

@@ -50,7 +50,10 @@ void UpdateCheck::GetUpdatesAmIOld(bool manual)
     ShopClient client(m_context, parent);
     const QString document = client.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
     client.ShowRequestText(document);
-    const ShopResult result = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
+    const ShopReply reply = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
+    if (!reply && reply.failure().toTell())
+        m_context.dialogs.message(Dialogs::Icon::Critical, reply.failure().title, reply.failure().text, parent);
+    const ShopResult result = reply ? reply.value() : ShopResult(false);
 
     // Without a version in the answer there is nothing to offer; the
     // automatic check stays due and runs again at the next start.

@@ -6,6 +6,7 @@
 #include "core/app/Dialogs.h"
 #include "core/shop/ArticleCache.h"
 #include "core/shop/ShopClient.h"
+#include "ui/shell/FailureReport.h"
 
 #include <QApplication>
 #include <QColor>
@@ -79,7 +80,11 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
         ShopClient shop(m_context, &m_window);
         const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString());
         shop.ShowRequestText(document);
-        result = shop.PostShopRequest(document, QStringLiteral("GetArticle"));
+        const ShopReply reply = shop.PostShopRequest(document, QStringLiteral("GetArticle"));
+        if (reply)
+            result = reply.value();
+        else
+            ReportShopFailure(m_context, &m_window, reply.failure());
     } catch (const DbError &error) {
         ShowDatabaseError(m_context, &m_window,
                           QStringLiteral("Die Artikeldaten konnten nicht abgefragt werden."), error.message());

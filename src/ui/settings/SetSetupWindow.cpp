@@ -17,6 +17,7 @@
 #include "ui/shell/Widgets.h"
 #include "ui/shell/Windows.h"
 #include "core/shop/ShopClient.h"
+#include "ui/shell/FailureReport.h"
 #include "core/shop/ShopToken.h"
 #include "core/app/LocalNames.h"
 
@@ -524,7 +525,10 @@ void SetSetupWindow::GetToken()
             client.BuildShopRequest(QStringLiteral("GetToken"),
                                     ShopClient::TokenActionText(m_passwordEdit->text(), m_loginEdit->text()), QString());
         client.ShowRequestText(document);
-        answer = ShopToken::ReadAnswer(client.PostShopRequest(document, QStringLiteral("GetToken")));
+        const ShopReply reply = client.PostShopRequest(document, QStringLiteral("GetToken"));
+        if (!reply)
+            ReportShopFailure(m_context, MainWindowOf(m_context), reply.failure());
+        answer = ShopToken::ReadAnswer(reply ? reply.value() : ShopResult(false));
     } catch (const DbError &e) {
         answer.message = QStringLiteral("Unbekannter Fehler - ") + e.message();
     }

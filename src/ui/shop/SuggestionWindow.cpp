@@ -10,6 +10,7 @@
 #include "ui/shell/Widgets.h"
 #include "ui/shell/Windows.h"
 #include "core/shop/ShopClient.h"
+#include "ui/shell/FailureReport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,7 +85,10 @@ void SuggestionWindow::SendSuggestion()
         const QString document = client.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
                                                          ShopClient::SuggestionItemsText(text));
         client.ShowRequestText(document);
-        sent = client.PostShopRequest(document, QStringLiteral("SendImprove")).isTrue();
+        const ShopReply reply = client.PostShopRequest(document, QStringLiteral("SendImprove"));
+        if (!reply)
+            ReportShopFailure(m_context, MainWindowOf(m_context), reply.failure());
+        sent = reply && reply.value().isTrue();
     } catch (const DbError &e) {
         databaseFailed = true;
         databaseFault = e.message();

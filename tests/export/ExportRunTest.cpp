@@ -12,6 +12,7 @@
 #include "ui/export/ExportWindowsUi.h"
 #include "core/export/PrintedOrderTarget.h"
 #include "core/export/TextFileTarget.h"
+#include "core/settings/SettingsStore.h"
 #include "ui/shell/CommonServices.h"
 #include "ui/shell/FailureReport.h"
 #include "ui/browser/ScanBrowser.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void paths();
     void programStartGetsArguments();
     void programThatCannotStart();
+    void targetsTellTheRunShows();
     void unwritableTargetIsNoSuccess_data();
     void unwritableTargetIsNoSuccess();
     void failedTargetsLetTheRunGoOn_data();
@@ -445,6 +447,58 @@ void ExportRunTest::programThatCannotStart()
                                         .arg(LocalComputerName()))
                  && log.first().endsWith(QStringLiteral("|0")),
              qPrintable(log.first()));
+}
+
+// A target opens no message box: run on its own it hands its notices back.
+// In a run each reaches the windows as its step ends (the workbook's
+// "Falsch" before the workbook is written), and the run hands back every
+// notice it showed.
+void ExportRunTest::targetsTellTheRunShows()
+{
+    ExportFixture fixture;
+    QVERIFY(QFile::copy(BuildPath(QStringLiteral("DATA/Vorlage.xltx")),
+                        fixture.install.path(QStringLiteral("DATA/Vorlage.xltx"))));
+    fixture.addExportSettings({{QStringLiteral("TXT_Start"), QStringLiteral("1")}, // C:\Windows\notepad.exe
+                               {QStringLiteral("XLS_Datei"), QStringLiteral("a.xlsx")},
+                               {QStringLiteral("XLS_Modus"), QStringLiteral("0")},
+                               {QStringLiteral("XLS_Print"), QStringLiteral("1")},
+                               {QStringLiteral("XLS_Start"), QStringLiteral("1")}});
+    fixture.addScan(QStringLiteral("A1"), 1, QStringLiteral("u"), QStringLiteral("16.02.2008 08:00:00"));
+
+    {
+        auto db = fixture.install.db();
+        const std::optional<SettingsRecord> settings = SettingsStore::Load(*db, LocalComputerName());
+        QVERIFY(settings);
+        ExportContext context{fixture.context(), *db, LocalComputerName()};
+        const ExportStepResult result = TextFileTarget().run(ExportSelection(*db, QString(), {}), *settings, context);
+        QCOMPARE(result.written.size(), 1);
+        QVERIFY(fixture.dialogs().shown.isEmpty());
+        QCOMPARE(result.notices.size(), 1);
+        QCOMPARE(result.notices.first().icon, Notice::Icon::Warning);
+        QCOMPARE(result.notices.first().title, QStringLiteral("Programmstart"));
+        QVERIFY2(result.notices.first().text.contains(QStringLiteral("konnte nicht gestartet werden")),
+                 qPrintable(result.notices.first().text));
+    }
+
+    const QString workbook = fixture.install.path(QStringLiteral("EXPORT/a.xlsx"));
+    QList<bool> workbookWhileShown;
+    fixture.dialogs().whileShown = [&] { workbookWhileShown << QFile::exists(workbook); };
+    ExportRun run(fixture.context());
+    std::ignore = run.run(ticked(QStringLiteral("TXT XLS")));
+    fixture.dialogs().whileShown = nullptr;
+
+    const QStringList texts = fixture.dialogs().texts();
+    QCOMPARE(texts.size(), 3);
+    QVERIFY2(texts.at(0).contains(QStringLiteral("konnte nicht gestartet werden")), qPrintable(texts.at(0)));
+    QCOMPARE(texts.at(1), QStringLiteral("Falsch"));
+    QVERIFY2(texts.at(2).startsWith(QStringLiteral("Export abgeschlossen!")), qPrintable(texts.at(2)));
+    QCOMPARE(workbookWhileShown, (QList<bool>{false, false, true}));
+    QCOMPARE(run.notices().size(), fixture.dialogs().shown.size());
+    for (qsizetype i = 0; i < run.notices().size(); ++i) {
+        QCOMPARE(int(run.notices().at(i).icon), int(fixture.dialogs().shown.at(i).icon));
+        QCOMPARE(run.notices().at(i).title, fixture.dialogs().shown.at(i).title);
+        QCOMPARE(run.notices().at(i).text, fixture.dialogs().shown.at(i).text);
+    }
 }
 
 void ExportRunTest::unwritableTargetIsNoSuccess_data()

@@ -390,7 +390,8 @@ private Q_SLOTS:
         QCOMPARE(t.logRemarks(), QStringList{QStringLiteral("ImportScan_ExportMDB: Export MDB nichts gewählt [err-K009]: ")});
         QVERIFY(!QFileInfo::exists(t.exportFile(QStringLiteral("Leer.mdb"))));
 
-        // emptied after the file was prepared: the short message, no log entry
+        // emptied after the file was prepared: the short message, handed back
+        // for the run to show, and no log entry
         const QString file = t.exportFile(QStringLiteral("Leer.mdb"));
         QFile::copy(t.templateFile(), file);
         {
@@ -408,9 +409,11 @@ private Q_SLOTS:
         const ExportStepResult result = AccessFileTarget().run(empty, ExportSettings(settings), context);
         QVERIFY(!result.goOn);
         QVERIFY(result.written.isEmpty());
-        QCOMPARE(t.install.dialogs.shown.size(), 1);
-        QCOMPARE(t.install.dialogs.shown.first().title, QStringLiteral("Keine Artikel"));
-        QCOMPARE(t.install.dialogs.shown.first().text, QStringLiteral("Keine Artikel ausgewählt MDB!"));
+        QVERIFY(t.install.dialogs.shown.isEmpty());
+        QCOMPARE(result.notices.size(), 1);
+        QCOMPARE(result.notices.first().icon, Notice::Icon::Warning);
+        QCOMPARE(result.notices.first().title, QStringLiteral("Keine Artikel"));
+        QCOMPARE(result.notices.first().text, QStringLiteral("Keine Artikel ausgewählt MDB!"));
         QCOMPARE(t.logRemarks().size(), 1);
         QCOMPARE(mdbExport(file), Rows{});
     }

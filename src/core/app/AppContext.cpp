@@ -1,6 +1,7 @@
 #include "core/app/AppContext.h"
 
 #include "core/db/Database.h"
+#include "core/app/Dialogs.h"
 #include "core/app/FileErrors.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,35 @@ AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &s
 {
     if (m_homeFolder.isEmpty())
         m_homeFolder = m_programFolder;
+}
+
+namespace {
+
+Dialogs::Icon dialogIcon(Notice::Icon icon)
+{
+    switch (icon) {
+    case Notice::Icon::Information:
+        return Dialogs::Icon::Information;
+    case Notice::Icon::Warning:
+        return Dialogs::Icon::Warning;
+    case Notice::Icon::Critical:
+        return Dialogs::Icon::Critical;
+    case Notice::Icon::Question:
+        break;
+    }
+    return Dialogs::Icon::Question;
+}
+
+} // namespace
+
+void AppContext::tell(const Notice &notice, QWidget *parent)
+{
+    dialogs.message(dialogIcon(notice.icon), notice.title, notice.text, parent);
+}
+
+bool AppContext::ask(const Notice &question, QWidget *parent)
+{
+    return dialogs.question(dialogIcon(question.icon), question.title, question.text, parent);
 }
 
 QString AppContext::dataFolder() const

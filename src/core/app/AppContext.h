@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/AppEvents.h"
+#include "core/app/Notice.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,6 +12,7 @@
 class DbError;
 class Dialogs;
 class QUrl;
+class QWidget;
 class ScannerDriver;
 
 // The switches through which windows influence each other; all off and
@@ -88,6 +90,13 @@ public:
     QString logUser() const { return switches.CurrentUserText + QStringLiteral("-VB"); }
 
     QDateTime now() const { return clock(); }
+
+    // Shows NOTICE over PARENT through the dialogs service and waits until
+    // it is closed.
+    void tell(const Notice &notice, QWidget *parent = nullptr);
+    // Asks QUESTION over PARENT through the dialogs service, "Nein" the
+    // default answer; true for "Ja".
+    bool ask(const Notice &question, QWidget *parent = nullptr);
 
     GlobalSwitches switches;
     Dialogs &dialogs;

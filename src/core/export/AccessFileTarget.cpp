@@ -3,7 +3,6 @@
 #include "core/export/AccessTable.h"
 #include "core/export/jet/JetDatabase.h"
 #include "core/app/AppContext.h"
-#include "core/app/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,8 +29,7 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
     const QString file = QDir::fromNativeSeparators(path.fullPath);
     const QString templateFile = context.app.templateFile(QStringLiteral("Vorlage.mdb"));
     const auto fail = [&](const QString &cause) {
-        ReportExportFailure(context, operation, targetName, path.fullPath, cause);
-        return ExportStepResult::failure();
+        return ReportExportFailure(context, operation, targetName, path.fullPath, cause);
     };
 
     if (const QString empty = EmptyExportFolderCause(settings, QStringLiteral("MDB_Verzeichnis"),
@@ -62,9 +60,8 @@ ExportStepResult AccessFileTarget::run(const ExportSelection &selection, const E
         const QList<SelectionRow> rows = selection.rows();
         if (rows.isEmpty()) {
             db.commitTo(file); // the emptied table stays empty
-            context.app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Keine Artikel"),
-                                        QStringLiteral("Keine Artikel ausgewählt MDB!"), context.owner);
-            return ExportStepResult::stop();
+            return ExportStepResult::stop({{Notice::Icon::Warning, QStringLiteral("Keine Artikel"),
+                                            QStringLiteral("Keine Artikel ausgewählt MDB!")}});
         }
         QList<QStringList> values;
         values.reserve(rows.size());

@@ -10,7 +10,6 @@
 #include "core/shop/ArticleCache.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 #include "core/app/LocalNames.h"
 
 #include <QScopeGuard>
@@ -22,7 +21,7 @@ namespace {
 struct EmptySelection
 {
     const char *key;
-    Dialogs::Icon icon;
+    Notice::Icon icon;
     const char *title;
     const char *text;
     const char *operation;
@@ -30,16 +29,16 @@ struct EmptySelection
 };
 
 const EmptySelection emptySelections[] = {
-    {"TXT", Dialogs::Icon::Critical, "Datenbankfehler", "Keine Artikel ausgewählt für Text-Export [#err-K006]!",
+    {"TXT", Notice::Icon::Critical, "Datenbankfehler", "Keine Artikel ausgewählt für Text-Export [#err-K006]!",
      "ImportScan_ExportTXT", "Export TXT nichts gewählt [err-K006]: "},
-    {"XLS", Dialogs::Icon::Warning, "Keine Artikel", "Keine Artikel ausgewählt für Excel-Export! [#err-K007]",
+    {"XLS", Notice::Icon::Warning, "Keine Artikel", "Keine Artikel ausgewählt für Excel-Export! [#err-K007]",
      "ImportScan_ExportXLS", "Export XLS nichts gewählt [err-K007]: "},
-    {"PRN", Dialogs::Icon::Warning, "Keine Druckdaten", "Keine Artikel ausgewählt für Druck! [#err-K008]",
+    {"PRN", Notice::Icon::Warning, "Keine Druckdaten", "Keine Artikel ausgewählt für Druck! [#err-K008]",
      "ImportScan_ExportPRN", "Export PRN nichts gewählt [err-K008]: "},
-    {"MDB", Dialogs::Icon::Warning, "Keine Daten", "Keine Artikel ausgewählt für Access-Export! [#err-K009]",
+    {"MDB", Notice::Icon::Warning, "Keine Daten", "Keine Artikel ausgewählt für Access-Export! [#err-K009]",
      "ImportScan_ExportMDB", "Export MDB nichts gewählt [err-K009]: "},
-    {"XML", Dialogs::Icon::Warning, "Keine Artikel", "Keine Artikel ausgewählt XML! [#err-K010]",
-     "ImportScan_ExportXML", "Export XML nichts gewählt [err-K010]: "},
+    {"XML", Notice::Icon::Warning, "Keine Artikel", "Keine Artikel ausgewählt XML! [#err-K010]", "ImportScan_ExportXML",
+     "Export XML nichts gewählt [err-K010]: "},
 };
 
 const EmptySelection &emptySelectionOf(const QString &key)
@@ -112,11 +111,25 @@ QStringList writtenFiles(const QStringList &summary)
 
 } // namespace
 
+void ExportRun::tell(const Notice &notice)
+{
+    m_notices << notice;
+    m_app.tell(notice, m_owner);
+}
+
+void ExportRun::tell(const Notices &notices)
+{
+    for (const Notice &notice : notices)
+        tell(notice);
+}
+
 bool ExportRun::askAgain(const QList<OrderJournal::EarlierOrder> &earlier)
 {
     // "Nein" is the default answer
-    return m_app.dialogs.question(Dialogs::Icon::Question, QStringLiteral("Bereits bestellt"),
-                                  OrderJournal::AskAgainText(earlier), m_owner);
+    const Notice question{Notice::Icon::Question, QStringLiteral("Bereits bestellt"),
+                          OrderJournal::AskAgainText(earlier)};
+    m_notices << question;
+    return m_app.ask(question, m_owner);
 }
 
 Outcome ExportRun::run(const ExportRequest &request)
@@ -140,10 +153,8 @@ Outcome ExportRun::run(const ExportRequest &request)
         // The same settings record that the settings windows edit: the newest.
         const std::optional<SettingsRecord> record = SettingsStore::Load(db, computer);
         if (!record) {
-            m_app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler"),
-                                  QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden "
-                                                 "[#err-K004]"),
-                                  m_owner);
+            tell({Notice::Icon::Critical, QStringLiteral("Datenbankfehler"),
+                  QStringLiteral("Datenbank Einstellungen konnte nicht geöffnet werden [#err-K004]")});
             log("ImportScan_cmdExport", QString::fromLatin1(SettingsStore::NoRecordToReadRemark));
             return {};
         }
@@ -169,7 +180,7 @@ Outcome ExportRun::run(const ExportRequest &request)
         // An empty selection ends the run at the first target ticked.
         const auto empty = [&] {
             const EmptySelection &entry = emptySelectionOf(targets.first());
-            m_app.dialogs.message(entry.icon, QString::fromUtf8(entry.title), QString::fromUtf8(entry.text), m_owner);
+            tell({entry.icon, QString::fromUtf8(entry.title), QString::fromUtf8(entry.text)});
             log(entry.operation, QString::fromUtf8(entry.remark));
             return Outcome{};
         };
@@ -222,11 +233,12 @@ Outcome ExportRun::run(const ExportRequest &request)
         ExportContext context{m_app, db, computer, m_owner, notice};
         context.windows = windows;
 
-        // One step: the target runs with the run's lines, and what became of
-        // it goes into the journal. A target that fails has said so; the run
-        // goes on without it.
+        // One step: the target runs with the run's lines, the user is told
+        // what it has to tell, and what became of it goes into the journal.
+        // The run goes on without a target that failed.
         const auto step = [&](const QString &key) {
             const std::unique_ptr<ExportTarget> target = createTarget(key);
+            tell(target->announce(settings, context));
             ExportStepResult result;
             {
                 // read back also when the step ends in a database error
@@ -236,6 +248,7 @@ Outcome ExportRun::run(const ExportRequest &request)
                 });
                 result = target->run(selection, settings, context);
             }
+            tell(result.notices);
             summary += result.written;
             if (result.failed)
                 failed += result.state.isEmpty() ? targetNameOf(key) : result.state;
@@ -266,8 +279,8 @@ Outcome ExportRun::run(const ExportRequest &request)
                 for (const QString &name : std::as_const(failed))
                     text += name + QStringLiteral("\r\n");
             }
-            m_app.dialogs.message(failed.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning,
-                                  QStringLiteral("Hinweis"), text, m_owner);
+            tell({failed.isEmpty() ? Notice::Icon::Information : Notice::Icon::Warning, QStringLiteral("Hinweis"),
+                  text});
         }
 
         if (request.XML)

@@ -48,8 +48,10 @@ SelectionFilter BuildSelectionFilter(const QVariant &batch, const QString &artic
 // are named and the user is asked whether to order again ("Nein" unless
 // confirmed). A journal that cannot be written ends the run before any
 // target.
+// The run shows every message itself, through the windows: what a target has
+// to tell comes back with its step and is shown as soon as the step ends.
 // An empty selection ends the run at the first target that meets it. A target
-// that fails has shown and logged why; the run goes on with the others, and
+// that fails has logged why and says so; the run goes on with the others, and
 // the closing message lists the files written and names the failed targets
 // ("Export abgeschlossen!" alone only when nothing failed). A database error
 // ends the run: run() hands back the failure, whose text names the files
@@ -61,6 +63,9 @@ public:
     explicit ExportRun(AppContext &app, QWidget *owner = nullptr);
 
     Outcome run(const ExportRequest &request);
+    // Every message the run has shown and every question it has asked, in
+    // order: its own and its targets'.
+    const Notices &notices() const { return m_notices; }
 
     // Makes the target for a key; CreateExportTarget unless replaced.
     std::function<std::unique_ptr<ExportTarget>(const QString &key)> createTarget = CreateExportTarget;
@@ -72,11 +77,15 @@ public:
     ExportWindows *windows = nullptr;
 
 private:
+    // Shows NOTICE (each of NOTICES) through the windows, and keeps it.
+    void tell(const Notice &notice);
+    void tell(const Notices &notices);
     // Asks about EARLIER; true to order again.
     bool askAgain(const QList<OrderJournal::EarlierOrder> &earlier);
 
     AppContext &m_app;
     QWidget *m_owner;
+    Notices m_notices;
 };
 
 // Stores one of the main window's five export boxes ("TXT", "XLS", "MDB",

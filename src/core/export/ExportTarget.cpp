@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 
 #include <QDir>
 #include <QFileDevice>
@@ -114,11 +113,9 @@ bool FileExists(const QString &path)
 ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
                                      const QString &path, const QString &cause)
 {
-    context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Exportfehler"),
-                                QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3")
-                                    .arg(targetName, path, cause),
-                                context.owner);
     std::ignore = LogEvent(context.app, operation, context.computerName,
                            QStringLiteral("Export schlug fehl: %1: %2").arg(path, cause));
-    return ExportStepResult::failure();
+    return ExportStepResult::failure(
+        {{Notice::Icon::Critical, QStringLiteral("Exportfehler"),
+          QStringLiteral("%1 konnte nicht geschrieben werden:\r\n%2\r\n\r\n%3").arg(targetName, path, cause)}});
 }

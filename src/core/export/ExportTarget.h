@@ -2,6 +2,7 @@
 
 #include "core/app/Failure.h"
 #include "core/app/FileErrors.h"
+#include "core/app/Notice.h"
 #include "core/settings/SettingsRecord.h"
 
 #include <QDateTime>
@@ -26,8 +27,9 @@ class QWidget;
 // A target is called only when its box on the main window is ticked and the
 // selection is not empty: the run itself tests the selection before each
 // target and shows that target's "Keine Artikel ausgewählt …" message. A
-// target writes its files, shows its own messages, and returns the summary
-// lines of the files it really wrote and whether the run goes on.
+// target writes its files and returns the summary lines of the files it
+// really wrote, whether the run goes on, and the notices it wants shown; it
+// opens no message box itself.
 
 // One row of the selection: positions grouped by article, batch, user and day.
 struct SelectionRow
@@ -83,7 +85,7 @@ struct ExportContext
     AppContext &app;
     DbConnection &db;      // the run's connection to the main database
     QString computerName;  // VorgangID of the run's event log entries
-    QWidget *owner = nullptr; // owner window of message boxes
+    QWidget *owner = nullptr; // owner window of the print preview and the wait window
     // A line for the main window's protocol box and status bar; none when
     // the run has no main window.
     std::function<void(const QString &)> notice;
@@ -100,12 +102,12 @@ struct ExportStepResult
     // Lines for the closing message, one per file really written, such as
     // "Textdatei: " + full path. The run adds the CR LF.
     QStringList written;
-    // The target failed: it has shown and logged why. The run goes on with
-    // the next target and names this one in its closing message.
+    // The target failed: it has logged why, and its notices say so. The run
+    // goes on with the next target and names this one in its closing message.
     bool failed = false;
     // False ends the whole run: later targets do not run and no closing
-    // message is shown. Only an empty selection does that; the target has
-    // shown its message already.
+    // message is shown. Only an empty selection does that; the target's
+    // notices tell the user.
     bool goOn = true;
 
     // What the order journal keeps of the target beside the files: the
@@ -117,12 +119,19 @@ struct ExportStepResult
     QString code;
     QString remark;
 
-    static ExportStepResult wrote(const QString &line) { return {{line}, false, true, {}, {}, {}}; }
-    static ExportStepResult failure() { return {{}, true, true, {}, {}, {}}; }
-    static ExportStepResult stop() { return {{}, false, false, {}, {}, {}}; }
+    // What the user is told of the step, in order: the run hands them to the
+    // windows as soon as the step is done, before anything else happens.
+    Notices notices;
+
+    static ExportStepResult wrote(const QString &line, Notices notices = {})
+    {
+        return {{line}, false, true, {}, {}, {}, std::move(notices)};
+    }
+    static ExportStepResult failure(Notices notices = {}) { return {{}, true, true, {}, {}, {}, std::move(notices)}; }
+    static ExportStepResult stop(Notices notices = {}) { return {{}, false, false, {}, {}, {}, std::move(notices)}; }
     // The user ended the target before it was done ("Druck abgebrochen"):
     // named under "Nicht erstellt" by STATE.
-    static ExportStepResult cancelled(const QString &state) { return {{}, true, true, state, {}, {}}; }
+    static ExportStepResult cancelled(const QString &state) { return {{}, true, true, state, {}, {}, {}}; }
 };
 
 class ExportTarget
@@ -132,6 +141,14 @@ public:
 
     // "TXT", "XLS", "PRN", "MDB" or "XML": the target's column and box.
     virtual QString key() const = 0;
+    // What the target tells before it starts; the run shows these notices
+    // before it calls run(). None unless a target has such a notice.
+    virtual Notices announce(const ExportSettings &settings, ExportContext &context)
+    {
+        Q_UNUSED(settings)
+        Q_UNUSED(context)
+        return {};
+    }
     virtual ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                                  ExportContext &context) = 0;
 };
@@ -170,10 +187,10 @@ QString StripDoubleQuotes(const QString &text);
 // True when the file's length can be read.
 bool FileExists(const QString &path);
 
-// A target whose file could not be written: shows "TARGETNAME konnte nicht
-// geschrieben werden" ("Die Textdatei") with the path and cause, and writes the
-// event log entry OPERATION ("ImportScan_ExportTXT" …), Bemerkung
-// "Export schlug fehl: " + path + ": " + cause, Erfolg "0". Returns
-// ExportStepResult::failure() for the target to hand back.
+// A target whose file could not be written: writes the event log entry
+// OPERATION ("ImportScan_ExportTXT" …), Bemerkung "Export schlug fehl: " +
+// path + ": " + cause, Erfolg "0", and returns ExportStepResult::failure()
+// with the notice "TARGETNAME konnte nicht geschrieben werden" ("Die
+// Textdatei") with the path and cause, for the target to hand back.
 ExportStepResult ReportExportFailure(ExportContext &context, const QString &operation, const QString &targetName,
                          const QString &path, const QString &cause);

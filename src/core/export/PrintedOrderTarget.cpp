@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -157,11 +156,10 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
         std::ignore = LogEvent(context.app, QStringLiteral("ImportScan_ExportPRN"), context.computerName, remark);
     };
     const auto fail = [&](const QString &cause) {
-        context.app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Druckfehler"),
-                                    QStringLiteral("Die Bestellung konnte nicht gedruckt werden.\r\n\r\n%1").arg(cause),
-                                    context.owner);
         log(QStringLiteral("Druck schlug fehl: ") + cause);
-        return ExportStepResult::failure();
+        return ExportStepResult::failure(
+            {{Notice::Icon::Critical, QStringLiteral("Druckfehler"),
+              QStringLiteral("Die Bestellung konnte nicht gedruckt werden.\r\n\r\n%1").arg(cause)}});
     };
 
     // the rows are read before anything reaches the printer

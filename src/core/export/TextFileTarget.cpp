@@ -4,7 +4,6 @@
 #include "core/app/AppContext.h"
 #include "core/app/Cp1252.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,8 +84,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     // file exactly as it was, never a header with half a line after it.
     const QString file = QDir::fromNativeSeparators(path.fullPath);
     const auto failed = [&](const QFileDevice &device) {
-        ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(device));
-        return ExportStepResult::failure();
+        return ReportExportFailure(context, operation, targetName, path.fullPath, FileErrorText(device));
     };
     QByteArray earlier;
     if (append && QFileInfo::exists(file)) {
@@ -104,7 +102,7 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         || out.write(content) != content.size() || !out.commit())
         return failed(out);
 
-    const ExportStepResult written = ExportStepResult::wrote(QStringLiteral("Textdatei: ") + path.fullPath);
+    ExportStepResult written = ExportStepResult::wrote(QStringLiteral("Textdatei: ") + path.fullPath);
     if (!settings.flag("TXT_Start"))
         return written;
 
@@ -116,12 +114,10 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
         const QString program = process.program();
         const QString reason = QStringLiteral("Die Datei fehlt oder ist kein ausführbares Programm (%1).")
                                    .arg(process.errorString());
-        context.app.dialogs.message(
-            Dialogs::Icon::Warning, QStringLiteral("Programmstart"),
-            QStringLiteral("Die Anwendung \"%1\" konnte nicht gestartet werden:\r\n%2\r\n\r\n"
-                           "Die Textdatei wurde geschrieben:\r\n%3")
-                .arg(program, reason, path.fullPath),
-            context.owner);
+        written.notices << Notice{Notice::Icon::Warning, QStringLiteral("Programmstart"),
+                                  QStringLiteral("Die Anwendung \"%1\" konnte nicht gestartet werden:\r\n%2\r\n\r\n"
+                                                 "Die Textdatei wurde geschrieben:\r\n%3")
+                                      .arg(program, reason, path.fullPath)};
         std::ignore = LogEvent(context.app, operation, context.computerName,
                                QStringLiteral("Programmstart schlug fehl: %1: %2").arg(program, reason));
     }

@@ -4,7 +4,6 @@
 #include "core/export/xlsx/XlsxWorkbook.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -12,6 +11,7 @@
 #include <QPainter>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,17 +35,29 @@ void putValue(xlsx::Workbook &book, int row, int column, const QString &value)
         book.setText(row, column, value);
 }
 
-// The file was written, but printing or showing it failed: says so, notes it
-// in the event log, and the run goes on.
-void reportAfterSave(ExportContext &context, const QString &title, const QString &what, const QString &path,
-                     const QString &cause)
+// The file was written, but printing or showing it failed: notes it in the
+// event log and says so; the run goes on.
+Notice reportAfterSave(ExportContext &context, const QString &title, const QString &what, const QString &path,
+                       const QString &cause)
 {
-    context.app.dialogs.message(Dialogs::Icon::Warning, title,
-                                QStringLiteral("Die Excel-Datei wurde geschrieben, %1:\r\n%2\r\n\r\n%3")
-                                    .arg(what, path, cause),
-                                context.owner);
     std::ignore = LogEvent(context.app, operation, context.computerName,
                            QStringLiteral("%1 schlug fehl: %2: %3").arg(title, path, cause));
+    return {Notice::Icon::Warning, title,
+            QStringLiteral("Die Excel-Datei wurde geschrieben, %1:\r\n%2\r\n\r\n%3").arg(what, path, cause)};
+}
+
+// The file of the run: the names from the settings, where a name ending in
+// ".xls" gets the ".xlsx" its content needs (a workbook of today's format,
+// which Excel refuses under an ".xls" name).
+ExportPath workbookPath(const ExportSettings &settings, const AppContext &app)
+{
+    ExportPath path = ExpandExportPath(app, settings["XLS_Verzeichnis"], settings["XLS_Datei"], app.now());
+    if (path.fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        const QChar x = path.fileName.back().isUpper() ? QLatin1Char('X') : QLatin1Char('x');
+        path.fileName += x;
+        path.fullPath += x;
+    }
+    return path;
 }
 
 } // namespace
@@ -120,30 +132,38 @@ Outcome WorkbookTarget::printSheet(PageDevice &device, const QString &title, con
     return {};
 }
 
+Notices WorkbookTarget::announce(const ExportSettings &settings, ExportContext &context)
+{
+    Target file{workbookPath(settings, context.app), false};
+    Notices notices;
+    // continuing: the existing file is opened instead of the template
+    if (settings["XLS_Modus"] == QLatin1String("0")) {
+        file.continued = FileExists(file.path.fullPath);
+        notices << Notice{Notice::Icon::Information, QString::fromLatin1(AppTitle),
+                          file.continued ? QStringLiteral("Wahr") : QStringLiteral("Falsch")};
+    }
+    m_announced = file;
+    return notices;
+}
+
 ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                      ExportContext &context)
 {
-    ExportPath path = ExpandExportPath(context.app, settings["XLS_Verzeichnis"], settings["XLS_Datei"],
-                                       context.app.now());
-    // The file holds a workbook of today's format, which Excel refuses under
-    // an ".xls" name: such a name gets the ".xlsx" its content needs.
-    if (path.fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
-        const QChar x = path.fileName.back().isUpper() ? QLatin1Char('X') : QLatin1Char('x');
-        path.fileName += x;
-        path.fullPath += x;
-    }
+    // Called on its own, the target tells what it would have announced first.
+    const Notices first = m_announced ? Notices() : announce(settings, context);
+    const Target file = *std::exchange(m_announced, std::nullopt);
+    ExportStepResult result = write(selection, settings, context, file);
+    result.notices = first + result.notices;
+    return result;
+}
+
+ExportStepResult WorkbookTarget::write(const ExportSelection &selection, const ExportSettings &settings,
+                                       ExportContext &context, const Target &file)
+{
+    const ExportPath &path = file.path;
     const QString target = QDir::fromNativeSeparators(path.fullPath);
     const QString templateFile = context.app.templateFile(QStringLiteral("Vorlage.xltx"));
-    QString source = templateFile;
-
-    // continuing: the existing file is opened instead of the template
-    if (settings["XLS_Modus"] == QLatin1String("0")) {
-        const bool exists = FileExists(path.fullPath);
-        context.app.dialogs.message(Dialogs::Icon::Information, QString::fromLatin1(AppTitle),
-                                    exists ? QStringLiteral("Wahr") : QStringLiteral("Falsch"), context.owner);
-        if (exists)
-            source = target;
-    }
+    const QString source = file.continued ? target : templateFile;
 
     // A failure from here on is reported; the file is not listed as written,
     // and the run goes on with the next target.
@@ -167,14 +187,12 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         if (source != templateFile)
             return fail(error.message());
         const QString shownPath = QDir::toNativeSeparators(templateFile);
-        context.app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Excel fehlt"),
-                                    QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]")
-                                        .arg(shownPath),
-                                    context.owner);
         std::ignore = LogEvent(context.app, operation, context.computerName,
                                QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt [err-K005]: %1: %2")
                                    .arg(shownPath, error.message()));
-        return ExportStepResult::failure();
+        return ExportStepResult::failure(
+            {{Notice::Icon::Warning, QStringLiteral("Excel fehlt"),
+              QStringLiteral("Excel-Vorlage fehlt oder ist beschädigt: %1 [#err-K005]").arg(shownPath)}});
     }
 
     QList<QStringList> printed;
@@ -209,6 +227,7 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         return fail(error.message());
     }
 
+    Notices notices;
     if (settings["XLS_Print"] == QLatin1String("0")) {
         // Excel's way: the system's default printer with its defaults
         std::unique_ptr<PageDevice> printer;
@@ -217,8 +236,8 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         else if (context.windows)
             printer = context.windows->printer(QString());
         const auto notPrinted = [&](const QString &cause) {
-            reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"), path.fullPath,
-                            cause);
+            notices << reportAfterSave(context, QStringLiteral("Drucken"), QStringLiteral("aber nicht gedruckt"),
+                                       path.fullPath, cause);
         };
         if (!printer)
             notPrinted(QStringLiteral("Es ist kein Drucker eingerichtet."));
@@ -229,8 +248,9 @@ ExportStepResult WorkbookTarget::run(const ExportSelection &selection, const Exp
         const QUrl url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
         const bool opened = openDocument ? openDocument(url) : QDesktopServices::openUrl(url);
         if (!opened)
-            reportAfterSave(context, QStringLiteral("Anzeigen"), QStringLiteral("aber nicht angezeigt"), path.fullPath,
-                            QStringLiteral("Für Excel-Dateien ist keine Anwendung eingerichtet."));
+            notices << reportAfterSave(context, QStringLiteral("Anzeigen"), QStringLiteral("aber nicht angezeigt"),
+                                       path.fullPath,
+                                       QStringLiteral("Für Excel-Dateien ist keine Anwendung eingerichtet."));
     }
-    return ExportStepResult::wrote(QStringLiteral("Excel-Datei: ") + path.fullPath);
+    return ExportStepResult::wrote(QStringLiteral("Excel-Datei: ") + path.fullPath, notices);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The Excel workbook: one row per selection row (ANR, Anzahl, ScanID,
 // Benutzer, day in columns A to E) from row 2 of the first sheet, in a
@@ -19,6 +20,9 @@ class WorkbookTarget : public ExportTarget
 {
 public:
     QString key() const override { return QStringLiteral("XLS"); }
+    // When continuing, whether the file exists ("Wahr" or "Falsch"), before
+    // anything is written.
+    Notices announce(const ExportSettings &settings, ExportContext &context) override;
     ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                          ExportContext &context) override;
 
@@ -36,4 +40,17 @@ public:
     std::function<std::unique_ptr<PageDevice>(const QString &printerName)> makePrinter;
     // Opens the written file with the desktop's application for it.
     std::function<bool(const QUrl &)> openDocument;
+
+private:
+    // The file as announced: its path, and whether the existing file is
+    // continued.
+    struct Target
+    {
+        ExportPath path;
+        bool continued = false;
+    };
+    ExportStepResult write(const ExportSelection &selection, const ExportSettings &settings, ExportContext &context,
+                           const Target &file);
+
+    std::optional<Target> m_announced;
 };

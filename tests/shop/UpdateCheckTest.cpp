@@ -77,6 +77,8 @@ private Q_SLOTS:
     void answers();
     void failedExchangeOffersNothing_data();
     void failedExchangeOffersNothing();
+    void checkOnlyReports_data();
+    void checkOnlyReports();
     void updaterThatCannotStart();
     void updaterIsReallyStarted();
     void weeklyCheckAtStart();
@@ -133,7 +135,7 @@ void TestUpdateCheck::answers()
             started.append({program, arguments});
             return true;
         };
-        check.GetUpdatesAmIOld(manual);
+        RunUpdateCheck(context, check, manual);
     };
 
     MainWindow window(install.context());
@@ -212,7 +214,7 @@ void TestUpdateCheck::failedExchangeOffersNothing()
     int starts = 0;
     check.startProgram = [&starts](const QString &, const QStringList &) { return ++starts > 0; };
 
-    check.GetUpdatesAmIOld(manual);
+    RunUpdateCheck(install.context(), check, manual);
 
     QCOMPARE(sim.requests().size(), 1);
     QCOMPARE(starts, 0);
@@ -226,6 +228,85 @@ void TestUpdateCheck::failedExchangeOffersNothing()
     QCOMPARE(logRemarks(install, &success), QStringList{QStringLiteral("Update-Prüfung fehlgeschlagen")});
     QCOMPARE(success, QStringList{QStringLiteral("0")});
     QCOMPARE(nextCheck(install), earlier); // still due at the next start
+}
+
+void TestUpdateCheck::checkOnlyReports_data()
+{
+    QTest::addColumn<QJsonObject>("shop");
+    QTest::addColumn<QStringList>("shopOptions");
+    QTest::addColumn<bool>("toldMinutesAgo"); // an internet error message shown 5 minutes ago
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("message"); // the exchange's message for the window; empty: none
+    QTest::addColumn<QStringList>("remarks");
+
+    const int upToDate = int(UpdateCheckResult::State::UpToDate);
+    const int newer = int(UpdateCheckResult::State::Newer);
+    const int failed = int(UpdateCheckResult::State::Failed);
+    QTest::newRow("current") << QJsonObject{{"version", "current"}} << QStringList() << false << true << upToDate
+                             << QString() << QString() << QStringList();
+    QTest::newRow("newer") << QJsonObject{{"version", "2.1.7"}} << QStringList() << false << true << newer << "2.1.7"
+                           << QString() << QStringList();
+    QTest::newRow("refused, at start")
+        << QJsonObject() << QStringList{"--refuse"} << false << false << failed << QString()
+        << "<DATA><result>error</result><message>Anfrage abgelehnt</message></DATA>"
+        << QStringList{"Update-Prüfung fehlgeschlagen"};
+    // failed all the same, with nothing of the exchange's own to tell
+    QTest::newRow("server error told minutes ago")
+        << QJsonObject() << QStringList{"--status", "500"} << true << true << failed << QString() << QString()
+        << QStringList{"Update-Prüfung fehlgeschlagen"};
+}
+
+// The check decides and hands back; it shows nothing, asks nothing, starts
+// nothing, and moves the next check only once the user was told.
+void TestUpdateCheck::checkOnlyReports()
+{
+    QFETCH(QJsonObject, shop);
+    QFETCH(QStringList, shopOptions);
+    QFETCH(bool, toldMinutesAgo);
+    QFETCH(bool, manual);
+    QFETCH(int, state);
+    QFETCH(QString, version);
+    QFETCH(QString, message);
+    QFETCH(QStringList, remarks);
+
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(shop, shopOptions), qPrintable(sim.error()));
+    sim.useIn(install);
+    install.context().clock = [] { return now; };
+    install.addSettingsRow({{"CheckUpdates", "1"}, {"CheckUpdatesNext", earlier}});
+    if (toldMinutesAgo)
+        install.db()->exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = '1'"),
+                           {DbText::fromDateTime(now.addSecs(-5 * 60))});
+    UpdateCheck check(install.context());
+    int starts = 0;
+    check.startProgram = [&starts](const QString &, const QStringList &) { return ++starts > 0; };
+    bool closed = false;
+    check.closeProgram = [&closed] { closed = true; };
+
+    const UpdateCheckResult result = check.GetUpdatesAmIOld(manual);
+
+    QCOMPARE(int(result.state), state);
+    QCOMPARE(result.version, version);
+    QCOMPARE(result.manual, manual);
+    QCOMPARE(result.failure.text, message);
+    if (!message.isEmpty())
+        QCOMPARE(result.failure.title, QStringLiteral("Datenexport in den Webshop schlug fehl."));
+    if (result.state == UpdateCheckResult::State::Failed)
+        QVERIFY(!result.failure.cause.isEmpty());
+    QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(starts, 0);
+    QVERIFY(!closed);
+    QCOMPARE(logRemarks(install), remarks);
+    QCOMPARE(nextCheck(install), earlier);
+
+    if (result.state == UpdateCheckResult::State::UpToDate) {
+        check.NoteUpToDate();
+        QCOMPARE(nextCheck(install), DbText::fromDateTime(now.addDays(7)));
+        QCOMPARE(logRemarks(install), QStringList{QStringLiteral("Version ist aktuell")});
+    }
 }
 
 void TestUpdateCheck::updaterThatCannotStart()

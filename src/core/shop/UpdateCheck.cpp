@@ -3,8 +3,6 @@
 #include "core/db/Database.h"
 #include "core/settings/SettingsStore.h"
 #include "core/app/AppContext.h"
-#include "core/app/Dialogs.h"
-#include "core/shop/ShopClient.h"
 #include "core/app/LocalNames.h"
 
 #include <QCoreApplication>
@@ -44,50 +42,45 @@ void UpdateCheck::log(const QString &remark, const QString &success)
     m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), success);
 }
 
-void UpdateCheck::GetUpdatesAmIOld(bool manual)
+UpdateCheckResult UpdateCheck::GetUpdatesAmIOld(bool manual)
 {
-    QWidget *parent = owner;
-    ShopClient client(m_context, parent);
+    ShopClient client(m_context, owner);
     const QString document = client.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
     client.ShowRequestText(document);
     const ShopReply reply = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
-    if (!reply && reply.failure().toTell())
-        m_context.dialogs.message(Dialogs::Icon::Critical, reply.failure().title, reply.failure().text, parent);
-    const ShopResult result = reply ? reply.value() : ShopResult(false);
 
+    UpdateCheckResult result;
+    result.manual = manual;
     // Without a version in the answer there is nothing to offer; the
     // automatic check stays due and runs again at the next start.
-    if (!result.isText() || result.text().isEmpty()) {
+    if (!reply || !reply.value().isText() || reply.value().text().isEmpty()) {
+        if (!reply)
+            result.failure = reply.failure();
         log(QStringLiteral("Update-Prüfung fehlgeschlagen"), QStringLiteral("0"));
-        if (manual)
-            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Update-Prüfung"),
-                                      QStringLiteral("Die Prüfung auf eine neuere Version ist "
-                                                     "fehlgeschlagen. Bitte versuchen Sie es später "
-                                                     "erneut."),
-                                      parent);
-        return;
+        return result;
     }
 
-    const QString version = result.text();
-    if (version == QLatin1String("current")) {
-        m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Aktuell"),
-                                  QStringLiteral("Ihre Version ist aktuell!"), parent);
-        ScheduleNextUpdateCheck();
-        log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
-        return;
-    }
+    result.version = reply.value().text();
+    result.state = result.version == QLatin1String("current") ? UpdateCheckResult::State::UpToDate
+                                                                : UpdateCheckResult::State::Newer;
+    if (result.state == UpdateCheckResult::State::UpToDate)
+        result.version.clear();
+    return result;
+}
 
-    const bool start = m_context.dialogs.question(
-        Dialogs::Icon::Question, QStringLiteral("Update jetzt starten?"),
-        QStringLiteral("Es gibt eine neuere Version (") + ShopExcerpt(version, 100, 1)
-            + QStringLiteral(")\r\n\r\n")
-            + QStringLiteral("Möchten Sie das Update jetzt ausführen?"),
-        parent);
-    if (!start) {
-        log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
-        return;
-    }
+void UpdateCheck::NoteUpToDate()
+{
+    ScheduleNextUpdateCheck();
+    log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
+}
 
+void UpdateCheck::DeclineUpdate(const QString &version)
+{
+    log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
+}
+
+Outcome UpdateCheck::StartUpdate(const QString &version)
+{
     log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString updater = UpdaterPath();
@@ -95,11 +88,9 @@ void UpdateCheck::GetUpdatesAmIOld(bool manual)
         // The program stays open and the check stays due, so the user is
         // asked again at the next start.
         log(QStringLiteral("Update-Programm konnte nicht gestartet werden"), QStringLiteral("0"));
-        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Update jetzt starten?"),
-                                  QStringLiteral("Das Update-Programm ") + QDir::toNativeSeparators(updater)
-                                      + QStringLiteral(" konnte nicht gestartet werden."),
-                                  parent);
-        return;
+        return Failure(QStringLiteral("Das Update-Programm ") + QDir::toNativeSeparators(updater)
+                           + QStringLiteral(" konnte nicht gestartet werden."),
+                       QString(), QStringLiteral("Update jetzt starten?"));
     }
     ScheduleNextUpdateCheck();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -108,4 +99,5 @@ void UpdateCheck::GetUpdatesAmIOld(bool manual)
     // A check during start-up runs before the event loop; the queued quit
     // then ends the program as soon as the loop begins.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return {};
 }

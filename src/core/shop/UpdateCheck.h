@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/app/Failure.h"
+#include "core/shop/ShopClient.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,19 +16,51 @@ class QWidget;
 using ProgramStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
 bool StartDetachedProgram(const QString &program, const QStringList &arguments);
 
+// What the shop said to the update check. The window tells it, asks whether
+// to update and hands the answer back to the check.
+struct [[nodiscard]] UpdateCheckResult
+{
+    enum class State {
+        UpToDate, // the shop says current: nothing to offer
+        Newer,    // VERSION is offered
+        Failed,   // no version in the answer: the automatic check stays due
+    };
+    State state = State::Failed;
+    // Newer: the shop's version text as it answered.
+    QString version;
+    // Failed: the shop's failure with the message its client has for it;
+    // none when the shop answered without a version, or when an internet
+    // error was told minutes ago.
+    ShopFailure failure;
+    // The user asked from the menu; false for the quiet check at start-up,
+    // which tells a failure only by the exchange's own message.
+    bool manual = true;
+};
+
 // The weekly and the menu's update check: asks the web shop whether a newer
 // version exists and, when the user agrees, starts the separate updater
-// beside the program and ends the program. Its messages and its question go
-// through the dialogs service.
+// beside the program and ends the program. It shows nothing: its caller
+// tells the result and asks the question.
 class UpdateCheck
 {
 public:
     explicit UpdateCheck(AppContext &context);
 
-    // The whole check with its messages; MANUAL when the user asked for it
-    // from the menu. Throws DbError when the records cannot be read or
-    // written.
-    void GetUpdatesAmIOld(bool manual = true);
+    // Asks the shop; MANUAL when the user asked for it from the menu. A
+    // failed check is logged. Throws DbError when the records cannot be read
+    // or written.
+    UpdateCheckResult GetUpdatesAmIOld(bool manual = true);
+    // Once the user is told the version is current: the next automatic check
+    // in 7 days, logged. Throws DbError.
+    void NoteUpToDate();
+    // The user declined VERSION: logged.
+    void DeclineUpdate(const QString &version);
+    // The user accepted VERSION: logged, the updater started, the next
+    // automatic check in 7 days and the program ended. An updater that
+    // cannot start is logged and handed back, its failure's message the
+    // whole text to show; the program goes on and the check stays due.
+    // Throws DbError.
+    Outcome StartUpdate(const QString &version);
     // Moves the next automatic check of every settings row of this computer
     // to now plus 7 days. Throws DbError.
     void ScheduleNextUpdateCheck();
@@ -37,7 +72,8 @@ public:
     ProgramStarter startProgram = StartDetachedProgram;
     // Ends the program once the updater runs; the windows close every window.
     std::function<void()> closeProgram;
-    // The owner window of the messages.
+    // The window the check belongs to (its messages, the shop client's debug
+    // messages).
     QWidget *owner = nullptr;
 
 private:

@@ -222,5 +222,5 @@ InstalledPrinters SystemPrinters()
 void InstallWindowServices(AppContext &context)
 {
     context.printers = &SystemPrinters;
-    context.updateCheck = &RunUpdateCheck;
+    context.updateCheck = static_cast<void (*)(AppContext &, bool)>(&RunUpdateCheck);
 }

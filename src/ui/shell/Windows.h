@@ -2,6 +2,7 @@
 
 class AppContext;
 class QWidget;
+class UpdateCheck;
 
 // The program's secondary windows. Each is shown without blocking, the main
 // window hides, and the window shows the main window again when it closes.
@@ -14,3 +15,6 @@ QWidget *OpenHelpVers(AppContext &context);    // frmHelpVers: version informati
 
 // The update check; MANUAL from the menu, else the weekly check at start.
 void RunUpdateCheck(AppContext &context, bool manual);
+// The same with CHECK as its caller set it up (owner, starter, end of the
+// program): tells what the check found and asks before updating.
+void RunUpdateCheck(AppContext &context, UpdateCheck &check, bool manual);

@@ -6,9 +6,13 @@
 
 EventLogTable::EventLogTable(QString target) : m_target(std::move(target)) {}
 
-QList<EventLogTable::Entry> EventLogTable::entries() const
+Result<QList<EventLogTable::Entry>> EventLogTable::entries() const
 {
-    DbConnection db(m_target);
+    return OnDatabase(m_target, [](DbConnection &db) { return entriesOf(db); });
+}
+
+QList<EventLogTable::Entry> EventLogTable::entriesOf(DbConnection &db)
+{
     DbRows rows = db.query(QStringLiteral("SELECT * FROM db15_LogfileNubrel ORDER BY ID DESC"));
     QList<Entry> entries;
     while (rows.next())
@@ -19,9 +23,13 @@ QList<EventLogTable::Entry> EventLogTable::entries() const
     return entries;
 }
 
-EventLogTable::Clearing EventLogTable::clearing(const QString &computer) const
+Result<EventLogTable::Clearing> EventLogTable::clearing(const QString &computer) const
 {
-    DbConnection db(m_target);
+    return OnDatabase(m_target, [&computer](DbConnection &db) { return clearingOf(db, computer); });
+}
+
+EventLogTable::Clearing EventLogTable::clearingOf(DbConnection &db, const QString &computer)
+{
     Clearing clearing;
     // every computer writes to a server's log: only this one's entries go
     clearing.shared = db.engine() == DbConnection::Engine::PostgreSQL;
@@ -36,11 +44,12 @@ EventLogTable::Clearing EventLogTable::clearing(const QString &computer) const
     return clearing;
 }
 
-void EventLogTable::clear(const Clearing &clearing) const
+Outcome EventLogTable::clear(const Clearing &clearing) const
 {
-    DbConnection db(m_target);
-    if (clearing.shared)
-        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel WHERE VorgangID = ?"), {clearing.computer});
-    else
-        db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel"));
+    return OnDatabase(m_target, [&clearing](DbConnection &db) {
+        if (clearing.shared)
+            db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel WHERE VorgangID = ?"), {clearing.computer});
+        else
+            db.exec(QStringLiteral("DELETE FROM db15_LogfileNubrel"));
+    });
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QList>
 #include <QString>
 
+class DbConnection;
+
 // The event log as the advanced settings window lists and clears it. Each
 // call opens its own connection to the database TARGET names (the text
-// AppContext::GetConnectionString() gives) and throws DbError when it fails.
+// AppContext::GetConnectionString() gives) and hands back the database's
+// failure instead of a value.
 class EventLogTable
 {
 public:
@@ -23,7 +28,7 @@ public:
         QString user;      // Benutzer
     };
     // The whole log, newest first.
-    QList<Entry> entries() const;
+    Result<QList<Entry>> entries() const;
 
     // What "Logfile löschen" would remove for COMPUTER: the local file's
     // whole log; of a server's log, which every computer shares, only the
@@ -34,10 +39,13 @@ public:
         QString computer;    // whose entries go; "" for the whole log
         int entries = 0;     // how many entries go
     };
-    Clearing clearing(const QString &computer) const;
+    Result<Clearing> clearing(const QString &computer) const;
     // Removes what CLEARING names.
-    void clear(const Clearing &clearing) const;
+    Outcome clear(const Clearing &clearing) const;
 
 private:
+    static QList<Entry> entriesOf(DbConnection &db);
+    static Clearing clearingOf(DbConnection &db, const QString &computer);
+
     QString m_target;
 };

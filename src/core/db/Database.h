@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <type_traits>
 
 // The one way the program reaches its database. Every operation opens its own
 // DbConnection, runs its statements with bound values and lets it go; nothing
@@ -215,3 +216,29 @@ public:
 private:
     DbConnection &m_connection;
 };
+
+// Runs STEP on a connection of its own to TARGET and hands a database
+// failure back instead of throwing it: for the stores the windows call,
+// which show the failure's cause (the database's German text) in their own
+// words.
+template <typename Step>
+auto OnDatabase(const QString &target, Step &&step)
+{
+    using Value = std::invoke_result_t<Step, DbConnection &>;
+    if constexpr (std::is_void_v<Value>) {
+        try {
+            DbConnection db(target);
+            step(db);
+            return Outcome();
+        } catch (const DbError &error) {
+            return Outcome(error.failure(QString()));
+        }
+    } else {
+        try {
+            DbConnection db(target);
+            return Result<Value>(step(db));
+        } catch (const DbError &error) {
+            return Result<Value>(error.failure(QString()));
+        }
+    }
+}

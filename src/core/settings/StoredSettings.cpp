@@ -11,63 +11,53 @@ StoredSettings::StoredSettings(QString target, QString computer)
 {
 }
 
-std::optional<SettingsRecord> StoredSettings::load() const
+Result<std::optional<SettingsRecord>> StoredSettings::load() const
 {
-    DbConnection db(m_target);
-    return SettingsStore::Load(db, m_computer);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::Load(db, m_computer); });
 }
 
-std::optional<SettingsRecord> StoredSettings::loadSavedExport() const
+Result<std::optional<SettingsRecord>> StoredSettings::loadSavedExport() const
 {
-    DbConnection db(m_target);
-    return SettingsStore::LoadSavedExport(db, m_computer);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::LoadSavedExport(db, m_computer); });
 }
 
-bool StoredSettings::saveExport(const SettingsRecord &values, bool keepPrinter) const
+Result<bool> StoredSettings::saveExport(const SettingsRecord &values, bool keepPrinter) const
 {
-    DbConnection db(m_target);
-    return SettingsStore::SaveExport(db, m_computer, values, keepPrinter);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::SaveExport(db, m_computer, values, keepPrinter); });
 }
 
-bool StoredSettings::reviewBeforeExport() const
+Result<bool> StoredSettings::reviewBeforeExport() const
 {
-    DbConnection db(m_target);
-    return ComputerSettings::ReviewBeforeExport(db, m_computer);
+    return OnDatabase(m_target, [&](DbConnection &db) { return ComputerSettings::ReviewBeforeExport(db, m_computer); });
 }
 
-void StoredSettings::setReviewBeforeExport(bool on) const
+Outcome StoredSettings::setReviewBeforeExport(bool on) const
 {
-    DbConnection db(m_target);
-    ComputerSettings::SetReviewBeforeExport(db, m_computer, on);
+    return OnDatabase(m_target, [&](DbConnection &db) { ComputerSettings::SetReviewBeforeExport(db, m_computer, on); });
 }
 
-std::optional<BasicSettings> StoredSettings::loadBasic() const
+Result<std::optional<BasicSettings>> StoredSettings::loadBasic() const
 {
-    DbConnection db(m_target);
-    return SettingsStore::LoadBasic(db, m_computer);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::LoadBasic(db, m_computer); });
 }
 
-SettingsStore::Saved StoredSettings::saveBasic(const BasicSettings &settings, const QDateTime &now,
+Result<SettingsStore::Saved> StoredSettings::saveBasic(const BasicSettings &settings, const QDateTime &now,
                                                const QString &xmlGraphity, const QString &knr) const
 {
-    DbConnection db(m_target);
-    return SettingsStore::SaveBasic(db, m_computer, settings, now, xmlGraphity, knr);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::SaveBasic(db, m_computer, settings, now, xmlGraphity, knr); });
 }
 
-bool StoredSettings::storeToken(const QString &token, const QString &knr) const
+Result<bool> StoredSettings::storeToken(const QString &token, const QString &knr) const
 {
-    DbConnection db(m_target);
-    return ShopToken::Store(db, m_computer, token, knr);
+    return OnDatabase(m_target, [&](DbConnection &db) { return ShopToken::Store(db, m_computer, token, knr); });
 }
 
-bool StoredSettings::saveScannerOption(const QString &column, bool on, const QDateTime &now) const
+Result<bool> StoredSettings::saveScannerOption(const QString &column, bool on, const QDateTime &now) const
 {
-    DbConnection db(m_target);
-    return SettingsStore::SaveScannerOption(db, m_computer, column, on, now);
+    return OnDatabase(m_target, [&](DbConnection &db) { return SettingsStore::SaveScannerOption(db, m_computer, column, on, now); });
 }
 
-void StoredSettings::savePort(int port, const QDateTime &now) const
+Outcome StoredSettings::savePort(int port, const QDateTime &now) const
 {
-    DbConnection db(m_target);
-    SettingsStore::SavePort(db, m_computer, port, now);
+    return OnDatabase(m_target, [&](DbConnection &db) { SettingsStore::SavePort(db, m_computer, port, now); });
 }

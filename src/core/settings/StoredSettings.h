@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/Failure.h"
 #include "core/settings/BasicSettings.h"
 #include "core/settings/SettingsRecord.h"
 #include "core/settings/SettingsStore.h"
@@ -14,38 +15,38 @@
 // on its own connection to the database that TARGET names (the text
 // AppContext::GetConnectionString() gives). What each call does is told at
 // the function of SettingsStore, ComputerSettings or ShopToken it runs.
-// Every call throws DbError when the database fails.
+// Every call hands back the database's failure instead of a value.
 class StoredSettings
 {
 public:
     StoredSettings(QString target, QString computer);
 
     // SettingsStore::Load
-    std::optional<SettingsRecord> load() const;
+    Result<std::optional<SettingsRecord>> load() const;
 
     // --- export settings
     // SettingsStore::LoadSavedExport
-    std::optional<SettingsRecord> loadSavedExport() const;
+    Result<std::optional<SettingsRecord>> loadSavedExport() const;
     // SettingsStore::SaveExport
-    bool saveExport(const SettingsRecord &values, bool keepPrinter) const;
+    Result<bool> saveExport(const SettingsRecord &values, bool keepPrinter) const;
     // "Bestellung vor dem Export prüfen" (ComputerSettings)
-    bool reviewBeforeExport() const;
-    void setReviewBeforeExport(bool on) const;
+    Result<bool> reviewBeforeExport() const;
+    Outcome setReviewBeforeExport(bool on) const;
 
     // --- basic settings and shop login
     // SettingsStore::LoadBasic
-    std::optional<BasicSettings> loadBasic() const;
+    Result<std::optional<BasicSettings>> loadBasic() const;
     // SettingsStore::SaveBasic
-    SettingsStore::Saved saveBasic(const BasicSettings &settings, const QDateTime &now, const QString &xmlGraphity,
+    Result<SettingsStore::Saved> saveBasic(const BasicSettings &settings, const QDateTime &now, const QString &xmlGraphity,
                                    const QString &knr) const;
     // ShopToken::Store
-    bool storeToken(const QString &token, const QString &knr) const;
+    Result<bool> storeToken(const QString &token, const QString &knr) const;
 
     // --- the main window's scanner boxes and port
     // SettingsStore::SaveScannerOption
-    bool saveScannerOption(const QString &column, bool on, const QDateTime &now) const;
+    Result<bool> saveScannerOption(const QString &column, bool on, const QDateTime &now) const;
     // SettingsStore::SavePort
-    void savePort(int port, const QDateTime &now) const;
+    Outcome savePort(int port, const QDateTime &now) const;
 
 private:
     QString m_target;

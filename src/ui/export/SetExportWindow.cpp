@@ -135,13 +135,12 @@ void SetExportWindow::buildUi()
 
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (SaveExportSettings(LocalComputerName(), false)) {
-            try {
-                StoredSettings(m_context.GetConnectionString(), LocalComputerName())
-                    .setReviewBeforeExport(m_reviewCheck->isChecked());
-            } catch (const DbError &error) {
+            if (const Outcome saved = StoredSettings(m_context.GetConnectionString(), LocalComputerName())
+                                          .setReviewBeforeExport(m_reviewCheck->isChecked());
+                !saved) {
                 ShowDatabaseError(m_context, this, QStringLiteral("Die Einstellung \"Bestellung vor dem Export "
                                                                   "prüfen\" konnte nicht gespeichert werden."),
-                                  error.message());
+                                  saved.failure().cause);
             }
         }
         close();
@@ -408,13 +407,15 @@ SettingsStore::ExportDefaultSources SetExportWindow::defaultSources() const
 void SetExportWindow::loadSettings()
 {
     std::optional<SettingsRecord> stored;
-    try {
-        const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
-        stored = settings.loadSavedExport();
-        m_reviewCheck->setChecked(settings.reviewBeforeExport());
-    } catch (const DbError &error) {
+    const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
+    Result<std::optional<SettingsRecord>> saved = settings.loadSavedExport();
+    const Result<bool> review = saved ? settings.reviewBeforeExport() : Result<bool>(saved.failure());
+    if (!review) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
-                          error.message());
+                          review.failure().cause);
+    } else {
+        stored = std::move(saved.value());
+        m_reviewCheck->setChecked(review.value());
     }
     if (stored)
         putControls(*stored);
@@ -447,20 +448,25 @@ bool SetExportWindow::SaveExportSettings(const QString &computer, bool keepPrint
 bool StoreExportSettings(AppContext &context, const QString &computer, const SettingsRecord &values,
                          bool keepPrinter, QWidget *owner)
 {
-    try {
-        if (!StoredSettings(context.GetConnectionString(), computer).saveExport(values, keepPrinter)) {
-            context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
-                                    QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
-                                                   "[#err-K001]"),
-                                    owner);
-            context.WriteEventLog(QStringLiteral("modExport"), computer,
-                                  QString::fromLatin1(SettingsStore::NoRecordToStoreRemark), context.logUser(),
-                                  QStringLiteral("1"));
-            return false;
-        }
-    } catch (const DbError &error) {
+    const Result<bool> saved = StoredSettings(context.GetConnectionString(), computer).saveExport(values, keepPrinter);
+    if (!saved) {
         ShowDatabaseError(context, owner, QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."),
-                          error.message());
+                          saved.failure().cause);
+        return false;
+    }
+    if (!saved.value()) {
+        context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Datenbankfehler"),
+                                QStringLiteral("Datenbank konnte nicht gelesen werden, Aktion abgebrochen! "
+                                               "[#err-K001]"),
+                                owner);
+        if (const Outcome logged = LogEvent(context, QStringLiteral("modExport"), computer,
+                                            QString::fromLatin1(SettingsStore::NoRecordToStoreRemark),
+                                            QStringLiteral("1"));
+            !logged) {
+            ShowDatabaseError(context, owner,
+                              QStringLiteral("Die Export-Einstellungen konnten nicht gespeichert werden."),
+                              logged.failure().cause);
+        }
         return false;
     }
 

@@ -1,6 +1,5 @@
 #include "ui/scanner/ScannerFrame.h"
 
-#include "core/db/DbError.h"
 #include "core/settings/StoredSettings.h"
 #include "ui/scanner/FileImportWindow.h"
 #include "core/scanner/ImportStep.h"
@@ -94,11 +93,11 @@ void ScannerFrame::OpenScannerPort()
     }
     showPortState(port); // the driver tells nobody when this port was open already
 
-    try {
-        StoredSettings(m_context.GetConnectionString(), LocalComputerName()).savePort(port + 1, m_context.now());
-    } catch (const DbError &e) {
+    if (const Outcome saved =
+            StoredSettings(m_context.GetConnectionString(), LocalComputerName()).savePort(port + 1, m_context.now());
+        !saved) {
         // The port is open all the same; only remembering it failed.
-        WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(e.message()));
+        WriteToLog(QStringLiteral("COM-Port konnte nicht gespeichert werden: %1").arg(saved.failure().cause));
     }
 }
 
@@ -275,10 +274,9 @@ void ScannerFrame::LogImportEvent(const QString &operation, const QString &remar
 
 void ScannerFrame::storeOption(QCheckBox *box, const char *column)
 {
-    try {
-        StoredSettings(m_context.GetConnectionString(), LocalComputerName())
-            .saveScannerOption(QString::fromLatin1(column), box->isChecked(), m_context.now());
-    } catch (const DbError &e) {
+    const Result<bool> saved = StoredSettings(m_context.GetConnectionString(), LocalComputerName())
+                                   .saveScannerOption(QString::fromLatin1(column), box->isChecked(), m_context.now());
+    if (!saved) {
         // the box shows what is stored: the state before this change
         {
             const QSignalBlocker quiet(box);
@@ -288,6 +286,6 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
                           QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden; sie bleibt, wie "
                                          "sie war.")
                               .arg(box->text()),
-                          e.message());
+                          saved.failure().cause);
     }
 }

@@ -1,6 +1,5 @@
 #include "ui/scanner/SetScanWindow.h"
 
-#include "core/db/DbError.h"
 #include "core/settings/StoredSettings.h"
 #include "core/scanner/Cs1504Driver.h"
 #include "core/scanner/ScannerDriver.h"
@@ -412,14 +411,14 @@ void SetScanWindow::LoadComPortList()
     for (int port = 1; port <= 16; ++port)
         m_portBox->addItem(QStringLiteral("COM%1").arg(port));
     m_portBox->setCurrentIndex(0);
-    try {
-        const StoredSettings stored(m_context.GetConnectionString(), LocalComputerName());
-        if (const std::optional<SettingsRecord> settings = stored.load()) {
-            if (const std::optional<int> port = settings->port())
-                m_portBox->setCurrentIndex(*port - 1);
-        }
-    } catch (const DbError &e) {
-        WriteToLog(QStringLiteral("Der gespeicherte COM-Port konnte nicht gelesen werden: %1").arg(e.message()));
+    const Result<std::optional<SettingsRecord>> stored =
+        StoredSettings(m_context.GetConnectionString(), LocalComputerName()).load();
+    if (!stored) {
+        WriteToLog(QStringLiteral("Der gespeicherte COM-Port konnte nicht gelesen werden: %1")
+                       .arg(stored.failure().cause));
+    } else if (const std::optional<SettingsRecord> &settings = stored.value()) {
+        if (const std::optional<int> port = settings->port())
+            m_portBox->setCurrentIndex(*port - 1);
     }
 }
 

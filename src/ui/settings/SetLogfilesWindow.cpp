@@ -232,21 +232,23 @@ void SetLogfilesWindow::setDebugMode(bool on)
 
 void SetLogfilesWindow::clearLog()
 {
-    try {
-        const EventLogTable log(m_context.GetConnectionString());
-        // every computer writes to a server's log: only this one's entries go
-        const EventLogTable::Clearing clearing = log.clearing(LocalComputerName());
-        // an empty log loses nothing; else the user is asked first
-        if (clearing.entries > 0
-            && !m_context.dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Logfile löschen"),
-                                           clearing.shared
-                                               ? SupportConsole::SharedLogQuestion(clearing.computer, clearing.entries)
-                                               : SupportConsole::ClearLogQuestion(clearing.entries),
-                                           this))
-            return;
-        log.clear(clearing);
-    } catch (const DbError &e) {
-        showDatabaseError(e.message());
+    const EventLogTable log(m_context.GetConnectionString());
+    // every computer writes to a server's log: only this one's entries go
+    const Result<EventLogTable::Clearing> clearing = log.clearing(LocalComputerName());
+    if (!clearing) {
+        showDatabaseError(clearing.failure().cause);
+        return;
+    }
+    // an empty log loses nothing; else the user is asked first
+    if (clearing->entries > 0
+        && !m_context.dialogs.question(Dialogs::Icon::Warning, QStringLiteral("Logfile löschen"),
+                                       clearing->shared
+                                           ? SupportConsole::SharedLogQuestion(clearing->computer, clearing->entries)
+                                           : SupportConsole::ClearLogQuestion(clearing->entries),
+                                       this))
+        return;
+    if (const Outcome cleared = log.clear(clearing.value()); !cleared) {
+        showDatabaseError(cleared.failure().cause);
         return;
     }
     listLog();
@@ -254,12 +256,10 @@ void SetLogfilesWindow::clearLog()
 
 void SetLogfilesWindow::listLog()
 {
-    QList<EventLogTable::Entry> entries;
-    try {
-        entries = EventLogTable(m_context.GetConnectionString()).entries();
-    } catch (const DbError &e) {
-        showDatabaseError(e.message());
-    }
+    Result<QList<EventLogTable::Entry>> read = EventLogTable(m_context.GetConnectionString()).entries();
+    if (!read)
+        showDatabaseError(read.failure().cause);
+    const QList<EventLogTable::Entry> entries = read ? std::move(read.value()) : QList<EventLogTable::Entry>();
     m_log->setSortingEnabled(false);
     m_log->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {

@@ -19,6 +19,7 @@
 #include "core/shop/ShopClient.h"
 #include "ui/shell/FailureReport.h"
 #include "core/shop/ShopToken.h"
+#include "core/app/EventLog.h"
 #include "core/app/LocalNames.h"
 
 #include <QApplication>
@@ -290,20 +291,19 @@ void SetSetupWindow::loadSettings()
         m_cancelButton->setEnabled(false);
 
     QString storedPrinter;
-    try {
-        const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
-        if (const auto stored = settings.loadBasic()) {
-            m_portBox->setCurrentIndex(stored->portIndex);
-            storedPrinter = stored->printer;
-            m_loginEdit->setText(stored->login);
-            m_shopBox->setCurrentIndex(stored->privateShop ? 1 : 0);
-            m_companyNameEdit->setText(stored->name);
-            m_printPreviewCheck->setChecked(stored->preview);
-            m_updatesCheck->setChecked(stored->checkUpdates);
-            m_internetCheck->setChecked(stored->internetFix);
-        }
-    } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
+    const Result<std::optional<BasicSettings>> read =
+        StoredSettings(m_context.GetConnectionString(), LocalComputerName()).loadBasic();
+    if (!read) {
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), read.failure().cause);
+    } else if (const std::optional<BasicSettings> &stored = read.value()) {
+        m_portBox->setCurrentIndex(stored->portIndex);
+        storedPrinter = stored->printer;
+        m_loginEdit->setText(stored->login);
+        m_shopBox->setCurrentIndex(stored->privateShop ? 1 : 0);
+        m_companyNameEdit->setText(stored->name);
+        m_printPreviewCheck->setChecked(stored->preview);
+        m_updatesCheck->setChecked(stored->checkUpdates);
+        m_internetCheck->setChecked(stored->internetFix);
     }
 
     const InstalledPrinters printers = m_context.printers();
@@ -372,27 +372,28 @@ void SetSetupWindow::SaveSettings()
     m_context.switches.InternetFixOn = settings.internetFix;
     const QString computer = LocalComputerName();
 
-    SettingsStore::Saved saved;
-    try {
-        saved = StoredSettings(m_context.GetConnectionString(), computer)
-                    .saveBasic(settings, m_context.now(), RotateLetters(m_pendingToken), m_pendingKnr);
-        if (saved == SettingsStore::Saved::Inserted)
-            m_context.WriteEventLog(QStringLiteral("SetSetup"), computer, QStringLiteral("Erstelle neuen Computer"),
-                                    m_context.logUser(), QStringLiteral("1"));
-    } catch (const DbError &e) {
+    const Result<SettingsStore::Saved> stored =
+        StoredSettings(m_context.GetConnectionString(), computer)
+            .saveBasic(settings, m_context.now(), RotateLetters(m_pendingToken), m_pendingKnr);
+    if (!stored) {
         // nothing was stored: the window stays open (and the first run goes on)
-        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), stored.failure().cause);
         return;
     }
-
-    Q_EMIT m_context.events.basicSettingsStored(settings.portIndex, saved == SettingsStore::Saved::Inserted);
-    if (saved == SettingsStore::Saved::Inserted) {
-        try {
-            storeDefaultExportSettings(computer);
-        } catch (const DbError &e) {
-            ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
+    const bool inserted = stored.value() == SettingsStore::Saved::Inserted;
+    if (inserted) {
+        if (const Outcome logged = LogEvent(m_context, QStringLiteral("SetSetup"), computer,
+                                            QStringLiteral("Erstelle neuen Computer"), QStringLiteral("1"));
+            !logged) {
+            ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."),
+                              logged.failure().cause);
+            return;
         }
     }
+
+    Q_EMIT m_context.events.basicSettingsStored(settings.portIndex, inserted);
+    if (inserted)
+        storeDefaultExportSettings(computer); // tells of its own failure
 
     m_context.switches.FirstRun = false;
     close();
@@ -547,18 +548,18 @@ void SetSetupWindow::GetToken()
     if (answer.shopType == QLatin1String("P"))
         m_shopBox->setCurrentIndex(1);
     m_companyNameEdit->setText(answer.name);
-    try {
-        const StoredSettings stored(m_context.GetConnectionString(), LocalComputerName());
-        if (!stored.storeToken(answer.token, answer.knr)) {
-            // a new computer: the first save stores them
-            m_pendingToken = answer.token;
-            m_pendingKnr = answer.knr;
-        }
-    } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
+    const Result<bool> stored =
+        StoredSettings(m_context.GetConnectionString(), LocalComputerName()).storeToken(answer.token, answer.knr);
+    if (!stored) {
+        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), stored.failure().cause);
         m_checkPasswordButton->setText(QStringLiteral("Passwort prüfen"));
         SetButtonColour(m_checkPasswordButton, QColor());
         return;
+    }
+    if (!stored.value()) {
+        // a new computer: the first save stores them
+        m_pendingToken = answer.token;
+        m_pendingKnr = answer.knr;
     }
     m_context.dialogs.message(Dialogs::Icon::Information, title,
                               QStringLiteral("Passwort ist korrekt! Tarvolo loggt sich nun automatisch in den "

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void transfer();
     void controlCharactersNeverEmptyAnOrder_data();
     void controlCharactersNeverEmptyAnOrder();
+    void importPageOpensAfterTheWarning();
     void clicksDuringTheRunSendNoSecondOrder();
     void waitWindow();
 };
@@ -301,6 +302,40 @@ void WebShopTargetTest::controlCharactersNeverEmptyAnOrder_data()
         << QStringList{QStringLiteral("A\u001B1") + day} << QJsonArray() << "Datenexport in den Webshop schlug fehl."
         << QStringList{QStringLiteral("nicht an den Webshop übertragen"), QStringLiteral("A[ESC]1")}
         << "Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: A[ESC]1";
+}
+
+// An order sent with an article changed: the warning is read before the
+// browser opens the import page; a browser that cannot open it is told after.
+void WebShopTargetTest::importPageOpensAfterTheWarning()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("XML_Browser"), QStringLiteral("0")}});
+    fixture.addScans({QStringLiteral("4711|17|d\u001Bf|16.02.2008 08:00:00")});
+    ShopSim shop;
+    QVERIFY2(shop.start({{QStringLiteral("code"), QStringLiteral("K7Z")}}), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    QStringList opened;
+    fixture.context().openUrl = [&opened](const QUrl &url) {
+        opened << url.toString(QUrl::FullyEncoded);
+        return url.scheme() == QLatin1String("about");
+    };
+    QList<qsizetype> openedWhileShown;
+    fixture.dialogs().whileShown = [&] { openedWhileShown << opened.size(); };
+
+    ExportRequest request;
+    request.XML = true;
+    std::ignore = ExportRun(fixture.context()).run(request);
+    fixture.dialogs().whileShown = nullptr;
+
+    QCOMPARE(shop.requests().size(), 1);
+    const auto &shown = fixture.dialogs().shown;
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position")),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("konnte nicht im Browser geöffnet werden")),
+             qPrintable(shown[1].text));
+    QCOMPARE(openedWhileShown, (QList<qsizetype>{0, 2}));
+    QCOMPARE(opened.value(1), ShopClient(fixture.context()).OrderImportUrl(QStringLiteral("K7Z")));
 }
 
 // A character an XML document cannot carry must not make the shop read an

@@ -249,6 +249,7 @@ Outcome ExportRun::run(const ExportRequest &request)
                 result = target->run(selection, settings, context);
             }
             tell(result.notices);
+            tell(target->afterwards(context));
             summary += result.written;
             if (result.failed)
                 failed += result.state.isEmpty() ? targetNameOf(key) : result.state;

@@ -151,6 +151,14 @@ public:
     }
     virtual ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                                  ExportContext &context) = 0;
+    // What the target still does for the user once the notices of run() are
+    // shown (opening the written file or the shop's page), and the notices of
+    // that, which the run shows next. Nothing unless a target has such a step.
+    virtual Notices afterwards(ExportContext &context)
+    {
+        Q_UNUSED(context)
+        return {};
+    }
 };
 
 // The target for KEY as this program version builds it (see ExportTargets.cpp);

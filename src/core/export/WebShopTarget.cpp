@@ -5,7 +5,6 @@
 #include "core/export/OrderJournal.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
-#include "core/app/Dialogs.h"
 #include "core/shop/ShopClient.h"
 #include "core/shop/ShopText.h"
 
@@ -13,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -97,16 +97,15 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     ExportStepResult outcome = ExportStepResult::failure();
     outcome.state = QString::fromUtf8(OrderJournal::NotSent);
 
-    // a message tells the user already; the log is written if it can be
+    // the notice tells the user already; the log is written if it can be
     const auto logItems = [&](const QString &remark) {
         std::ignore = LogEvent(app, operation, context.computerName, remark);
     };
     if (items.count == 0) {
         // Nothing the shop could read is left: no order goes out.
-        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                            QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
-                                + itemsReport(items),
-                            context.owner);
+        outcome.notices << Notice{Notice::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                                  QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen.\r\n\r\n")
+                                      + itemsReport(items)};
         logItems(QStringLiteral("Bestellung nicht übertragen, Steuerzeichen in allen Artikelnummern: ")
                  + items.leftOut.join(QStringLiteral(", ")));
         outcome.remark = QStringLiteral("Steuerzeichen in allen Artikelnummern");
@@ -143,7 +142,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         // The request left and no answer says what became of it: the shop
         // may have the order. Said as it is, so nobody sends it again unchecked.
         const QString text = unknownText(failure.cause);
-        app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"), text, context.owner);
+        outcome.notices << Notice{Notice::Icon::Warning, QStringLiteral("Webshop"), text};
         logItems(text);
         outcome.state = QString::fromUtf8(OrderJournal::Unknown);
         outcome.remark = failure.cause;
@@ -152,9 +151,8 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     if (result.isFalse() && failure.delivery == ShopDelivery::Answered) {
         // The shop answered without taking the order: said as a refusal,
         // with the shop's words, in the message and in the log alike.
-        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                            QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + failure.cause,
-                            context.owner);
+        outcome.notices << Notice{Notice::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                                  QStringLiteral("Der Webshop hat die Bestellung abgelehnt.\r\n\r\n") + failure.cause};
         logItems(QStringLiteral("Bestellung abgelehnt: ") + failure.cause);
         outcome.state = QString::fromUtf8(OrderJournal::Refused);
         outcome.remark = failure.cause;
@@ -164,11 +162,10 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         // The request never left: the user hears that the order was not sent,
         // every time, also when an internet error was shown minutes ago. No
         // import page is opened: the shop has no order.
-        app.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
-                            QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
-                                           "\r\n\r\nInternet-Fehler: ")
-                                + failure.cause,
-                            context.owner);
+        outcome.notices << Notice{Notice::Icon::Critical, QStringLiteral("Datenexport in den Webshop schlug fehl."),
+                                  QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]"
+                                                 "\r\n\r\nInternet-Fehler: ")
+                                      + failure.cause};
         logItems(QStringLiteral("Bestellung nicht übertragen XML[err-K002]: ") + failure.cause);
         outcome.remark = failure.cause;
         return outcome;
@@ -190,11 +187,10 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
     std::ignore = LogEvent(app, operation, context.computerName, sent, QStringLiteral("1"));
 
     if (!items.leftOut.isEmpty() || !items.changed.isEmpty()) {
-        app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
-                            QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position unverändert."
-                                           "\r\n\r\n")
-                                + itemsReport(items),
-                            context.owner);
+        outcome.notices << Notice{Notice::Icon::Warning, QStringLiteral("Webshop"),
+                                  QStringLiteral("Die Bestellung wurde übertragen, aber nicht jede Position "
+                                                 "unverändert.\r\n\r\n")
+                                      + itemsReport(items)};
         QStringList remark;
         if (!items.leftOut.isEmpty())
             remark << QStringLiteral("nicht übertragen: ") + items.leftOut.join(QStringLiteral(", "));
@@ -203,17 +199,26 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         logItems(QStringLiteral("Bestellung mit Steuerzeichen, ") + remark.join(QStringLiteral("; ")));
     }
 
-    if (settings["XML_Browser"] == QLatin1String("0")) {
-        app.openUrl(QUrl(QStringLiteral("about:blank")));
-        const QString page = shop.OrderImportUrl(result.toText());
-        if (!app.openUrl(QUrl(page, QUrl::StrictMode))) {
-            app.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Webshop"),
-                                QStringLiteral("Die Bestellung wurde übertragen, aber die Importseite des "
-                                               "Webshops konnte nicht im Browser geöffnet werden:\r\n\r\n")
-                                    + page,
-                                context.owner);
-            logItems(QStringLiteral("Browser konnte nicht geöffnet werden: ") + page);
-        }
-    }
+    // the page opens once the user has read the notices
+    if (settings["XML_Browser"] == QLatin1String("0"))
+        m_importPageFor = result.toText();
     return outcome;
+}
+
+Notices WebShopTarget::afterwards(ExportContext &context)
+{
+    const std::optional<QString> code = std::exchange(m_importPageFor, std::nullopt);
+    if (!code)
+        return {};
+    AppContext &app = context.app;
+    app.openUrl(QUrl(QStringLiteral("about:blank")));
+    const QString page = ShopClient(app, context.owner).OrderImportUrl(*code);
+    if (app.openUrl(QUrl(page, QUrl::StrictMode)))
+        return {};
+    std::ignore =
+        LogEvent(app, operation, context.computerName, QStringLiteral("Browser konnte nicht geöffnet werden: ") + page);
+    return {{Notice::Icon::Warning, QStringLiteral("Webshop"),
+             QStringLiteral("Die Bestellung wurde übertragen, aber die Importseite des "
+                            "Webshops konnte nicht im Browser geöffnet werden:\r\n\r\n")
+                 + page}};
 }

@@ -3,6 +3,7 @@
 #include "core/export/ExportTarget.h"
 
 #include <chrono>
+#include <optional>
 
 // The order sent to the web shop: the selection as an item list in a
 // "SendNubrel" request, posted while the wait window frmDialogXML is shown;
@@ -14,6 +15,8 @@ public:
     QString key() const override { return QStringLiteral("XML"); }
     ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                          ExportContext &context) override;
+    // The shop's import page in the browser, once the order was sent.
+    Notices afterwards(ExportContext &context) override;
 
     // The item list of an order and what it could not carry unchanged.
     struct Items
@@ -34,4 +37,7 @@ public:
     std::chrono::milliseconds timeout{30000};
     // "Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (CAUSE). …"
     static QString unknownText(const QString &cause);
+
+private:
+    std::optional<QString> m_importPageFor; // the transfer code of a sent order whose page is to be opened
 };

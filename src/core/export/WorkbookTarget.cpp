@@ -244,13 +244,19 @@ ExportStepResult WorkbookTarget::write(const ExportSelection &selection, const E
         else if (const Outcome done = printSheet(*printer, QFileInfo(target).fileName(), printed); !done)
             notPrinted(done.failure().cause);
     }
-    if (settings["XLS_Start"] == QLatin1String("0")) {
-        const QUrl url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-        const bool opened = openDocument ? openDocument(url) : QDesktopServices::openUrl(url);
-        if (!opened)
-            notices << reportAfterSave(context, QStringLiteral("Anzeigen"), QStringLiteral("aber nicht angezeigt"),
-                                       path.fullPath,
-                                       QStringLiteral("Für Excel-Dateien ist keine Anwendung eingerichtet."));
-    }
+    if (settings["XLS_Start"] == QLatin1String("0"))
+        m_toShow = path;
     return ExportStepResult::wrote(QStringLiteral("Excel-Datei: ") + path.fullPath, notices);
+}
+
+Notices WorkbookTarget::afterwards(ExportContext &context)
+{
+    const std::optional<ExportPath> path = std::exchange(m_toShow, std::nullopt);
+    if (!path)
+        return {};
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(QDir::fromNativeSeparators(path->fullPath)).absoluteFilePath());
+    if (openDocument ? openDocument(url) : QDesktopServices::openUrl(url))
+        return {};
+    return {reportAfterSave(context, QStringLiteral("Anzeigen"), QStringLiteral("aber nicht angezeigt"), path->fullPath,
+                            QStringLiteral("Für Excel-Dateien ist keine Anwendung eingerichtet."))};
 }

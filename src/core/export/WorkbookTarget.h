@@ -25,6 +25,8 @@ public:
     Notices announce(const ExportSettings &settings, ExportContext &context) override;
     ExportStepResult run(const ExportSelection &selection, const ExportSettings &settings,
                          ExportContext &context) override;
+    // The written file shown in the desktop's application, when switched on.
+    Notices afterwards(ExportContext &context) override;
 
     // The first sheet of the template and the headings of its first row.
     static QString sheetName();
@@ -53,4 +55,5 @@ private:
                            const Target &file);
 
     std::optional<Target> m_announced;
+    std::optional<ExportPath> m_toShow; // the file written, to be shown afterwards
 };

@@ -252,16 +252,14 @@ QList<OrderLine> Lines(DbConnection &db, qint64 order)
         unpacked(db.scalar(QStringLiteral("SELECT Zeilen FROM db30_Bestellungen WHERE ID = ?"), {order})));
 }
 
-QList<OrderSummary> List(const QString &target, int limit)
+Result<QList<OrderSummary>> List(const QString &target, int limit)
 {
-    DbConnection db(target);
-    return List(db, limit);
+    return OnDatabase(target, [limit](DbConnection &db) { return List(db, limit); });
 }
 
-QList<OrderLine> Lines(const QString &target, qint64 order)
+Result<QList<OrderLine>> Lines(const QString &target, qint64 order)
 {
-    DbConnection db(target);
-    return Lines(db, order);
+    return OnDatabase(target, [order](DbConnection &db) { return Lines(db, order); });
 }
 
 } // namespace OrderJournal

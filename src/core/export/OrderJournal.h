@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/Failure.h"
 #include "core/export/OrderLines.h"
 
 #include <QDateTime>
@@ -119,8 +120,9 @@ QList<OrderSummary> List(DbConnection &db, int limit = 1000);
 // The lines of ORDER as sent.
 QList<OrderLine> Lines(DbConnection &db, qint64 order);
 // The same, each on its own connection to the database TARGET names (the
-// text AppContext::GetConnectionString() gives), as the journal window reads.
-QList<OrderSummary> List(const QString &target, int limit = 1000);
-QList<OrderLine> Lines(const QString &target, qint64 order);
+// text AppContext::GetConnectionString() gives), as the journal window reads:
+// a failed database comes back as the result.
+Result<QList<OrderSummary>> List(const QString &target, int limit = 1000);
+Result<QList<OrderLine>> Lines(const QString &target, qint64 order);
 
 } // namespace OrderJournal

@@ -1,7 +1,6 @@
 #include "ui/export/OrdersWindow.h"
 
 #include "core/app/AppContext.h"
-#include "core/db/DbError.h"
 #include "ui/shell/CommonServices.h"
 
 #include <QHBoxLayout>
@@ -107,12 +106,13 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
 
 void OrdersWindow::reload()
 {
-    try {
-        m_list = OrderJournal::List(m_context.GetConnectionString());
-    } catch (const DbError &error) {
+    Result<QList<OrderJournal::OrderSummary>> read = OrderJournal::List(m_context.GetConnectionString());
+    if (read) {
+        m_list = std::move(read.value());
+    } else {
         m_list.clear();
         ShowDatabaseError(m_context, this, QStringLiteral("Die Bestellungen konnten nicht gelesen werden."),
-                          error.message());
+                          read.failure().cause);
     }
     const QSignalBlocker quiet(m_orders);
     m_orders->setRowCount(int(m_list.size()));
@@ -145,12 +145,11 @@ void OrdersWindow::showLines()
     if (row < 0 || row >= m_list.size())
         return;
     QList<OrderLine> lines;
-    try {
-        lines = OrderJournal::Lines(m_context.GetConnectionString(), m_list.at(row).id);
-    } catch (const DbError &error) {
+    if (Result<QList<OrderLine>> read = OrderJournal::Lines(m_context.GetConnectionString(), m_list.at(row).id))
+        lines = std::move(read.value());
+    else
         ShowDatabaseError(m_context, this, QStringLiteral("Die Zeilen der Bestellung konnten nicht gelesen werden."),
-                          error.message());
-    }
+                          read.failure().cause);
     m_lines->setRowCount(int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         const OrderLine &line = lines.at(i);

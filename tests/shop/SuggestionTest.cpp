@@ -60,8 +60,8 @@ private Q_SLOTS:
     void sent();
     void tooShort_data();
     void tooShort();
-    void refused();
-    void shopFails();
+    void notTaken_data();
+    void notTaken();
     void enterAndClosingSendNothing();
     void windowAndHelp();
 };
@@ -145,34 +145,25 @@ void TestSuggestion::tooShort()
     opened.window->close();
 }
 
-void TestSuggestion::refused()
+void TestSuggestion::notTaken_data()
 {
-    TestInstall install;
-    ShopSim sim;
-    QVERIFY2(sim.start({}, {QStringLiteral("--refuse")}), qPrintable(sim.error()));
-    sim.useIn(install);
-    Opened opened(install);
-    QVERIFY(opened.window);
-
-    ui(*opened.window).Text1->setPlainText(QStringLiteral("Mehr Farben"));
-    QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
-
-    QCOMPARE(sim.requests().size(), 1);
-    QCOMPARE(install.dialogs.shown.size(), 1);
-    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
-    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Einreichen schlug fehl"));
-    QCOMPARE(install.dialogs.shown[0].text, failureText);
-    QTRY_VERIFY(!opened.window);
-    QVERIFY(opened.main.isVisible());
+    QTest::addColumn<QStringList>("shop");
+    QTest::addColumn<QString>("internetError"); // told before the suggestion's own message
+    QTest::addRow("refused") << QStringList{QStringLiteral("--refuse")} << QString();
+    QTest::addRow("status 500") << QStringList{QStringLiteral("--status"), QStringLiteral("500")}
+                                << QStringLiteral("Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 "
+                                                  "Error.");
 }
 
-// A failed exchange is told first as the internet error it was, then as
-// the suggestion that did not go out.
-void TestSuggestion::shopFails()
+// A suggestion the shop did not take is told as not sent; a failed
+// exchange first as the internet error it was.
+void TestSuggestion::notTaken()
 {
+    QFETCH(QStringList, shop);
+    QFETCH(QString, internetError);
     TestInstall install;
     ShopSim sim;
-    QVERIFY2(sim.start({}, {QStringLiteral("--status"), QStringLiteral("500")}), qPrintable(sim.error()));
+    QVERIFY2(sim.start({}, shop), qPrintable(sim.error()));
     sim.useIn(install);
     Opened opened(install);
     QVERIFY(opened.window);
@@ -181,15 +172,20 @@ void TestSuggestion::shopFails()
     QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
 
     QCOMPARE(sim.requests().size(), 1);
-    QCOMPARE(install.dialogs.shown.size(), 2);
-    QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
-    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Fehler"));
-    QVERIFY2(install.dialogs.shown[0].text.startsWith(
-                 QLatin1String("Internet-Fehler: Der Webshop antwortete mit dem HTTP-Status 500 Error.")),
-             qPrintable(install.dialogs.shown[0].text));
-    QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Einreichen schlug fehl"));
-    QCOMPARE(install.dialogs.shown[1].text, failureText);
+    QList<ScriptedDialogs::Shown> shown = install.dialogs.shown;
+    if (!internetError.isEmpty()) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].icon, Dialogs::Icon::Critical);
+        QCOMPARE(shown[0].title, QStringLiteral("Fehler"));
+        QVERIFY2(shown[0].text.startsWith(internetError), qPrintable(shown[0].text));
+        shown.removeFirst();
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown[0].title, QStringLiteral("Einreichen schlug fehl"));
+    QCOMPARE(shown[0].text, failureText);
     QTRY_VERIFY(!opened.window);
+    QVERIFY(opened.main.isVisible());
 }
 
 // Enter on the focused button is not a click, and the title bar's close

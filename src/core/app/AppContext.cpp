@@ -36,33 +36,14 @@ AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &s
         m_homeFolder = m_programFolder;
 }
 
-namespace {
-
-Dialogs::Icon dialogIcon(Notice::Icon icon)
-{
-    switch (icon) {
-    case Notice::Icon::Information:
-        return Dialogs::Icon::Information;
-    case Notice::Icon::Warning:
-        return Dialogs::Icon::Warning;
-    case Notice::Icon::Critical:
-        return Dialogs::Icon::Critical;
-    case Notice::Icon::Question:
-        break;
-    }
-    return Dialogs::Icon::Question;
-}
-
-} // namespace
-
 void AppContext::tell(const Notice &notice, QWidget *parent)
 {
-    dialogs.message(dialogIcon(notice.icon), notice.title, notice.text, parent);
+    dialogs.message(notice.icon, notice.title, notice.text, parent);
 }
 
 bool AppContext::ask(const Notice &question, QWidget *parent)
 {
-    return dialogs.question(dialogIcon(question.icon), question.title, question.text, parent);
+    return dialogs.question(question.icon, question.title, question.text, parent);
 }
 
 QString AppContext::dataFolder() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Dialogs.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,7 +10,7 @@
 // dialogs service.
 struct Notice
 {
-    enum class Icon { Information, Warning, Critical, Question };
+    using Icon = Dialogs::Icon;
 
     Icon icon = Icon::Information;
     QString title;

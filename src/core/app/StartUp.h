@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/Dialogs.h"
+#include "core/app/Notice.h"
 #include "core/settings/SettingsRecord.h"
 
 #include <QList>
@@ -15,12 +15,7 @@ struct StartUpResult
 {
     enum class Outcome { Ready, FirstRun, Stopped };
 
-    struct Message
-    {
-        Dialogs::Icon icon;
-        QString title;
-        QString text;
-    };
+    using Message = Notice;
 
     Outcome outcome = Outcome::Stopped;
     // Stopped: the messages the main window shows, in this order, before the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/Dialogs.h"
 #include "core/app/Failure.h"
+#include "core/app/Notice.h"
 #include "core/scanner/ImportStep.h"
 
 #include <QByteArray>
@@ -34,12 +34,7 @@ struct ScannerReading
 };
 
 // A message box the window shows.
-struct ImportMessage
-{
-    Dialogs::Icon icon = Dialogs::Icon::Information;
-    QString title;
-    QString text;
-};
+using ImportMessage = Notice;
 
 // What an import from the scanner came to, for the window to present in
 // this order: the port closed unless KEEPPORT (when the import opened it or

@@ -241,7 +241,7 @@ void ScannerFrame::presentImport(const ScannerImportResult &result, bool selfOpe
     }
     if (result.batch)
         ListStoredBatch(result.batch);
-    m_context.dialogs.message(result.message.icon, result.message.title, result.message.text, &m_window);
+    m_context.tell(result.message, &m_window);
     if (result.warnAboutStored)
         WarnAboutStored(result.outcome, &m_window);
 }

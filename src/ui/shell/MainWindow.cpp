@@ -406,7 +406,7 @@ MainWindow::StartResult MainWindow::startUp()
     QGuiApplication::restoreOverrideCursor();
     if (start.outcome == StartUpResult::Outcome::Stopped) {
         for (const StartUpResult::Message &message : start.messages)
-            m_context.dialogs.message(message.icon, message.title, message.text);
+            m_context.tell(message);
         CloseAllForms();
         return StartResult::Stopped;
     }

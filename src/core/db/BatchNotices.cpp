@@ -15,25 +15,26 @@ BatchNotices::~BatchNotices() = default;
 
 void BatchNotices::announce(DbConnection &db) { db.notify(Channel); }
 
-void BatchNotices::listen(const QString &target)
+Outcome BatchNotices::listen(const QString &target)
 {
     if (m_connection && m_target == target) {
         // A server that went away meanwhile took the subscription with it.
         QSqlQuery probe(m_connection->handle());
         if (m_connection->handle().isOpen() && probe.exec(QStringLiteral("SELECT 1")))
-            return;
+            return {};
     }
     m_connection.reset();
     m_target = target;
     if (!DbLocation::isServerTarget(target))
-        return;
-    auto connection = std::make_unique<DbConnection>(target);
-    if (!connection->listen(Channel))
-        return;
-    connect(connection->handle().driver(), &QSqlDriver::notification, this,
-            [this](const QString &name) {
-                if (name == Channel)
-                    Q_EMIT stored();
-            });
-    m_connection = std::move(connection);
+        return {};
+    return HandedBack([&] {
+        auto connection = std::make_unique<DbConnection>(target);
+        if (!connection->listen(Channel))
+            return;
+        connect(connection->handle().driver(), &QSqlDriver::notification, this, [this](const QString &name) {
+            if (name == Channel)
+                Q_EMIT stored();
+        });
+        m_connection = std::move(connection);
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,8 +27,8 @@ public:
 
     // Listens on the database TARGET names, unless it listens there already
     // on a connection that still works; on the local file it stops
-    // listening. Throws DbError when the server cannot be reached.
-    void listen(const QString &target);
+    // listening. The failure, when the server cannot be reached.
+    Outcome listen(const QString &target);
     bool listening() const { return m_connection != nullptr; }
 
 Q_SIGNALS:

@@ -22,61 +22,65 @@ BatchesQuery::Entry entry(DbRows &rows)
 
 } // namespace
 
-BatchesQuery::Part BatchesQuery::below(const QVariant &below, int batches) const
+Result<BatchesQuery::Part> BatchesQuery::below(const QVariant &below, int batches) const
 {
-    Part part;
-    DbConnection db(m_target);
-    // The next batch numbers downwards, each the largest below the one
-    // before: one step down the index per batch (the server would group
-    // every position to find a few numbers), then all entries of exactly
-    // those batches.
-    const bool first = below.isNull();
-    DbRows numbers = db.query(
-        QStringLiteral("WITH RECURSIVE b (ScanID, n) AS (SELECT MAX(ScanID), 1 FROM db03_ArtikelScan")
-            + (first ? QString() : QStringLiteral(" WHERE ScanID < ?"))
-            + QStringLiteral(" UNION ALL SELECT (SELECT MAX(o.ScanID) FROM db03_ArtikelScan o WHERE o.ScanID < b.ScanID), "
-                             "n + 1 FROM b WHERE b.ScanID IS NOT NULL AND n < ?) "
-                             "SELECT ScanID FROM b WHERE ScanID IS NOT NULL ORDER BY ScanID DESC"),
-        first ? QVariantList{batches} : QVariantList{below, batches});
-    QVariant highest;
-    int count = 0;
-    while (numbers.next()) {
-        const QVariant number = numbers.value(QStringLiteral("ScanID"));
-        if (!count)
-            highest = number;
-        part.lowest = number;
-        ++count;
-    }
-    part.last = count < batches;
-    if (count) {
-        DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID >= ? AND ScanID <= ?")
+    return OnDatabase(m_target, [&](DbConnection &db) {
+        Part part;
+        // The next batch numbers downwards, each the largest below the one
+        // before: one step down the index per batch (the server would group
+        // every position to find a few numbers), then all entries of exactly
+        // those batches.
+        const bool first = below.isNull();
+        DbRows numbers = db.query(
+            QStringLiteral("WITH RECURSIVE b (ScanID, n) AS (SELECT MAX(ScanID), 1 FROM db03_ArtikelScan")
+                + (first ? QString() : QStringLiteral(" WHERE ScanID < ?"))
+                + QStringLiteral(" UNION ALL SELECT (SELECT MAX(o.ScanID) FROM db03_ArtikelScan o "
+                                 "WHERE o.ScanID < b.ScanID), n + 1 FROM b WHERE b.ScanID IS NOT NULL AND n < ?) "
+                                 "SELECT ScanID FROM b WHERE ScanID IS NOT NULL ORDER BY ScanID DESC"),
+            first ? QVariantList{batches} : QVariantList{below, batches});
+        QVariant highest;
+        int count = 0;
+        while (numbers.next()) {
+            const QVariant number = numbers.value(QStringLiteral("ScanID"));
+            if (!count)
+                highest = number;
+            part.lowest = number;
+            ++count;
+        }
+        part.last = count < batches;
+        if (count) {
+            DbRows groups =
+                db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID >= ? AND ScanID <= ?")
+                             + QString::fromLatin1(groupTail),
+                         {part.lowest, highest});
+            while (groups.next())
+                part.entries << entry(groups);
+        }
+        return part;
+    });
+}
+
+Result<QList<BatchesQuery::Entry>> BatchesQuery::above(const QVariant &highest) const
+{
+    return OnDatabase(m_target, [&highest](DbConnection &db) {
+        QList<Entry> entries;
+        DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID > ?")
                                      + QString::fromLatin1(groupTail),
-                                 {part.lowest, highest});
+                                 {highest});
         while (groups.next())
-            part.entries << entry(groups);
-    }
-    return part;
+            entries << entry(groups);
+        return entries;
+    });
 }
 
-QList<BatchesQuery::Entry> BatchesQuery::above(const QVariant &highest) const
+Result<QList<BatchesQuery::Entry>> BatchesQuery::withoutNumber() const
 {
-    QList<Entry> entries;
-    DbConnection db(m_target);
-    DbRows groups = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID > ?")
-                                 + QString::fromLatin1(groupTail),
-                             {highest});
-    while (groups.next())
-        entries << entry(groups);
-    return entries;
-}
-
-QList<BatchesQuery::Entry> BatchesQuery::withoutNumber() const
-{
-    QList<Entry> entries;
-    DbConnection db(m_target);
-    DbRows rest = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID IS NULL")
-                           + QString::fromLatin1(groupTail));
-    while (rest.next())
-        entries << entry(rest);
-    return entries;
+    return OnDatabase(m_target, [](DbConnection &db) {
+        QList<Entry> entries;
+        DbRows rest = db.query(QString::fromLatin1(groupColumns) + QStringLiteral("WHERE ScanID IS NULL")
+                               + QString::fromLatin1(groupTail));
+        while (rest.next())
+            entries << entry(rest);
+        return entries;
+    });
 }

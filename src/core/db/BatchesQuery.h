@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,8 +11,9 @@
 
 // The statements of the batch selector: one entry per batch, user and day,
 // newest batch first ("12  |  05.02.2009  |  default  |  37 Pos."), read a
-// number of batches at a time. Each call opens its own connection to TARGET
-// and throws DbError.
+// number of batches at a time. Each call opens its own connection to TARGET;
+// a call whose database fails hands the failure back as its result, the
+// database's words as its cause.
 class BatchesQuery
 {
 public:
@@ -32,11 +35,11 @@ public:
     };
     // The entries of the next BATCHES batch numbers below BELOW (from the
     // highest when BELOW is null); no batch is split between two parts.
-    Part below(const QVariant &below, int batches) const;
+    Result<Part> below(const QVariant &below, int batches) const;
     // The entries of every batch numbered above HIGHEST, newest first.
-    QList<Entry> above(const QVariant &highest) const;
+    Result<QList<Entry>> above(const QVariant &highest) const;
     // The entries of the positions without a batch number, one per user and day.
-    QList<Entry> withoutNumber() const;
+    Result<QList<Entry>> withoutNumber() const;
 
 private:
     QString m_target;

@@ -217,6 +217,29 @@ private:
     DbConnection &m_connection;
 };
 
+// Runs STEP, which reaches the database on connections of its own, and
+// hands a database failure back instead of throwing it: the failure's cause
+// is the database's German text, for the caller to show in its own words.
+template <typename Step>
+auto HandedBack(Step &&step)
+{
+    using Value = std::invoke_result_t<Step>;
+    if constexpr (std::is_void_v<Value>) {
+        try {
+            step();
+            return Outcome();
+        } catch (const DbError &error) {
+            return Outcome(error.failure(QString()));
+        }
+    } else {
+        try {
+            return Result<Value>(step());
+        } catch (const DbError &error) {
+            return Result<Value>(error.failure(QString()));
+        }
+    }
+}
+
 // Runs STEP on a connection of its own to TARGET and hands a database
 // failure back instead of throwing it: for the stores the windows call,
 // which show the failure's cause (the database's German text) in their own
@@ -224,21 +247,8 @@ private:
 template <typename Step>
 auto OnDatabase(const QString &target, Step &&step)
 {
-    using Value = std::invoke_result_t<Step, DbConnection &>;
-    if constexpr (std::is_void_v<Value>) {
-        try {
-            DbConnection db(target);
-            step(db);
-            return Outcome();
-        } catch (const DbError &error) {
-            return Outcome(error.failure(QString()));
-        }
-    } else {
-        try {
-            DbConnection db(target);
-            return Result<Value>(step(db));
-        } catch (const DbError &error) {
-            return Result<Value>(error.failure(QString()));
-        }
-    }
+    return HandedBack([&]() {
+        DbConnection db(target);
+        return step(db);
+    });
 }

@@ -93,13 +93,19 @@ QList<PositionsQuery::Row> PositionsQuery::select(const QString &more, const QVa
     return rows;
 }
 
-QList<PositionsQuery::Row> PositionsQuery::read(Toward order, int limit, qint64 offset) const
+Result<QList<PositionsQuery::Row>> PositionsQuery::read(Toward order, int limit, qint64 offset) const
 {
-    return select(QString(), {}, order, limit, offset);
+    return HandedBack([&] { return select(QString(), {}, order, limit, offset); });
 }
 
-QList<PositionsQuery::Row> PositionsQuery::next(const QVariant &key, qint64 id, Toward toward, bool inclusive,
-                                                int limit) const
+Result<QList<PositionsQuery::Row>> PositionsQuery::next(const QVariant &key, qint64 id, Toward toward, bool inclusive,
+                                                        int limit) const
+{
+    return HandedBack([&] { return nextRows(key, id, toward, inclusive, limit); });
+}
+
+QList<PositionsQuery::Row> PositionsQuery::nextRows(const QVariant &key, qint64 id, Toward toward, bool inclusive,
+                                                    int limit) const
 {
     // The rows with the same key, then those beyond it: each a range of
     // the key's index (one condition with OR would walk all rows of that key).
@@ -125,18 +131,18 @@ QList<PositionsQuery::Row> PositionsQuery::next(const QVariant &key, qint64 id, 
     return rows;
 }
 
-qint64 PositionsQuery::highestId() const
+Result<qint64> PositionsQuery::highestId() const
 {
-    DbConnection db(m_target);
-    return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    return OnDatabase(m_target, [](DbConnection &db) {
+        return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
+    });
 }
 
-qint64 PositionsQuery::count() const
+Result<qint64> PositionsQuery::count() const
 {
     if (m_listing == Listing::None)
-        return 0;
-    DbConnection db(m_target);
-    return countOn(db);
+        return qint64(0);
+    return OnDatabase(m_target, [this](DbConnection &db) { return countOn(db); });
 }
 
 qint64 PositionsQuery::countOn(DbConnection &db) const
@@ -163,31 +169,37 @@ qint64 PositionsQuery::countOn(DbConnection &db) const
     return m_counted.rows;
 }
 
-bool PositionsQuery::reaches(qint64 rows) const
+Result<bool> PositionsQuery::reaches(qint64 rows) const
 {
     if (m_listing == Listing::None)
         return rows <= 0;
     if (rows <= 0)
         return true;
-    DbConnection db(m_target);
-    return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + where() + QStringLiteral(" LIMIT 1 OFFSET ?"),
-                     conditionValues() + QVariantList{rows - 1});
+    return OnDatabase(m_target, [this, rows](DbConnection &db) {
+        return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan") + where()
+                             + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                         conditionValues() + QVariantList{rows - 1});
+    });
 }
 
-qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
+Result<PositionsQuery::Place> PositionsQuery::placeOf(qint64 id, Toward order) const
 {
     if (m_listing == Listing::None)
-        return -1;
-    DbConnection db(m_target);
+        return Place{};
+    return OnDatabase(m_target, [&](DbConnection &db) { return placeOn(db, id, order); });
+}
+
+PositionsQuery::Place PositionsQuery::placeOn(DbConnection &db, qint64 id, Toward order) const
+{
     const QString k = keyExpression();
     DbRows own = db.query(QStringLiteral("SELECT ") + k + QStringLiteral(" AS SortKey FROM db03_ArtikelScan")
                               + where(QStringLiteral("ID = ?")),
                           conditionValues() + QVariantList{id});
     if (!own.next())
-        return -1;
+        return Place{};
     const QVariant mine = own.value(QStringLiteral("SortKey"));
-    if (key)
-        *key = mine;
+    // The place, with its key once known.
+    const auto at = [&mine](qint64 row) { return Place{row, mine}; };
     const bool up = order == Toward::Up;
 
     // All positions in ANR order: the positions of the smaller article
@@ -204,7 +216,7 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
                                                         "AND ID < ?"),
                                          {mine, id})
                                    .toLongLong());
-        return up ? before : countOn(db) - 1 - before;
+        return at(up ? before : countOn(db) - 1 - before);
     }
 
     using Term = QPair<QString, QVariantList>;
@@ -266,7 +278,7 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
                                               "(SELECT MAX(ID) FROM db03_ArtikelScan)"),
                                {mine, mine});
         if (!kept.next())
-            return -1;
+            return at(-1);
         const QSqlQuery &q = kept.query();
         const qint64 nullRows = q.value(0).toLongLong();
         const qint64 before = mine.isNull() ? 0 : nullRows + q.value(1).toLongLong();
@@ -278,8 +290,8 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
                                          {{same + QStringLiteral(" AND ID > ?"), sameValues + QVariantList{id}}},
                                          own, id > lastId / 2);
         if (within < 0)
-            return -1;
-        return up ? before + within : total - 1 - (before + within);
+            return at(-1);
+        return at(up ? before + within : total - 1 - (before + within));
     }
 
     // Otherwise the rows on either side of it in ascending order, counted
@@ -298,7 +310,7 @@ qint64 PositionsQuery::placeOf(qint64 id, Toward order, QVariant *key) const
     // The rows ahead of it in ORDER first.
     const qint64 total = countOn(db);
     const qint64 place = placeAmong(earlier, later, total, !up);
-    return place < 0 || up ? place : total - 1 - place;
+    return at(place < 0 || up ? place : total - 1 - place);
 }
 
 void PositionsQuery::countArticles(DbConnection &db, qint64 lastId) const
@@ -361,12 +373,16 @@ qint64 PositionsQuery::articlesBefore(const QVariant &anr) const
     return m_articles.nullRows + m_articles.before[low];
 }
 
-QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
+Result<QHash<qint64, qint64>> PositionsQuery::numbers(const QList<Row> &rows) const
+{
+    if (rows.isEmpty() || m_listing == Listing::None)
+        return QHash<qint64, qint64>();
+    return OnDatabase(m_target, [&](DbConnection &db) { return numbersOn(db, rows); });
+}
+
+QHash<qint64, qint64> PositionsQuery::numbersOn(DbConnection &db, const QList<Row> &rows) const
 {
     QHash<qint64, qint64> numbers;
-    if (rows.isEmpty() || m_listing == Listing::None)
-        return numbers;
-    DbConnection db(m_target);
     countArticles(db);
     // Within its ANR a row comes after the positions of that ANR stored
     // before it; rows without ANR form one group of their own.
@@ -398,8 +414,9 @@ QHash<qint64, qint64> PositionsQuery::numbers(const QList<Row> &rows) const
     return numbers;
 }
 
-bool PositionsQuery::scanned(const QString &target, const QString &articleNumber)
+Result<bool> PositionsQuery::scanned(const QString &target, const QString &articleNumber)
 {
-    DbConnection db(target);
-    return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ANR = ?"), {articleNumber});
+    return OnDatabase(target, [&articleNumber](DbConnection &db) {
+        return db.exists(QStringLiteral("SELECT ID FROM db03_ArtikelScan WHERE ANR = ?"), {articleNumber});
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -21,7 +23,8 @@ class DbConnection;
 // from it: next to a known row by continuing from its key, elsewhere by
 // counting in from one end.
 //
-// Each call opens its own connection to TARGET. Every call throws DbError.
+// Each call opens its own connection to TARGET; a call whose database fails
+// hands the failure back as its result, the database's words as its cause.
 class PositionsQuery
 {
 public:
@@ -51,29 +54,35 @@ public:
     Key key() const { return m_key; }
 
     // Up to LIMIT rows in ORDER (Up: ascending), the first OFFSET left out.
-    QList<Row> read(Toward order, int limit, qint64 offset = 0) const;
+    Result<QList<Row>> read(Toward order, int limit, qint64 offset = 0) const;
     // Up to LIMIT rows next to (KEY, ID) TOWARD a side, nearest first;
     // INCLUSIVE takes the row itself too. KEY may be null.
-    QList<Row> next(const QVariant &key, qint64 id, Toward toward, bool inclusive, int limit) const;
+    Result<QList<Row>> next(const QVariant &key, qint64 id, Toward toward, bool inclusive, int limit) const;
     // The number of positions listed. A listing counted before with the same
     // highest ID has the same rows, whatever its order: it is not counted again.
-    qint64 count() const;
+    Result<qint64> count() const;
     // Whether the listing holds at least ROWS positions.
-    bool reaches(qint64 rows) const;
-    // Where the position ID stands in ORDER, from 0; -1 when it is not
-    // listed. *KEY gets its sort key.
-    qint64 placeOf(qint64 id, Toward order, QVariant *key = nullptr) const;
+    Result<bool> reaches(qint64 rows) const;
+    // Where a position stands in an order: ROW from 0, -1 when it is not
+    // listed; KEY its sort key.
+    struct Place
+    {
+        qint64 row = -1;
+        QVariant key;
+    };
+    // Where the position ID stands in ORDER.
+    Result<Place> placeOf(qint64 id, Toward order) const;
 
     // "Pos." of the rows: each one's place, from 1, when the listing is
     // ordered by ANR (no ANR first), then by the order of storing.
-    QHash<qint64, qint64> numbers(const QList<Row> &rows) const;
+    Result<QHash<qint64, qint64>> numbers(const QList<Row> &rows) const;
 
     // The highest ID stored; positions are only ever added, so an equal
     // highest ID means equal positions.
-    qint64 highestId() const;
+    Result<qint64> highestId() const;
 
     // Whether the article number was ever scanned.
-    static bool scanned(const QString &target, const QString &articleNumber);
+    static Result<bool> scanned(const QString &target, const QString &articleNumber);
 
 private:
     // How many positions of the listing have a smaller ANR than each ANR.
@@ -89,11 +98,16 @@ private:
         std::vector<qint64> before; // non-empty rows with a smaller ANR
     };
 
+    // The steps of the calls above on DB; each throws DbError.
+    QList<Row> nextRows(const QVariant &key, qint64 id, Toward toward, bool inclusive, int limit) const;
     qint64 countOn(DbConnection &db) const;
+    Place placeOn(DbConnection &db, qint64 id, Toward order) const;
+    QHash<qint64, qint64> numbersOn(DbConnection &db, const QList<Row> &rows) const;
     QString keyExpression() const;
     QString where(const QString &more = QString()) const;
     QVariantList conditionValues() const;
     QString orderBy(Toward order) const;
+    // Opens its own connection.
     QList<Row> select(const QString &more, const QVariantList &moreValues, Toward order, int limit,
                       qint64 offset = 0) const;
     void countArticles(DbConnection &db, qint64 lastId = -1) const; // LASTID: MAX(ID) when known

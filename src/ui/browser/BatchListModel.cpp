@@ -1,6 +1,5 @@
 #include "ui/browser/BatchListModel.h"
 
-#include "core/db/DbError.h"
 #include "core/app/AppContext.h"
 
 BatchListModel::BatchListModel(AppContext &context, QObject *parent)
@@ -8,7 +7,7 @@ BatchListModel::BatchListModel(AppContext &context, QObject *parent)
 {
 }
 
-void BatchListModel::reload()
+Outcome BatchListModel::reload()
 {
     beginResetModel();
     m_entries = {{QStringLiteral("alle"), QVariant()}};
@@ -16,17 +15,16 @@ void BatchListModel::reload()
     m_numbersDone = false;
     m_done = false;
     m_failed = false;
-    try {
-        m_entries += readMore();
-    } catch (...) {
+    const Result<QList<BatchesQuery::Entry>> more = readMore();
+    if (more)
+        m_entries += more.value();
+    else
         m_done = true;
-        endResetModel();
-        throw;
-    }
     endResetModel();
+    return more.outcome();
 }
 
-void BatchListModel::refresh()
+Outcome BatchListModel::refresh()
 {
     QVariant highest;
     for (const BatchesQuery::Entry &entry : std::as_const(m_entries)) {
@@ -37,25 +35,31 @@ void BatchListModel::refresh()
     }
     if (highest.isNull()) {
         // no batch read yet: from the top
-        reload();
-        return;
+        return reload();
     }
     m_query.setTarget(m_context.GetConnectionString());
-    const QList<BatchesQuery::Entry> newer = m_query.above(highest);
+    const Result<QList<BatchesQuery::Entry>> read = m_query.above(highest);
+    if (!read)
+        return read.outcome();
+    const QList<BatchesQuery::Entry> &newer = read.value();
     if (newer.isEmpty())
-        return;
+        return {};
     beginInsertRows(QModelIndex(), 1, int(newer.size()));
     for (qsizetype i = 0; i < newer.size(); ++i)
         m_entries.insert(1 + i, newer[i]);
     endInsertRows();
+    return {};
 }
 
-QList<BatchesQuery::Entry> BatchListModel::readMore()
+Result<QList<BatchesQuery::Entry>> BatchListModel::readMore()
 {
     m_query.setTarget(m_context.GetConnectionString());
     QList<BatchesQuery::Entry> more;
     if (!m_numbersDone) {
-        const BatchesQuery::Part part = m_query.below(m_below, BatchesPerFetch);
+        const Result<BatchesQuery::Part> read = m_query.below(m_below, BatchesPerFetch);
+        if (!read)
+            return read.failure();
+        const BatchesQuery::Part &part = read.value();
         more = part.entries;
         if (!part.lowest.isNull())
             m_below = part.lowest;
@@ -64,15 +68,21 @@ QList<BatchesQuery::Entry> BatchListModel::readMore()
             return more;
     }
     // Positions without a batch number form one last group per user and day.
-    more += m_query.withoutNumber();
+    const Result<QList<BatchesQuery::Entry>> rest = m_query.withoutNumber();
+    if (!rest)
+        return rest.failure();
+    more += rest.value();
     m_done = true;
     return more;
 }
 
-bool BatchListModel::appendMore()
+Result<bool> BatchListModel::appendMore()
 {
     while (!m_done) {
-        const QList<BatchesQuery::Entry> more = readMore();
+        const Result<QList<BatchesQuery::Entry>> read = readMore();
+        if (!read)
+            return read.failure();
+        const QList<BatchesQuery::Entry> &more = read.value();
         if (more.isEmpty())
             continue;
         beginInsertRows(QModelIndex(), int(m_entries.size()), int(m_entries.size() + more.size() - 1));
@@ -83,10 +93,15 @@ bool BatchListModel::appendMore()
     return false;
 }
 
-int BatchListModel::rowOfBatch(qint64 scanId)
+Result<int> BatchListModel::rowOfBatch(qint64 scanId)
 {
     for (int row = 1;; ++row) {
-        while (row >= m_entries.size() && appendMore()) {
+        while (row >= m_entries.size()) {
+            const Result<bool> appended = appendMore();
+            if (!appended)
+                return appended.failure();
+            if (!appended.value())
+                break;
         }
         if (row >= m_entries.size())
             return -1;
@@ -98,10 +113,15 @@ int BatchListModel::rowOfBatch(qint64 scanId)
     }
 }
 
-int BatchListModel::rowOfEntry(const QString &entry, const QVariant &batch)
+Result<int> BatchListModel::rowOfEntry(const QString &entry, const QVariant &batch)
 {
     for (int row = 0;; ++row) {
-        while (row >= m_entries.size() && appendMore()) {
+        while (row >= m_entries.size()) {
+            const Result<bool> appended = appendMore();
+            if (!appended)
+                return appended.failure();
+            if (!appended.value())
+                break;
         }
         if (row >= m_entries.size())
             return -1;
@@ -135,11 +155,9 @@ void BatchListModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || m_done || m_failed)
         return;
-    try {
-        appendMore();
-    } catch (const DbError &e) {
+    if (const Result<bool> appended = appendMore(); !appended) {
         // The list keeps what it has; the next look reads on again.
         m_failed = true;
-        Q_EMIT readFailed(e.message());
+        Q_EMIT readFailed(appended.failure().cause);
     }
 }

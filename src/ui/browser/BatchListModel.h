@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/Failure.h"
 #include "core/db/BatchesQuery.h"
 
 #include <QAbstractListModel>
@@ -18,20 +19,19 @@ class BatchListModel : public QAbstractListModel
 public:
     explicit BatchListModel(AppContext &context, QObject *parent = nullptr);
 
-    // "alle" and the newest batches. Throws DbError.
-    void reload();
+    // "alle" and the newest batches; only "alle" when the database fails.
+    [[nodiscard]] Outcome reload();
     // Adds the entries of the batches stored since the entries were read
     // (batch numbers rise as batches are stored, so they come first); the
-    // entries read stay. Throws DbError.
-    void refresh();
+    // entries read stay, also when the database fails.
+    [[nodiscard]] Outcome refresh();
 
     // The first entry of batch SCANID, reading on as far as needed; -1 when
-    // the batch has none. Throws DbError.
-    int rowOfBatch(qint64 scanId);
+    // the batch has none.
+    Result<int> rowOfBatch(qint64 scanId);
     // The entry with the text ENTRY of batch BATCH (null: positions without
     // a batch number), reading on as far as needed; -1 when there is none.
-    // Throws DbError.
-    int rowOfEntry(const QString &entry, const QVariant &batch);
+    Result<int> rowOfEntry(const QString &entry, const QVariant &batch);
 
     // A read that failed while the list was scrolled is tried again from here on.
     void retry() { m_failed = false; }
@@ -49,9 +49,9 @@ Q_SIGNALS:
 
 private:
     // The entries of the next batches below the last one read.
-    QList<BatchesQuery::Entry> readMore();
+    Result<QList<BatchesQuery::Entry>> readMore();
     // Reads on and appends; false at the end.
-    bool appendMore();
+    Result<bool> appendMore();
 
     AppContext &m_context;
     BatchesQuery m_query;

@@ -1,6 +1,5 @@
 #include "ui/browser/PositionsModel.h"
 
-#include "core/db/DbError.h"
 #include "core/app/AppContext.h"
 
 #include <QApplication>
@@ -23,23 +22,27 @@ PositionsModel::PositionsModel(AppContext &context, QObject *parent)
 {
 }
 
-void PositionsModel::showAll() { list(Listing::All, QVariant()); }
+Outcome PositionsModel::showAll() { return list(Listing::All, QVariant()); }
 
-void PositionsModel::showBatch(qint64 scanId) { list(Listing::Batch, scanId); }
+Outcome PositionsModel::showBatch(qint64 scanId) { return list(Listing::Batch, scanId); }
 
-void PositionsModel::showArticle(const QString &articleNumber) { list(Listing::Article, articleNumber); }
+Outcome PositionsModel::showArticle(const QString &articleNumber) { return list(Listing::Article, articleNumber); }
 
-void PositionsModel::clear() { list(Listing::None, QVariant()); }
+void PositionsModel::clear()
+{
+    // listing nothing reads nothing
+    std::ignore = list(Listing::None, QVariant());
+}
 
-void PositionsModel::setSorting(bool sorted, int column, Qt::SortOrder order)
+Outcome PositionsModel::setSorting(bool sorted, int column, Qt::SortOrder order)
 {
     m_sorted = sorted;
     m_sortColumn = std::clamp(column, 0, ColumnCount - 1);
     m_sortOrder = order;
-    list(m_listing, m_value);
+    return list(m_listing, m_value);
 }
 
-void PositionsModel::list(Listing listing, const QVariant &value)
+Outcome PositionsModel::list(Listing listing, const QVariant &value)
 {
     beginResetModel();
     m_listing = listing;
@@ -50,18 +53,16 @@ void PositionsModel::list(Listing listing, const QVariant &value)
     m_pageUse.clear();
     m_anchorRow = -1;
     m_failed = false;
-    try {
-        load();
-    } catch (...) {
+    const Outcome loaded = load();
+    if (!loaded) {
         m_listing = Listing::None;
         m_rowCount = 0;
         m_offered = 0;
         m_pages.clear();
         m_pageUse.clear();
-        endResetModel();
-        throw;
     }
     endResetModel();
+    return loaded;
 }
 
 void PositionsModel::prepareQuery() const
@@ -91,27 +92,34 @@ void PositionsModel::prepareQuery() const
     m_query.setKey(key);
 }
 
-void PositionsModel::load()
+Outcome PositionsModel::load()
 {
     prepareQuery();
     if (m_listing == Listing::None)
-        return;
+        return {};
     // The first rows, and one more to learn whether there are more; the
     // count of a long listing is taken only when it is needed.
-    const QList<Row> first = m_query.read(descending() ? Toward::Down : Toward::Up, FirstOffered + 1);
+    const Result<QList<Row>> read = m_query.read(descending() ? Toward::Down : Toward::Up, FirstOffered + 1);
+    if (!read)
+        return read.failure();
+    const QList<Row> &first = read.value();
     m_rowCount = first.size() > FirstOffered ? -1 : int(first.size());
     m_offered = std::min<int>(int(first.size()), FirstOffered);
     for (int page = 0; page * PageRows < m_offered; ++page) {
         m_pages.insert(page, Page{first.mid(page * PageRows, PageRows), {}, false});
         m_pageUse.append(page);
     }
+    return {};
 }
 
-int PositionsModel::totalRows() const
+Result<int> PositionsModel::totalRows() const
 {
     if (m_rowCount < 0) {
         prepareQuery();
-        m_rowCount = int(std::clamp<qint64>(m_query.count(), m_offered, std::numeric_limits<int>::max()));
+        const Result<qint64> counted = m_query.count();
+        if (!counted)
+            return counted.failure();
+        m_rowCount = int(std::clamp<qint64>(counted.value(), m_offered, std::numeric_limits<int>::max()));
     }
     return m_rowCount;
 }
@@ -121,7 +129,7 @@ bool PositionsModel::numberedByRank() const
     return m_sorted && (m_sortColumn == ColImportNr || m_sortColumn == ColUser || m_sortColumn == ColDate);
 }
 
-QList<PositionsModel::Row> PositionsModel::readPage(int page) const
+Result<QList<PositionsModel::Row>> PositionsModel::readPage(int page) const
 {
     prepareQuery();
     const int first = page * PageRows;
@@ -138,32 +146,43 @@ QList<PositionsModel::Row> PositionsModel::readPage(int page) const
         return m_query.next(before->rows.last().key, before->rows.last().id, forward, false, PageRows);
     const auto after = m_pages.constFind(page + 1);
     if (after != m_pages.constEnd() && !after->rows.isEmpty()) {
-        const QList<Row> rows =
+        Result<QList<Row>> rows =
             m_query.next(after->rows.first().key, after->rows.first().id, backward, false, PageRows);
-        if (rows.size() == PageRows)
-            return reversed(rows);
+        if (!rows)
+            return rows;
+        if (rows->size() == PageRows)
+            return reversed(std::move(rows.value()));
     }
     // Around a row whose place is known.
     if (m_anchorRow >= first && m_anchorRow < first + PageRows) {
         const int ahead = m_anchorRow - first;
-        const QList<Row> earlier = m_query.next(m_anchor.key, m_anchor.id, backward, false, ahead);
-        if (earlier.size() == ahead)
-            return reversed(earlier) + m_query.next(m_anchor.key, m_anchor.id, forward, true, PageRows - ahead);
+        Result<QList<Row>> earlier = m_query.next(m_anchor.key, m_anchor.id, backward, false, ahead);
+        if (!earlier)
+            return earlier;
+        if (earlier->size() == ahead) {
+            Result<QList<Row>> later = m_query.next(m_anchor.key, m_anchor.id, forward, true, PageRows - ahead);
+            if (!later)
+                return later;
+            return reversed(std::move(earlier.value())) + later.value();
+        }
     }
     // Elsewhere counted in from the nearer end of the listing.
     if (m_rowCount >= 0 && first > m_rowCount / 2) {
         const int count = std::min(PageRows, m_rowCount - first);
-        return reversed(m_query.read(backward, count, m_rowCount - first - count));
+        Result<QList<Row>> rows = m_query.read(backward, count, m_rowCount - first - count);
+        if (!rows)
+            return rows;
+        return reversed(std::move(rows.value()));
     }
     return m_query.read(forward, PageRows, first);
 }
 
-void PositionsModel::failed(const DbError &error) const
+void PositionsModel::failed(const Failure &failure) const
 {
     if (m_failed)
         return;
     m_failed = true;
-    Q_EMIT readFailed(error.message());
+    Q_EMIT readFailed(failure.cause);
 }
 
 void PositionsModel::retry()
@@ -182,15 +201,13 @@ bool PositionsModel::fetchPage(int page) const
     // for every cell it paints.
     if (m_failed)
         return false;
-    QList<Row> rows;
-    try {
-        rows = readPage(page);
-    } catch (const DbError &error) {
+    Result<QList<Row>> rows = readPage(page);
+    if (!rows) {
         // Not kept: the next look reads the window again.
-        failed(error);
+        failed(rows.failure());
         return false;
     }
-    m_pages.insert(page, Page{rows, {}, false});
+    m_pages.insert(page, Page{std::move(rows.value()), {}, false});
     m_pageUse.removeOne(page);
     m_pageUse.append(page);
     while (m_pageUse.size() > CachedPages)
@@ -230,14 +247,15 @@ void PositionsModel::numberPage(Page &page) const
     }
     if (m_failed)
         return;
-    try {
-        prepareQuery();
-        page.numbers = m_query.numbers(page.rows);
-        page.numbered = true;
-    } catch (const DbError &error) {
+    prepareQuery();
+    Result<QHash<qint64, qint64>> numbers = m_query.numbers(page.rows);
+    if (!numbers) {
         // shown without number; the next look asks again
-        failed(error);
+        failed(numbers.failure());
+        return;
     }
+    page.numbers = std::move(numbers.value());
+    page.numbered = true;
 }
 
 qint64 PositionsModel::idAt(int row) const
@@ -252,19 +270,20 @@ QString PositionsModel::articleAt(int row) const
     return r ? cell(r->anr) : QString();
 }
 
-int PositionsModel::rowOfId(qint64 id) const
+Result<int> PositionsModel::rowOfId(qint64 id) const
 {
     if (m_listing == Listing::None)
         return -1;
     prepareQuery();
-    QVariant key;
-    const qint64 row = m_query.placeOf(id, descending() ? Toward::Down : Toward::Up, &key);
-    if (row < 0 || row > std::numeric_limits<int>::max())
+    const Result<PositionsQuery::Place> place = m_query.placeOf(id, descending() ? Toward::Down : Toward::Up);
+    if (!place)
+        return place.failure();
+    if (place->row < 0 || place->row > std::numeric_limits<int>::max())
         return -1;
-    m_anchorRow = int(row);
+    m_anchorRow = int(place->row);
     m_anchor = Row{};
     m_anchor.id = id;
-    m_anchor.key = key;
+    m_anchor.key = place->key;
     return m_anchorRow;
 }
 
@@ -301,15 +320,13 @@ void PositionsModel::fetchMore(const QModelIndex &parent)
     if (m_rowCount < 0) {
         // Not counted yet: the view asks for more as soon as it lays out its
         // rows, so only learn whether the listing reaches that far.
-        bool reaches = false;
-        try {
-            prepareQuery();
-            reaches = m_query.reaches(target);
-        } catch (const DbError &error) {
-            failed(error); // the view keeps the rows it has
+        prepareQuery();
+        const Result<bool> reaches = m_query.reaches(target);
+        if (!reaches) {
+            failed(reaches.failure()); // the view keeps the rows it has
             return;
         }
-        if (reaches) {
+        if (reaches.value()) {
             beginInsertRows(QModelIndex(), m_offered, target - 1);
             m_offered = target;
             endInsertRows();
@@ -321,14 +338,12 @@ void PositionsModel::fetchMore(const QModelIndex &parent)
 
 void PositionsModel::reveal(int row)
 {
-    int total = 0;
-    try {
-        total = totalRows();
-    } catch (const DbError &error) {
-        failed(error); // the view keeps the rows it has
+    const Result<int> total = totalRows();
+    if (!total) {
+        failed(total.failure()); // the view keeps the rows it has
         return;
     }
-    const int offered = std::min(row + 1, total);
+    const int offered = std::min(row + 1, total.value());
     if (offered <= m_offered)
         return;
     beginInsertRows(QModelIndex(), m_offered, offered - 1);
@@ -362,11 +377,11 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
             return QString::number(qint64(index.row()) + 1);
         if (m_rowCount < 0 && m_failed)
             return QString();
-        try {
-            return QString::number(qint64(totalRows()) - index.row());
-        } catch (const DbError &error) {
-            failed(error);
+        if (const Result<int> total = totalRows(); !total) {
+            failed(total.failure());
             return QString();
+        } else {
+            return QString::number(qint64(total.value()) - index.row());
         }
     case ColAnr:
         return cell(row->anr);

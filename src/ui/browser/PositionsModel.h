@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/Failure.h"
 #include "core/db/PositionsQuery.h"
 
 #include <QAbstractTableModel>
@@ -10,7 +11,6 @@
 #include <QVariant>
 
 class AppContext;
-class DbError;
 
 // The rows of the positions list lvwCustomer. Positions are never deleted, so
 // a listing can hold every position ever scanned; the model therefore keeps
@@ -35,16 +35,16 @@ public:
     PositionsModel(AppContext &context, QObject *parent = nullptr);
 
     // Replaces the rows by the positions of a listing. The sorting stays.
-    // Throws DbError.
-    void showAll();
-    void showBatch(qint64 scanId);
-    void showArticle(const QString &articleNumber);
+    // When the database fails the list is empty and lists nothing.
+    [[nodiscard]] Outcome showAll();
+    [[nodiscard]] Outcome showBatch(qint64 scanId);
+    [[nodiscard]] Outcome showArticle(const QString &articleNumber);
     // No rows.
     void clear();
 
     // Sorted by COLUMN in ORDER, or (SORTED false) in the listing's own order.
-    // Re-reads the current listing. Throws DbError.
-    void setSorting(bool sorted, int column, Qt::SortOrder order);
+    // Re-reads the current listing, as the show functions read it.
+    [[nodiscard]] Outcome setSorting(bool sorted, int column, Qt::SortOrder order);
     bool isSorted() const { return m_sorted; }
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -53,11 +53,10 @@ public:
     qint64 idAt(int row) const;
     QString articleAt(int row) const;
     // Where the position with ID stands in the current order; -1 when it is
-    // not listed. Throws DbError.
-    int rowOfId(qint64 id) const;
+    // not listed.
+    Result<int> rowOfId(qint64 id) const;
     // All rows of the listing, also those not yet offered to the view.
-    // Throws DbError.
-    int totalRows() const;
+    Result<int> totalRows() const;
     // Offers the view the rows up to ROW.
     void reveal(int row);
     // A window that could not be read is read again at the next look; until
@@ -95,17 +94,17 @@ private:
         bool numbered = false;         // the rows' numbers were looked up
     };
 
-    void list(Listing listing, const QVariant &value);
-    void load(); // the first rows of the current listing
+    Outcome list(Listing listing, const QVariant &value);
+    Outcome load(); // the first rows of the current listing
     void prepareQuery() const;
     bool descending() const { return m_sorted && m_sortOrder == Qt::DescendingOrder; }
     bool numberedByRank() const; // "Pos." is not the row's place in the current order
-    QList<Row> readPage(int page) const;
+    Result<QList<Row>> readPage(int page) const;
     Page *pageOf(int row) const; // reads the window when it is not at hand
     const Row *rowAt(int row) const;
     bool fetchPage(int page) const;
     void numberPage(Page &page) const;
-    void failed(const DbError &error) const;
+    void failed(const Failure &failure) const;
 
     AppContext &m_context;
     QIcon m_icon;

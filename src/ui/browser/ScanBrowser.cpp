@@ -3,7 +3,6 @@
 #include "ui/browser/BatchListModel.h"
 #include "ui/browser/PositionsModel.h"
 #include "core/db/BatchNotices.h"
-#include "core/db/DbError.h"
 #include "core/db/DbText.h"
 #include "core/db/PositionsQuery.h"
 #include "core/app/AppContext.h"
@@ -145,14 +144,17 @@ void ScanBrowser::SetupListColumns()
 void ScanBrowser::FillScanIdList()
 {
     QComboBox *selector = m_controls.batchBox;
-    try {
+    Outcome read;
+    {
         const QSignalBlocker quiet(selector);
-        m_batches->reload();
-        selector->setCurrentIndex(-1);
-        m_notices->listen(m_context.GetConnectionString());
-    } catch (const DbError &e) {
-        readFailed(e.message());
+        read = m_batches->reload();
+        if (read) {
+            selector->setCurrentIndex(-1);
+            read = m_notices->listen(m_context.GetConnectionString());
+        }
     }
+    if (!read)
+        readFailed(read.failure().cause);
     // Choosing "alle" lists all positions.
     selector->setCurrentIndex(0);
 }
@@ -169,15 +171,16 @@ Outcome ScanBrowser::readNewBatches()
     const int chosenRow = selector->currentIndex();
     const QString chosen = selector->currentText();
     const QVariant chosenBatch = selector->currentData(Qt::UserRole);
-    try {
+    {
         const QSignalBlocker quiet(selector);
-        m_batches->refresh();
-        const int row = chosenRow <= 0 ? chosenRow : m_batches->rowOfEntry(chosen, chosenBatch);
-        selector->setCurrentIndex(row < 0 ? 0 : row);
-        if (row >= 0 || chosenRow < 0)
+        if (const Outcome refreshed = m_batches->refresh(); !refreshed)
+            return unreadable(refreshed.failure().cause);
+        const Result<int> row = chosenRow <= 0 ? Result<int>(chosenRow) : m_batches->rowOfEntry(chosen, chosenBatch);
+        if (!row)
+            return unreadable(row.failure().cause);
+        selector->setCurrentIndex(row.value() < 0 ? 0 : row.value());
+        if (row.value() >= 0 || chosenRow < 0)
             return {};
-    } catch (const DbError &e) {
-        return unreadable(e.message());
     }
     // The chosen entry is gone (never so while positions are only added):
     // "alle" lists all positions.
@@ -189,13 +192,11 @@ void ScanBrowser::windowActivated()
 {
     // A failure is told once until a look succeeds again: closing the
     // message activates the window again.
-    Outcome looked;
-    try {
-        m_notices->listen(m_context.GetConnectionString());
+    Outcome looked = m_notices->listen(m_context.GetConnectionString());
+    if (looked)
         looked = readNewBatches();
-    } catch (const DbError &e) {
-        looked = unreadable(e.message());
-    }
+    else
+        looked = unreadable(looked.failure().cause);
     if (looked) {
         m_activationFailed = false;
     } else if (!m_activationFailed) {
@@ -206,39 +207,38 @@ void ScanBrowser::windowActivated()
 
 void ScanBrowser::SelectBatch(qint64 scanId)
 {
-    int row = -1;
-    try {
-        row = m_batches->rowOfBatch(scanId);
-    } catch (const DbError &e) {
-        readFailed(e.message());
+    const Result<int> row = m_batches->rowOfBatch(scanId);
+    if (!row) {
+        readFailed(row.failure().cause);
         return;
     }
-    if (row > 0)
-        m_controls.batchBox->setCurrentIndex(row);
+    if (row.value() > 0)
+        m_controls.batchBox->setCurrentIndex(row.value());
 }
 
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 {
     m_listedArticle = kind == QLatin1String("ANR") ? value : QString();
-    try {
-        if (kind == QLatin1String("all")) {
-            m_controls.articleFilterEdit->clear();
-            m_positions->showAll();
-        } else if (kind == QLatin1String("ScanID")) {
-            bool numeric = false;
-            const qint64 scanId = value.trimmed().toLongLong(&numeric);
-            if (numeric)
-                m_positions->showBatch(scanId);
-            else
-                m_positions->clear(); // no batch has such a number
-        } else {
-            m_positions->showArticle(value);
-        }
-        if (m_positions->rowCount() > 0)
-            selectFirstRow();
-    } catch (const DbError &e) {
-        readFailed(e.message());
+    Outcome listed;
+    if (kind == QLatin1String("all")) {
+        m_controls.articleFilterEdit->clear();
+        listed = m_positions->showAll();
+    } else if (kind == QLatin1String("ScanID")) {
+        bool numeric = false;
+        const qint64 scanId = value.trimmed().toLongLong(&numeric);
+        if (numeric)
+            listed = m_positions->showBatch(scanId);
+        else
+            m_positions->clear(); // no batch has such a number
+    } else {
+        listed = m_positions->showArticle(value);
     }
+    if (!listed) {
+        readFailed(listed.failure().cause);
+        return;
+    }
+    if (m_positions->rowCount() > 0)
+        selectFirstRow();
 }
 
 void ScanBrowser::SelectScanBatch()
@@ -263,16 +263,16 @@ void ScanBrowser::FilterByArticle(const QString &typed)
 {
     // Searched as the export searches it, so the list shows what gets exported.
     const QString articleNumber = DbText::articleFilter(typed);
-    try {
-        m_positions->clear();
-        if (!PositionsQuery::scanned(m_context.GetConnectionString(), articleNumber)) {
-            m_listedArticle = articleNumber; // listed: nothing
-            m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                                      QStringLiteral("Artikel wurde bisher nicht gescannt!"), &m_window);
-            return;
-        }
-    } catch (const DbError &e) {
-        readFailed(e.message());
+    m_positions->clear();
+    const Result<bool> scanned = PositionsQuery::scanned(m_context.GetConnectionString(), articleNumber);
+    if (!scanned) {
+        readFailed(scanned.failure().cause);
+        return;
+    }
+    if (!scanned.value()) {
+        m_listedArticle = articleNumber; // listed: nothing
+        m_context.dialogs.message(Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+                                  QStringLiteral("Artikel wurde bisher nicht gescannt!"), &m_window);
         return;
     }
     ShowScanPositions(QStringLiteral("ANR"), articleNumber);
@@ -327,20 +327,23 @@ void ScanBrowser::ColumnClick(int column)
     // Sorting a long listing by a column without an index takes a moment.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    try {
-        m_positions->setSorting(sorted, column, order);
-        QHeaderView *header = list->header();
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(column, order);
-        if (selectedId) {
-            const int row = m_positions->rowOfId(selectedId);
-            if (row >= 0) {
-                m_positions->reveal(row + PositionsModel::PageRows);
-                selectRow(row);
-            }
-        }
-    } catch (const DbError &e) {
-        readFailed(e.message());
+    if (const Outcome sorting = m_positions->setSorting(sorted, column, order); !sorting) {
+        readFailed(sorting.failure().cause);
+        return;
+    }
+    QHeaderView *header = list->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+    if (!selectedId)
+        return;
+    const Result<int> row = m_positions->rowOfId(selectedId);
+    if (!row) {
+        readFailed(row.failure().cause);
+        return;
+    }
+    if (row.value() >= 0) {
+        m_positions->reveal(row.value() + PositionsModel::PageRows);
+        selectRow(row.value());
     }
 }
 

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void orderHoldsWindowByWindow_data();
     void orderHoldsWindowByWindow();
     void failedWindowIsReadAgain();
+    void databaseAwayAtAction_data();
+    void databaseAwayAtAction();
     void otherComputersBatchAppears();
     void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
@@ -781,6 +783,97 @@ void TestBrowser::failedWindowIsReadAgain()
     QCOMPARE(list->index(far, 1).data().toString(), QStringLiteral("W%1").arg(far, 4, 10, QLatin1Char('0')));
     QCOMPARE(list->index(far, 0).data().toString(), QString::number(far + 1));
     QCOMPARE(f.install.dialogs.shown.size(), 2);
+}
+
+void TestBrowser::databaseAwayAtAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("filter") << QStringLiteral("filter");
+    QTest::newRow("sort") << QStringLiteral("sort");
+    QTest::newRow("show all") << QStringLiteral("show all");
+    QTest::newRow("choose batch") << QStringLiteral("choose batch");
+    QTest::newRow("selector reads on") << QStringLiteral("selector reads on");
+}
+
+void TestBrowser::databaseAwayAtAction()
+{
+    // The database is away when the user filters, sorts, lists all, chooses
+    // a batch or scrolls the selector on: one message says the positions
+    // could not be read, in the database's words; the list shows nothing
+    // (the selector keeps its entries) and, once the database is back, the
+    // same action lists again without a further message.
+    QFETCH(QString, action);
+    const int batches = 2 * BatchListModel::BatchesPerFetch + 3;
+    QList<Position> positions;
+    for (int b = 1; b <= batches; ++b)
+        for (const char *anr : {"A100", "B200"})
+            positions << Position{QString::fromLatin1(anr), b, QStringLiteral("default"),
+                                  QStringLiteral("%1.02.2009 10:00:00").arg(b % 28 + 1, 2, 10, QLatin1Char('0'))};
+    Fixture f(positions);
+    f.start();
+    QCOMPARE(f.list()->rowCount(), 2 * batches);
+    QComboBox *selector = ui(*f.window).cboScanID;
+    const int entries = selector->count();
+    QVERIFY(entries < batches); // the selector has more to read
+
+    const auto breakDatabase = [&f](bool broken) {
+        if (onServer())
+            return broken ? PgCluster::shared()->stop() : PgCluster::shared()->start();
+        const QString file = f.install.databaseFile();
+        return broken ? QFile::rename(file, file + QStringLiteral(".away"))
+                      : QFile::rename(file + QStringLiteral(".away"), file);
+    };
+    const auto act = [&] {
+        if (action == QLatin1String("filter")) {
+            ui(*f.window).txtANR->setText(QStringLiteral("B200"));
+            QTest::mouseClick(ui(*f.window).cmdReadANR, Qt::LeftButton);
+        } else if (action == QLatin1String("sort")) {
+            f.window->scanBrowser()->ColumnClick(PositionsModel::ColDate);
+        } else if (action == QLatin1String("show all")) {
+            QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
+        } else if (action == QLatin1String("choose batch")) {
+            selector->setCurrentIndex(2);
+        } else {
+            f.window->scanBrowser()->batches()->retry();
+            f.window->scanBrowser()->batches()->fetchMore({});
+        }
+        QCoreApplication::processEvents();
+    };
+    QVERIFY(breakDatabase(true));
+    act();
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    const auto &shown = f.install.dialogs.shown[0];
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    const QString message = QStringLiteral("Die gescannten Positionen konnten nicht gelesen werden.\r\n\r\n");
+    QVERIFY2(shown.text.startsWith(message) && shown.text.size() > message.size(), qPrintable(shown.text));
+    if (action == QLatin1String("selector reads on")) {
+        QCOMPARE(selector->count(), entries);
+        QCOMPARE(f.list()->rowCount(), 2 * batches);
+    } else {
+        QCOMPARE(f.list()->rowCount(), 0);
+        QCOMPARE(selector->count(), entries);
+    }
+
+    QVERIFY(breakDatabase(false));
+    if (action == QLatin1String("sort")) {
+        // a listing that could not be read lists nothing until the user lists again
+        QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
+        QVERIFY(f.window->scanBrowser()->positions()->isSorted());
+    } else {
+        act();
+    }
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    if (action == QLatin1String("selector reads on")) {
+        QVERIFY(selector->count() > entries);
+    } else if (action == QLatin1String("choose batch")) {
+        selector->setCurrentIndex(3); // choosing the same entry again changes nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(f.list()->rowCount(), 2);
+        QCOMPARE(f.install.dialogs.shown.size(), 1);
+    } else {
+        QCOMPARE(f.list()->rowCount(), action == QLatin1String("filter") ? batches : 2 * batches);
+    }
 }
 
 void TestBrowser::otherComputersBatchAppears()

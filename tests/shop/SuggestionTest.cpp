@@ -3,6 +3,7 @@
 // the window stays or closes.
 
 #include "MainControls.h"
+#include "RealFaults.h"
 #include "ShopSim.h"
 #include "TestClasses.h"
 #include "TestInstall.h"
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void tooShort();
     void notTaken_data();
     void notTaken();
+    void databaseAway_data() { EngineRows(); }
+    void databaseAway();
     void enterAndClosingSendNothing();
     void windowAndHelp();
 };
@@ -186,6 +189,47 @@ void TestSuggestion::notTaken()
     QCOMPARE(shown[0].text, failureText);
     QTRY_VERIFY(!opened.window);
     QVERIFY(opened.main.isVisible());
+}
+
+// Without the records a request cannot be made: nothing reaches the shop,
+// and the window says why before it says that the suggestion was not sent.
+void TestSuggestion::databaseAway()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    ShopSim sim;
+    QVERIFY2(sim.start({}), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+    ui(*opened.window).Text1->setPlainText(QStringLiteral("Mehr Farben"));
+    {
+        // the local file is gone for the moment, the server stopped
+        QFETCH(bool, server);
+        const QString file = install.databaseFile();
+        std::optional<DatabaseAway> away;
+        if (server) {
+            away.emplace(install);
+            QVERIFY2(away->held(), qPrintable(away->why()));
+        } else {
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".weg")));
+        }
+        QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
+        if (!server)
+            QVERIFY(QFile::rename(file + QStringLiteral(".weg"), file));
+    }
+
+    QVERIFY(sim.requests().isEmpty());
+    const QList<ScriptedDialogs::Shown> shown = install.dialogs.shown;
+    // (the main window, shown again, then tells that its list cannot be read)
+    QVERIFY2(shown.size() >= 2, qPrintable(install.dialogs.texts().join(QStringLiteral("\n---\n"))));
+    QCOMPARE(shown[0].icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Der Verbesserungsvorschlag wurde nicht gesendet.\r\n\r\n")),
+             qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.size() > 60); // the database's own words follow
+    QCOMPARE(shown[1].title, QStringLiteral("Einreichen schlug fehl"));
+    QCOMPARE(shown[1].text, failureText);
 }
 
 // Enter on the focused button is not a click, and the title bar's close

@@ -286,7 +286,9 @@ void TestUpdateCheck::checkOnlyReports()
     bool closed = false;
     check.closeProgram = [&closed] { closed = true; };
 
-    const UpdateCheckResult result = check.GetUpdatesAmIOld(manual);
+    const Result<UpdateCheckResult> checked = check.GetUpdatesAmIOld(manual);
+    QVERIFY(checked);
+    const UpdateCheckResult &result = checked.value();
 
     QCOMPARE(int(result.state), state);
     QCOMPARE(result.version, version);
@@ -303,7 +305,7 @@ void TestUpdateCheck::checkOnlyReports()
     QCOMPARE(nextCheck(install), earlier);
 
     if (result.state == UpdateCheckResult::State::UpToDate) {
-        check.NoteUpToDate();
+        QVERIFY(check.NoteUpToDate());
         QCOMPARE(nextCheck(install), DbText::fromDateTime(now.addDays(7)));
         QCOMPARE(logRemarks(install), QStringList{QStringLiteral("Version ist aktuell")});
     }

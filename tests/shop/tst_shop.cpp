@@ -78,7 +78,7 @@ ShopResult post(TestInstall &install, ShopClient &shop, const QString &document,
     const ShopReply reply = shop.PostShopRequest(document, action);
     if (reply)
         return reply.value();
-    ReportShopFailure(install.context(), nullptr, reply.failure());
+    ReportShopFailure(install.context(), nullptr, reply.failure(), QString());
     return false;
 }
 
@@ -338,7 +338,7 @@ void TestShop::requestDocuments()
     ShopClient shop(install.context());
     shop.adapters = fixedAdapters;
 
-    const QString document = shop.BuildShopRequest(action, actionText, itemsText);
+    const QString document = shop.BuildShopRequest(action, actionText, itemsText).value();
     if (head.isEmpty()) {
         QVERIFY(document.isNull());
         return;
@@ -378,7 +378,7 @@ void TestShop::missingRecords()
         install.db()->exec(QStringLiteral("DELETE FROM db20_System"));
     ShopClient shop(install.context());
     shop.adapters = fixedAdapters;
-    QCOMPARE(shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()),
+    QCOMPARE(shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()).value(),
              declaration + QStringLiteral("<DATA><ACTION><do>SendNubrel</do>") + head
                  + tail(vdb, expectedIdentity(QStringLiteral("192.168.1.20 fe80::1|00:1A:2B:3C:4D:5E|")), credentials, QString()));
 }
@@ -400,10 +400,10 @@ void TestShop::markupInValuesArrivesUnchanged()
                           + ShopClient::OrderItem(article, QStringLiteral("3"), QStringLiteral("17"), QStringLiteral("d<f"),
                                                   QStringLiteral("16.02.2008"))
                           + QStringLiteral("</ITEMS>");
-    const QString documents[] = {shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), order),
+    const QString documents[] = {shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), order).value(),
                                  shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
-                                                       ShopClient::SuggestionItemsText(suggestion)),
-                                 shop.BuildShopRequest(QStringLiteral("GetArticle"), article, QString())};
+                                                       ShopClient::SuggestionItemsText(suggestion)).value(),
+                                 shop.BuildShopRequest(QStringLiteral("GetArticle"), article, QString()).value()};
     for (const QString &document : documents) {
         QXmlStreamReader reader(document);
         while (!reader.atEnd())
@@ -465,7 +465,7 @@ void TestShop::transportHeadersAndBody()
     ShopClient shop(install.context());
     QCOMPARE(shop.ShopApiUrl(), sim.apiUrl());
     const QString document = shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
-                                                   ShopClient::SuggestionItemsText(QStringLiteral("Größere Schrift, bitte.\r\nDanke")));
+                                                   ShopClient::SuggestionItemsText(QStringLiteral("Größere Schrift, bitte.\r\nDanke"))).value();
     QVERIFY(post(install, shop, document, QStringLiteral("SendImprove")).isTrue());
 
     const QJsonObject request = sim.requests().value(0);
@@ -522,7 +522,7 @@ void TestShop::charactersNoDocumentCarriesStayOut()
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     sim.useIn(install);
     ShopClient shop(install.context());
-    post(install, shop, shop.BuildShopRequest(action, actionText, itemsText), action);
+    post(install, shop, shop.BuildShopRequest(action, actionText, itemsText).value(), action);
     const QJsonObject request = sim.requests().value(0);
     QVERIFY(request.value(QStringLiteral("wellFormed")).toBool());
     QCOMPARE(request.value(QStringLiteral("values")).toObject().value(path).toString(), arrives);
@@ -536,7 +536,7 @@ void TestShop::illFormedDocumentIsSentEmpty()
     sim.useIn(install);
     ShopClient shop(install.context());
     const QString broken = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(),
-                                                 QStringLiteral("<ITEMS><ITEM><ANR>A&B</ANR></ITEM></ITEMS>"));
+                                                 QStringLiteral("<ITEMS><ITEM><ANR>A&B</ANR></ITEM></ITEMS>")).value();
     const ShopReply reply = shop.PostShopRequest(broken, QStringLiteral("SendNubrel"));
     QVERIFY(!reply);
     QCOMPARE(sim.requests().value(0).value(QStringLiteral("body")).toString(), QStringLiteral("name="));
@@ -672,7 +672,7 @@ void TestShop::answers()
     const QString items = action == QLatin1String("SendImprove")
                               ? ShopClient::SuggestionItemsText(QStringLiteral("Mehr Farben"))
                               : QString();
-    const QString document = shop.BuildShopRequest(action, actionText, items);
+    const QString document = shop.BuildShopRequest(action, actionText, items).value();
     QCOMPARE(describe(post(install, shop, document, action)), result);
 
     if (messageText.isEmpty()) {
@@ -716,9 +716,9 @@ void TestShop::debugModeMasksSecrets()
 
     const QString document = shop.BuildShopRequest(QStringLiteral("GetToken"),
                                                    ShopClient::TokenActionText(QStringLiteral("Geheim7"), QStringLiteral("K-12345")),
-                                                   QString());
+                                                   QString()).value();
     QVERIFY(post(install, shop, document, QStringLiteral("GetToken")).text().startsWith(QLatin1String("suc|F|")));
-    post(install, shop, shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()), QStringLiteral("SendNubrel"));
+    post(install, shop, shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), QString()).value(), QStringLiteral("SendNubrel"));
 
     const QStringList texts = install.dialogs.texts();
     // request, answer, 52, 53, 54, 55; then request and answer of the order
@@ -786,7 +786,7 @@ void TestShop::failedExchanges()
     ShopClient shop(install.context());
     shop.setTimeout(300ms);
 
-    QCOMPARE(describe(post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()),
+    QCOMPARE(describe(post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()).value(),
                                            QStringLiteral("GetUpdatesAmIOld"))),
              QStringLiteral("false"));
     QCOMPARE(install.dialogs.shown.size(), 1);
@@ -839,7 +839,7 @@ void TestShop::answersAreBounded()
     sim.useIn(install);
     ShopClient shop(install.context());
     shop.setTimeout(60s); // the limit ends the exchange, not the clock
-    const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
+    const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()).value();
     QCOMPARE(describe(post(install, shop, document, QStringLiteral("GetUpdatesAmIOld"))), result);
 
     QCOMPARE(install.dialogs.shown.size(), 1);
@@ -862,7 +862,7 @@ void TestShop::answerJustUnderTheLimitIsRead()
     QVERIFY2(sim.start({}, {QStringLiteral("--answer-size"), QStringLiteral("524000")}), qPrintable(sim.error()));
     sim.useIn(install);
     ShopClient shop(install.context());
-    const ShopResult result = post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdates"), QString(), QString()),
+    const ShopResult result = post(install, shop, shop.BuildShopRequest(QStringLiteral("GetUpdates"), QString(), QString()).value(),
                                                    QStringLiteral("GetUpdates"));
     QVERIFY(result.isText());
     QCOMPARE(result.text().size(), 524000);
@@ -895,7 +895,7 @@ void TestShop::errorMessageThrottle()
     install.db()->exec(QStringLiteral("UPDATE db20_System SET InetErr = ? WHERE ID = '1'"), {lastMessage});
     install.context().clock = [now] { return now; };
     ShopClient shop(install.context());
-    QVERIFY(post(install, shop, shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(), QString()),
+    QVERIFY(post(install, shop, shop.BuildShopRequest(QStringLiteral("SendImprove"), QString(), QString()).value(),
                                  QStringLiteral("SendImprove"))
                 .isFalse());
     QCOMPARE(install.dialogs.shown.size(), shown ? 1 : 0);
@@ -911,7 +911,7 @@ void TestShop::errorMessageOncePerQuarterHour()
     QDateTime now(QDate(2026, 3, 2), QTime(8, 0, 30));
     install.context().clock = [&now] { return now; };
     ShopClient shop(install.context());
-    const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), QStringLiteral("4711"), QString());
+    const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), QStringLiteral("4711"), QString()).value();
     const QDateTime first = now;
 
     QVERIFY(post(install, shop, document, QStringLiteral("GetArticle")).isFalse());
@@ -938,7 +938,7 @@ void TestShop::tlsCertificatesAreVerified()
              qPrintable(sim.error()));
     setApiUrl(install, QStringLiteral("https://127.0.0.1:%1/_global/api/send.asp").arg(sim.port()));
     ShopClient shop(install.context());
-    const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
+    const QString document = shop.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString()).value();
 
     // A certificate nobody vouches for is refused ...
     QVERIFY(post(install, shop, document, QStringLiteral("GetUpdatesAmIOld")).isFalse());

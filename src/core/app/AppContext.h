@@ -111,6 +111,10 @@ public:
     // Receives every web shop request built for sending, secrets masked; the
     // main window shows it in its debug box.
     std::function<void(const QString &document)> shopRequestText;
+    // Receives in debug mode, in the middle of a web shop exchange, what the
+    // exchange sent and got (secrets masked), for the window OWNER; the
+    // windows show each as a message and wait until it is closed.
+    std::function<void(const QString &text, QWidget *owner)> shopDebugText;
     // Opens an address in the user's web browser (a file in its program);
     // false when the desktop could not open it. Tests record instead.
     std::function<bool(const QUrl &)> openUrl;

@@ -18,14 +18,14 @@ StartUpResult stopped(const AppContext &context, const DbError &error)
     StartUpResult result;
     result.outcome = StartUpResult::Outcome::Stopped;
     result.messages = {
-        {Dialogs::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
+        {Notice::Icon::Critical, QStringLiteral("Datenbankfehler aufgetreten!"),
          QStringLiteral("Allgemeiner Datenbankfehler aufgetreten. Die Haupt-Datenbank wurde nicht "
                         "gefunden. Möglicherweise wurde sie umbenannt, gelöscht, beschädigt oder "
                         "aktuell geöffnet. Sie können den Vorgang nicht fortsetzen. Hilfe erhalten "
                         "Sie im Internet unter %1. Dort können Sie auch einen Technischen "
                         "Ansprechpartner anrufen.\r\n\r\nUrsache: %2")
              .arg(QString::fromLatin1(supportSite), context.mainDatabaseFault(error))},
-        {Dialogs::Icon::Information, QStringLiteral("Programmfehler"),
+        {Notice::Icon::Information, QStringLiteral("Programmfehler"),
          QStringLiteral("Die Anwendung wird aufgrund eines Fehlers beendet.")}};
     return result;
 }

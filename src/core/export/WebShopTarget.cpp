@@ -122,14 +122,18 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
             wait = context.windows->waitForShop(shop.OrderImportPage(), context.owner);
         processPendingEvents();
 
-        const QString document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);
-        shop.ShowRequestText(document);
+        const Result<QString> document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);
+        if (!document)
+            throw DbError(document.failure().cause); // the run tells what became of the order
+        shop.ShowRequestText(document.value());
         // from here the order may reach the shop, until the client knows better
         context.shopRequestLeft = true;
         // an order's failure is told below, never by the client
-        const ShopReply reply = shop.PostShopRequest(document, QStringLiteral("SendNubrel"));
+        const ShopReply reply = shop.PostShopRequest(document.value(), QStringLiteral("SendNubrel"));
         if (reply)
             result = reply.value();
+        else if (reply.failure().database)
+            throw DbError(reply.failure().cause);
         else
             failure = reply.failure();
         context.shopRequestLeft = reply || failure.delivery != ShopDelivery::NotSent;

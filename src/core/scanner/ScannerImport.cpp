@@ -96,7 +96,7 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
         const QString failed = QStringLiteral("Auslesen fehlgeschlagen: %1").arg(reading.error);
         m_line(failed);
         log(failed);
-        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+        result.message = {Notice::Icon::Critical, QStringLiteral("Fehler"),
                           QStringLiteral("Die Barcodes konnten nicht vom Scanner gelesen werden: %1.\r\n\r\n"
                                          "Es wurde nichts gespeichert und nichts vom Scanner gelöscht. Prüfen Sie "
                                          "Kabel und Scanner und lesen Sie den Scanner noch einmal aus.")
@@ -106,13 +106,13 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
     if (reading.count <= 0) {
         const QString none = QStringLiteral("Keine Barcodes auf dem Gerät gespeichert!");
         m_line(none);
-        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"), none};
+        result.message = {Notice::Icon::Critical, QStringLiteral("Fehler"), none};
         return result;
     }
     if (reading.mode != 1) {
         // Nothing stored, nothing erased, and the port stays as it is.
         log(QStringLiteral("Binärmodus Scanner aktiv [err-K011]"));
-        result.message = {Dialogs::Icon::Critical, QStringLiteral("Fehler"),
+        result.message = {Notice::Icon::Critical, QStringLiteral("Fehler"),
                           QStringLiteral("Binärmodus am Scanner aktiv [#err-K011]")};
         result.keepPort = true;
         return result;
@@ -125,12 +125,12 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
     result.batch = result.outcome.scanId;
     const QString stored = ImportStep::StoredText(reading.count);
     if (!eraseAfter)
-        result.message = {Dialogs::Icon::Information, QStringLiteral("Erfolgreich"), stored + QLatin1Char('.')};
+        result.message = {Notice::Icon::Information, QStringLiteral("Erfolgreich"), stored + QLatin1Char('.')};
     else if (erased)
-        result.message = {Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
+        result.message = {Notice::Icon::Information, QStringLiteral("Erfolgreich"),
                           stored + QStringLiteral("; Scanner-Speicher wurde gelöscht.")};
     else
-        result.message = {Dialogs::Icon::Warning, QStringLiteral("Erfolgreich"),
+        result.message = {Notice::Icon::Warning, QStringLiteral("Erfolgreich"),
                           stored + QStringLiteral("; Scanner-Speicher konnte nicht gelöscht werden!")};
     if (const auto &repeated = result.outcome.mayRepeat) {
         const QString note = QStringLiteral("Möglicherweise dieselben Barcodes wie Import-Nr. %1 (als Import-Nr. %2 "
@@ -139,7 +139,7 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
                                  .arg(result.outcome.scanId);
         m_line(note);
         log(note);
-        result.message.icon = Dialogs::Icon::Warning;
+        result.message.icon = Notice::Icon::Warning;
         result.message.text +=
             QStringLiteral("\r\n\r\nAchtung: Diese Barcodes sind möglicherweise dieselben wie in Import-Nr. %1. "
                            "Der Scanner speichert keine Uhrzeit, und ob er nach jenem Import gelöscht wurde, ist "
@@ -166,12 +166,12 @@ ScannerImportResult ScannerImport::storedBefore(ScannerImportResult result, cons
     result.batch = result.outcome.earlier->scanId;
     const QString title = QStringLiteral("Bereits gespeichert");
     if (!eraseAfter)
-        result.message = {Dialogs::Icon::Information, title, text};
+        result.message = {Notice::Icon::Information, title, text};
     else if (erased)
-        result.message = {Dialogs::Icon::Information, title,
+        result.message = {Notice::Icon::Information, title,
                           text + QStringLiteral("\r\n\r\nScanner-Speicher wurde gelöscht.")};
     else
-        result.message = {Dialogs::Icon::Warning, title,
+        result.message = {Notice::Icon::Warning, title,
                           text + QStringLiteral("\r\n\r\nScanner-Speicher konnte nicht gelöscht werden!")};
     return result;
 }
@@ -181,7 +181,7 @@ std::optional<ImportMessage> ScannerImport::EraseQuestion(const ScannerReading &
     const QString title = QStringLiteral("Scanner löschen");
     const QString anyway = QStringLiteral("\r\n\r\nScanner-Speicher trotzdem löschen?");
     if (reading.count < 0)
-        return ImportMessage{Dialogs::Icon::Warning, title,
+        return ImportMessage{Notice::Icon::Warning, title,
                              QStringLiteral("Der Inhalt des Scanners konnte nicht gelesen werden: %1. Ob seine "
                                             "Barcodes bereits gespeichert sind, ist nicht bekannt.")
                                      .arg(reading.error)
@@ -194,25 +194,25 @@ std::optional<ImportMessage> ScannerImport::EraseQuestion(const ScannerReading &
     const QString whether = one ? QStringLiteral("Ob er bereits gespeichert ist, ")
                                 : QStringLiteral("Ob sie bereits gespeichert sind, ");
     if (!reading.holdsBarcodes())
-        return ImportMessage{Dialogs::Icon::Warning, title,
+        return ImportMessage{Notice::Icon::Warning, title,
                              holds + whether
                                  + QStringLiteral("ist nicht bekannt: der Scanner ist im Binärmodus.") + anyway};
     std::optional<EarlierImport> stored;
     try {
         stored = ImportStep::FindUpload(m_context, ImportStep::UploadIdentity(reading.deviceId, reading.packets));
     } catch (const DbError &e) {
-        return ImportMessage{Dialogs::Icon::Warning, title,
+        return ImportMessage{Notice::Icon::Warning, title,
                              holds + whether + QStringLiteral("konnte nicht geprüft werden: %1").arg(e.message())
                                  + anyway};
     }
     if (stored)
-        return ImportMessage{Dialogs::Icon::Question, title,
+        return ImportMessage{Notice::Icon::Question, title,
                              holds
                                  + (one ? QStringLiteral("Er ist bereits als Import-Nr. %1 gespeichert.")
                                         : QStringLiteral("Sie sind bereits als Import-Nr. %1 gespeichert."))
                                        .arg(stored->scanId)
                                  + QStringLiteral("\r\n\r\nScanner-Speicher löschen?")};
-    return ImportMessage{Dialogs::Icon::Warning, title,
+    return ImportMessage{Notice::Icon::Warning, title,
                          holds
                              + (one ? QStringLiteral("Er ist noch nicht gespeichert und geht beim Löschen verloren; "
                                                      "„Auslesen“ speichert ihn.")

@@ -45,8 +45,10 @@ void ArticleLookup::next()
         ShopRequest prepared;
         try {
             const ShopClient shop(m_context);
-            const Result<ShopRequest, ShopFailure> request =
-                shop.PrepareRequest(shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString()));
+            const Result<QString> document = shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString());
+            if (!document)
+                break;
+            const Result<ShopRequest, ShopFailure> request = shop.PrepareRequest(document.value());
             if (!request)
                 break; // no shop to ask
             prepared = request.value();

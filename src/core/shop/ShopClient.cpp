@@ -4,7 +4,6 @@
 #include "core/settings/SettingsStore.h"
 #include "core/settings/SystemRecord.h"
 #include "core/app/AppContext.h"
-#include "core/app/Dialogs.h"
 #include "core/app/LocalNames.h"
 
 #include <QIODevice>
@@ -181,8 +180,8 @@ QStringList ShopClient::Actions()
             QStringLiteral("GetArticle"), QStringLiteral("GetToken"), QStringLiteral("SendImprove")};
 }
 
-QString ShopClient::BuildShopRequest(const QString &action, const QString &actionText,
-                                     const QString &itemsText) const
+Result<QString> ShopClient::BuildShopRequest(const QString &action, const QString &actionText,
+                                             const QString &itemsText) const
 {
     if (!Actions().contains(action))
         return QString();
@@ -192,8 +191,13 @@ QString ShopClient::BuildShopRequest(const QString &action, const QString &actio
     QString token = QStringLiteral("-");
     QString databaseVersion = QStringLiteral("-");
     QString apiLogin, apiPassword, apiSecret;
-    {
-        DbConnection db(m_context.GetConnectionString());
+    QString target;
+    try {
+        target = m_context.GetConnectionString();
+    } catch (const DbError &error) {
+        return error.failure(QString());
+    }
+    const Outcome read = OnDatabase(target, [&](DbConnection &db) {
         if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
             knr = (*settings)["KNR"];
             shopType = (*settings)["KTypus"];
@@ -205,7 +209,9 @@ QString ShopClient::BuildShopRequest(const QString &action, const QString &actio
             apiPassword = system->apiPassword;
             apiSecret = system->apiSecret;
         }
-    }
+    });
+    if (!read)
+        return read.failure();
 
     const QString customer = QStringLiteral("<doknr>") + ShopXml::text(knr)
                              + QStringLiteral("</doknr>");
@@ -305,8 +311,8 @@ QString ShopClient::OrderItem(const QString &articleNumber, const QString &count
 
 void ShopClient::showDebug(const QString &text) const
 {
-    m_context.dialogs.message(Dialogs::Icon::Information, QString::fromLatin1(AppTitle), text,
-                              m_owner);
+    if (m_context.shopDebugText)
+        m_context.shopDebugText(text, m_owner);
 }
 
 void ShopClient::logFailure(const QString &remark) const
@@ -475,6 +481,29 @@ ShopFailure ShopClient::failExchange(ShopFailure failure, const QString &action)
 }
 
 ShopReply ShopClient::PostShopRequest(const QString &document, const QString &action)
+{
+    try {
+        return post(document, action);
+    } catch (const DbError &error) {
+        ShopFailure failure(error.message(), ShopDelivery::Unknown);
+        failure.database = true;
+        return failure;
+    }
+}
+
+ShopReply ShopClient::Ask(const QString &action, const QString &actionText, const QString &itemsText)
+{
+    const Result<QString> document = BuildShopRequest(action, actionText, itemsText);
+    if (!document) {
+        ShopFailure failure(document.failure().cause, ShopDelivery::NotSent);
+        failure.database = true;
+        return failure;
+    }
+    ShowRequestText(document.value());
+    return PostShopRequest(document.value(), action);
+}
+
+ShopReply ShopClient::post(const QString &document, const QString &action)
 {
     const Result<QString, ShopFailure> exchanged = exchange(document, action == QLatin1String("SendNubrel"));
     if (!exchanged)

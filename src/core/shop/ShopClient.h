@@ -69,6 +69,11 @@ struct ShopFailure
     // it, and none for an internet error told less than 15 minutes ago.
     QString title;
     QString text;
+    // The records could not be read or written: CAUSE is the database's
+    // text and TEXT is empty; DELIVERY is NotSent before the request was
+    // built, Unknown once it was posted. The window tells it in the words
+    // of what it was doing.
+    bool database = false;
 
     bool toTell() const { return !text.isEmpty(); }
 };
@@ -113,18 +118,23 @@ public:
     // The request document for ACTION, or an empty text for an action that
     // is none of the six. ACTIONTEXT is the article number for "GetArticle"
     // (escaped here), for the other actions a fragment the caller made with
-    // the helpers below; ITEMSTEXT is appended after LOGDATA as it is.
-    // Throws DbError when the records cannot be read.
-    QString BuildShopRequest(const QString &action, const QString &actionText,
-                             const QString &itemsText) const;
+    // the helpers below; ITEMSTEXT is appended after LOGDATA as it is. The
+    // database's failure when the records cannot be read.
+    Result<QString> BuildShopRequest(const QString &action, const QString &actionText,
+                                     const QString &itemsText) const;
 
     // Posts DOCUMENT (built for ACTION) and interprets the answer:
     // "SendNubrel" the transfer code or true, "GetUpdates" the whole answer,
     // "GetUpdatesAmIOld" the version or "current", "GetArticle" the article
     // fields or false, "GetToken" "suc|…"/"err|…" or true, "SendImprove"
     // true or false. A failed exchange is logged and gives its failure, with
-    // the internet error message to show at most once per 15 minutes.
+    // the internet error message to show at most once per 15 minutes; so
+    // does a database that fails meanwhile (ShopFailure::database).
     ShopReply PostShopRequest(const QString &document, const QString &action);
+    // The whole exchange of a window: builds the request for ACTION, hands
+    // it to the debug box and posts it. A database that fails on the way is
+    // the reply's failure (ShopFailure::database).
+    ShopReply Ask(const QString &action, const QString &actionText, const QString &itemsText = QString());
 
     // The endpoint: the ShopApiUrl setting of the system record.
     QString ShopApiUrl() const;
@@ -169,6 +179,8 @@ private:
     // that would need it ends the exchange.
     // The answer text, or the internet error (nothing to tell yet).
     Result<QString, ShopFailure> exchange(const QString &document, bool sendOnce);
+    // PostShopRequest; throws DbError.
+    ShopReply post(const QString &document, const QString &action);
     ShopFailure failExchange(ShopFailure failure, const QString &action);
     ShopResult readTokenAnswer(const QString &answer);
     void showDebug(const QString &text) const;

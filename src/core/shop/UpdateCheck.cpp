@@ -1,6 +1,7 @@
 #include "core/shop/UpdateCheck.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/settings/SettingsStore.h"
 #include "core/app/AppContext.h"
 #include "core/app/LocalNames.h"
@@ -31,7 +32,7 @@ QString UpdateCheck::UpdaterPath() const
     return QDir(m_context.programFolder()).filePath(name);
 }
 
-void UpdateCheck::ScheduleNextUpdateCheck()
+void UpdateCheck::scheduleNextCheck()
 {
     DbConnection db(m_context.GetConnectionString());
     SettingsStore::SaveNextUpdateCheck(db, LocalComputerName(), m_context.now().addDays(7));
@@ -42,62 +43,82 @@ void UpdateCheck::log(const QString &remark, const QString &success)
     m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), success);
 }
 
-UpdateCheckResult UpdateCheck::GetUpdatesAmIOld(bool manual)
+namespace {
+// Runs STEP of the check, a database failure handed back.
+template <typename Step>
+auto onRecords(Step &&step) -> Result<std::invoke_result_t<Step>>
 {
-    ShopClient client(m_context, owner);
-    const QString document = client.BuildShopRequest(QStringLiteral("GetUpdatesAmIOld"), QString(), QString());
-    client.ShowRequestText(document);
-    const ShopReply reply = client.PostShopRequest(document, QStringLiteral("GetUpdatesAmIOld"));
+    try {
+        return step();
+    } catch (const DbError &error) {
+        return error.failure(QString());
+    }
+}
+} // namespace
 
-    UpdateCheckResult result;
-    result.manual = manual;
-    // Without a version in the answer there is nothing to offer; the
-    // automatic check stays due and runs again at the next start.
-    if (!reply || !reply.value().isText() || reply.value().text().isEmpty()) {
-        if (!reply)
-            result.failure = reply.failure();
-        log(QStringLiteral("Update-Prüfung fehlgeschlagen"), QStringLiteral("0"));
+Result<UpdateCheckResult> UpdateCheck::GetUpdatesAmIOld(bool manual)
+{
+    const ShopReply reply = ShopClient(m_context, owner).Ask(QStringLiteral("GetUpdatesAmIOld"), QString());
+    if (!reply && reply.failure().database)
+        return Failure(QString(), reply.failure().cause);
+    return onRecords([&] {
+        UpdateCheckResult result;
+        result.manual = manual;
+        // Without a version in the answer there is nothing to offer; the
+        // automatic check stays due and runs again at the next start.
+        if (!reply || !reply.value().isText() || reply.value().text().isEmpty()) {
+            if (!reply)
+                result.failure = reply.failure();
+            log(QStringLiteral("Update-Prüfung fehlgeschlagen"), QStringLiteral("0"));
+            return result;
+        }
+
+        result.version = reply.value().text();
+        result.state = result.version == QLatin1String("current") ? UpdateCheckResult::State::UpToDate
+                                                                    : UpdateCheckResult::State::Newer;
+        if (result.state == UpdateCheckResult::State::UpToDate)
+            result.version.clear();
         return result;
-    }
-
-    result.version = reply.value().text();
-    result.state = result.version == QLatin1String("current") ? UpdateCheckResult::State::UpToDate
-                                                                : UpdateCheckResult::State::Newer;
-    if (result.state == UpdateCheckResult::State::UpToDate)
-        result.version.clear();
-    return result;
+    });
 }
 
-void UpdateCheck::NoteUpToDate()
+Outcome UpdateCheck::NoteUpToDate()
 {
-    ScheduleNextUpdateCheck();
-    log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
+    return onRecords([this] {
+               scheduleNextCheck();
+               log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
+               return true;
+           })
+        .outcome();
 }
 
-void UpdateCheck::DeclineUpdate(const QString &version)
+Outcome UpdateCheck::DeclineUpdate(const QString &version)
 {
-    log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
+    return onRecords([&] {
+               log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
+               return true;
+           })
+        .outcome();
 }
 
-Outcome UpdateCheck::StartUpdate(const QString &version)
+Result<bool> UpdateCheck::StartUpdate(const QString &version)
 {
-    log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString updater = UpdaterPath();
-    if (!startProgram(updater, {QStringLiteral("-autoupdate")})) {
-        // The program stays open and the check stays due, so the user is
-        // asked again at the next start.
-        log(QStringLiteral("Update-Programm konnte nicht gestartet werden"), QStringLiteral("0"));
-        return Failure(QStringLiteral("Das Update-Programm ") + QDir::toNativeSeparators(updater)
-                           + QStringLiteral(" konnte nicht gestartet werden."),
-                       QString(), QStringLiteral("Update jetzt starten?"));
-    }
-    ScheduleNextUpdateCheck();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (closeProgram)
-        closeProgram();
-    // A check during start-up runs before the event loop; the queued quit
-    // then ends the program as soon as the loop begins.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    return {};
+    return onRecords([&] {
+        log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!startProgram(UpdaterPath(), {QStringLiteral("-autoupdate")})) {
+            // The program stays open and the check stays due, so the user is
+            // asked again at the next start.
+            log(QStringLiteral("Update-Programm konnte nicht gestartet werden"), QStringLiteral("0"));
+            return false;
+        }
+        scheduleNextCheck();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (closeProgram)
+            closeProgram();
+        // A check during start-up runs before the event loop; the queued quit
+        // then ends the program as soon as the loop begins.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return true;
+    });
 }

@@ -47,23 +47,19 @@ public:
     explicit UpdateCheck(AppContext &context);
 
     // Asks the shop; MANUAL when the user asked for it from the menu. A
-    // failed check is logged. Throws DbError when the records cannot be read
-    // or written.
-    UpdateCheckResult GetUpdatesAmIOld(bool manual = true);
+    // failed check is logged. The database's failure when the records
+    // cannot be read or written.
+    Result<UpdateCheckResult> GetUpdatesAmIOld(bool manual = true);
     // Once the user is told the version is current: the next automatic check
-    // in 7 days, logged. Throws DbError.
-    void NoteUpToDate();
+    // in 7 days, logged.
+    Outcome NoteUpToDate();
     // The user declined VERSION: logged.
-    void DeclineUpdate(const QString &version);
+    Outcome DeclineUpdate(const QString &version);
     // The user accepted VERSION: logged, the updater started, the next
-    // automatic check in 7 days and the program ended. An updater that
-    // cannot start is logged and handed back, its failure's message the
-    // whole text to show; the program goes on and the check stays due.
-    // Throws DbError.
-    Outcome StartUpdate(const QString &version);
-    // Moves the next automatic check of every settings row of this computer
-    // to now plus 7 days. Throws DbError.
-    void ScheduleNextUpdateCheck();
+    // automatic check in 7 days and the program ended; true then. False
+    // when the updater (UpdaterPath) cannot start: that is logged, the
+    // program goes on and the check stays due.
+    Result<bool> StartUpdate(const QString &version);
 
     // The updater in the program folder ("eupdate", "eupdate.exe" on Windows).
     QString UpdaterPath() const;
@@ -77,6 +73,8 @@ public:
     QWidget *owner = nullptr;
 
 private:
+    // Throw DbError.
+    void scheduleNextCheck();
     void log(const QString &remark, const QString &success);
 
     AppContext &m_context;

@@ -1,6 +1,5 @@
 #include "ui/browser/ArticlePanel.h"
 
-#include "core/db/DbError.h"
 #include "core/app/AppContext.h"
 #include "ui/shell/CommonServices.h"
 #include "core/app/Dialogs.h"
@@ -74,21 +73,15 @@ void ArticlePanel::ItemClick(const QString &articleNumber)
     value.remove(QLatin1Char('%'));
 
     ShopResult result;
-    try {
+    {
         WaitCursor wait;
         m_window.repaint();
-        ShopClient shop(m_context, &m_window);
-        const QString document = shop.BuildShopRequest(QStringLiteral("GetArticle"), value, QString());
-        shop.ShowRequestText(document);
-        const ShopReply reply = shop.PostShopRequest(document, QStringLiteral("GetArticle"));
+        const ShopReply reply = ShopClient(m_context, &m_window).Ask(QStringLiteral("GetArticle"), value);
         if (reply)
             result = reply.value();
         else
-            ReportShopFailure(m_context, &m_window, reply.failure());
-    } catch (const DbError &error) {
-        ShowDatabaseError(m_context, &m_window,
-                          QStringLiteral("Die Artikeldaten konnten nicht abgefragt werden."), error.message());
-        result = false;
+            ReportShopFailure(m_context, &m_window, reply.failure(),
+                              QStringLiteral("Die Artikeldaten konnten nicht abgefragt werden."));
     }
 
     if (!result.isText()) {

@@ -520,18 +520,15 @@ void SetSetupWindow::GetToken()
 
     ShopClient client(m_context, MainWindowOf(m_context),
                       m_shopBox->currentIndex() != 0 ? ShopClient::Shop::Private : ShopClient::Shop::Company);
+    const ShopReply reply = client.Ask(QStringLiteral("GetToken"),
+                                       ShopClient::TokenActionText(m_passwordEdit->text(), m_loginEdit->text()));
     ShopToken::Answer answer;
-    try {
-        const QString document =
-            client.BuildShopRequest(QStringLiteral("GetToken"),
-                                    ShopClient::TokenActionText(m_passwordEdit->text(), m_loginEdit->text()), QString());
-        client.ShowRequestText(document);
-        const ShopReply reply = client.PostShopRequest(document, QStringLiteral("GetToken"));
+    if (!reply && reply.failure().database) {
+        answer.message = QStringLiteral("Unbekannter Fehler - ") + reply.failure().cause;
+    } else {
         if (!reply)
-            ReportShopFailure(m_context, MainWindowOf(m_context), reply.failure());
+            ReportShopFailure(m_context, MainWindowOf(m_context), reply.failure(), QString());
         answer = ShopToken::ReadAnswer(reply ? reply.value() : ShopResult(false));
-    } catch (const DbError &e) {
-        answer.message = QStringLiteral("Unbekannter Fehler - ") + e.message();
     }
 
     const QString title = QString::fromLatin1(AppTitle);

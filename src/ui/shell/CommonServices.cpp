@@ -223,4 +223,7 @@ void InstallWindowServices(AppContext &context)
 {
     context.printers = &SystemPrinters;
     context.updateCheck = static_cast<void (*)(AppContext &, bool)>(&RunUpdateCheck);
+    context.shopDebugText = [&context](const QString &text, QWidget *owner) {
+        context.tell({Notice::Icon::Information, QString::fromLatin1(AppTitle), text}, owner);
+    };
 }

@@ -34,7 +34,7 @@ void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic);
 InstalledPrinters SystemPrinters();
 
 // Puts the services of the windows into CONTEXT: the system's printers and
-// the update check with its messages.
+// the update check with its messages, the shop exchange's debug messages.
 void InstallWindowServices(AppContext &context);
 
 // Shows the main window again; windows opened from it call this when they close.

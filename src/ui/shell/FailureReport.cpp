@@ -12,8 +12,10 @@ void ReportFailure(AppContext &context, QWidget *parent, const Failure &failure)
         std::ignore = LogEvent(context, failure.log.operation, failure.log.reference, failure.log.remark);
 }
 
-void ReportShopFailure(AppContext &context, QWidget *parent, const ShopFailure &failure)
+void ReportShopFailure(AppContext &context, QWidget *parent, const ShopFailure &failure, const QString &what)
 {
-    if (failure.toTell())
+    if (failure.database)
+        ReportFailure(context, parent, Failure{what, failure.cause});
+    else if (failure.toTell())
         context.dialogs.message(Dialogs::Icon::Critical, failure.title, failure.text, parent);
 }

@@ -14,5 +14,6 @@ void ReportFailure(AppContext &context, QWidget *parent, const Failure &failure)
 
 // A failed web shop exchange as its window tells it: the critical message
 // the failure carries, over PARENT; nothing when it carries none (the client
-// has logged it already).
-void ReportShopFailure(AppContext &context, QWidget *parent, const ShopFailure &failure);
+// has logged it already). A failed database is told as the database's
+// failure of WHAT the window was doing.
+void ReportShopFailure(AppContext &context, QWidget *parent, const ShopFailure &failure, const QString &what);

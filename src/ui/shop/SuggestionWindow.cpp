@@ -1,6 +1,5 @@
 #include "ui/shop/SuggestionWindow.h"
 
-#include "core/db/DbError.h"
 #include "ui/info/Maker.h"
 #include "core/app/AppContext.h"
 #include "ui/shell/BusyGuard.h"
@@ -77,26 +76,15 @@ void SuggestionWindow::SendSuggestion()
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool sent = false;
-    bool databaseFailed = false;
-    QString databaseFault;
-    try {
-        ShopClient client(m_context, MainWindowOf(m_context));
-        const QString document = client.BuildShopRequest(QStringLiteral("SendImprove"), QString(),
-                                                         ShopClient::SuggestionItemsText(text));
-        client.ShowRequestText(document);
-        const ShopReply reply = client.PostShopRequest(document, QStringLiteral("SendImprove"));
-        if (!reply)
-            ReportShopFailure(m_context, MainWindowOf(m_context), reply.failure());
-        sent = reply && reply.value().isTrue();
-    } catch (const DbError &e) {
-        databaseFailed = true;
-        databaseFault = e.message();
-    }
+    const ShopReply reply = ShopClient(m_context, MainWindowOf(m_context))
+                                .Ask(QStringLiteral("SendImprove"), QString(), ShopClient::SuggestionItemsText(text));
     QApplication::restoreOverrideCursor();
-    if (databaseFailed)
-        ShowDatabaseError(m_context, this, QStringLiteral("Der Verbesserungsvorschlag wurde nicht gesendet."),
-                          databaseFault);
+    if (!reply) {
+        // an internet error belongs to the main window, the database's to this one
+        ReportShopFailure(m_context, reply.failure().database ? static_cast<QWidget *>(this) : MainWindowOf(m_context),
+                          reply.failure(), QStringLiteral("Der Verbesserungsvorschlag wurde nicht gesendet."));
+    }
+    const bool sent = reply && reply.value().isTrue();
 
     if (sent) {
         m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Einreichen erfolgreich!"),

@@ -4,6 +4,7 @@
 #include "TestClasses.h"
 #include "TestInstall.h"
 #include "MainControls.h"
+#include "RealFaults.h"
 #include "WindowControls.h"
 
 #include "ui/info/InfoWindows.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void versionLabel_data();
     void versionLabel();
     void versionWindow();
+    void versionUnreadable_data() { EngineRows(); }
+    void versionUnreadable();
 };
 
 void TestInfo::imprint_data()
@@ -127,6 +130,24 @@ void TestInfo::versionLabel()
     VersionWindow window(install.context());
     QCOMPARE(ui(window).lblVersion->text(), label);
     QVERIFY(install.dialogs.shown.isEmpty());
+}
+
+// The database cannot say its version: the window shows the program's own
+// and tells why the database's is missing.
+void TestInfo::versionUnreadable()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    install.db()->exec(QStringLiteral("DROP TABLE db20_System"));
+    VersionWindow window(install.context());
+    QCOMPARE(ui(window).lblVersion->text(), QStringLiteral("V" TARVOLO_VERSION "  /  A1.2.0  /  "));
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown shown = install.dialogs.shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("Die Version der Datenbank konnte nicht gelesen werden.\r\n\r\n")),
+             qPrintable(shown.text));
+    QVERIFY2(shown.text.size() > 60, qPrintable(shown.text)); // and the database's cause
 }
 
 void TestInfo::versionWindow()

@@ -2,6 +2,7 @@
 // reference number and the support codes.
 
 #include "MainControls.h"
+#include "RealFaults.h"
 #include "TestInstall.h"
 #include "TestMain.h"
 #include "WindowControls.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void wrongCodesDoNothing();
     void codesetStoresMarker();
     void accessCodeComesFromSystemRecord();
+    void codesetWithDatabaseAway_data() { EngineRows(); }
+    void codesetWithDatabaseAway();
     void closingReturnsToBasicSettings();
 };
 
@@ -360,6 +363,37 @@ void LogfilesTest::accessCodeComesFromSystemRecord()
     typeCommand(other, QString());
     QVERIFY(!bare.context().switches.ForeignBarcodeMode);
     QVERIFY(bare.dialogs.shown.isEmpty());
+}
+
+// The database is away as the support code is typed (on a server the code
+// cannot be read, on the file the marker cannot be stored): the user is
+// told, and foreign-barcode mode stays off, switched and stored alike.
+void LogfilesTest::codesetWithDatabaseAway()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    SetLogfilesWindow window(install.context(), nullptr);
+    {
+        DatabaseAway away(install);
+        if (!away.held())
+            QSKIP(qPrintable(away.why()));
+        typeCommand(window, QStringLiteral("5130867k"));
+    }
+    QVERIFY(!install.context().switches.ForeignBarcodeMode);
+    QCOMPARE(install.db()->scalar(QStringLiteral("SELECT CodeSetParam FROM db20_System WHERE ID = '1'")),
+             QStringLiteral("-"));
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown shown = install.dialogs.shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("Die Aktion wurde abgebrochen.\r\n\r\n")), qPrintable(shown.text));
+
+    // with the database back, the same code unlocks it
+    install.dialogs.clear();
+    typeCommand(window, QStringLiteral("5130867k"));
+    QVERIFY(install.context().switches.ForeignBarcodeMode);
+    QCOMPARE(install.db()->scalar(QStringLiteral("SELECT CodeSetParam FROM db20_System WHERE ID = '1'")),
+             QString::fromLatin1(Schema::ForeignBarcodeMarker));
 }
 
 void LogfilesTest::closingReturnsToBasicSettings()

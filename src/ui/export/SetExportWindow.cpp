@@ -1,10 +1,9 @@
 #include "ui/export/SetExportWindow.h"
 
-#include "core/db/DbError.h"
 #include "core/db/DbText.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/StoredSettings.h"
-#include "core/settings/SystemRecord.h"
+#include "core/settings/StoredSystemRecord.h"
 #include "core/export/ExportTarget.h"
 #include "ui/shell/Accessibility.h"
 #include "core/app/AppContext.h"
@@ -91,15 +90,14 @@ SetExportWindow::~SetExportWindow() = default;
 
 void SetExportWindow::readShopAddresses()
 {
-    try {
-        const SystemRecord system(m_context.GetConnectionString());
-        m_shopInterfaceUrl = SettingsStore::ShopAddress(system.shopApiUrl());
-        m_shopDomain = system.shopWebHost();
-        if (m_shopDomain.startsWith(QLatin1String("www.")))
-            m_shopDomain = m_shopDomain.mid(4);
-    } catch (const DbError &) {
-        // the tab then names no domain and the address default stays empty
-    }
+    const Result<StoredSystemRecord::ShopAddresses> shop =
+        StoredSystemRecord(m_context.GetConnectionString()).shopAddresses();
+    if (!shop)
+        return; // the tab then names no domain and the address default stays empty
+    m_shopInterfaceUrl = SettingsStore::ShopAddress(shop->apiUrl);
+    m_shopDomain = shop->webHost;
+    if (m_shopDomain.startsWith(QLatin1String("www.")))
+        m_shopDomain = m_shopDomain.mid(4);
 }
 
 void SetExportWindow::buildUi()

@@ -1,8 +1,7 @@
 #include "ui/info/InfoWindows.h"
 
-#include "core/db/DbError.h"
 #include "ui/info/Maker.h"
-#include "core/settings/SystemRecord.h"
+#include "core/settings/StoredSystemRecord.h"
 #include "core/app/AppContext.h"
 #include "ui/shell/CommonServices.h"
 #include "core/app/Dialogs.h"
@@ -196,12 +195,11 @@ VersionWindow::VersionWindow(AppContext &context) : m_context(context)
     connect(m_systemInfoButton, &QPushButton::clicked, this, &VersionWindow::StartSysInfo);
 
     QString vdb;
-    try {
-        vdb = SystemRecord(m_context.GetConnectionString()).version().value_or(QString());
-    } catch (const DbError &e) {
+    if (const Result<std::optional<QString>> read = StoredSystemRecord(m_context.GetConnectionString()).version(); !read)
         ShowDatabaseError(m_context, this, QStringLiteral("Die Version der Datenbank konnte nicht gelesen werden."),
-                          e.message());
-    }
+                          read.failure().cause);
+    else
+        vdb = read.value().value_or(QString());
     m_version->setText(VersionText(vdb));
 
     setFixedSize(460, 260);

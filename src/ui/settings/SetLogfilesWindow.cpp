@@ -1,10 +1,9 @@
 #include "ui/settings/SetLogfilesWindow.h"
 
 #include "core/app/EventLogTable.h"
-#include "core/db/DbError.h"
 #include "ui/shell/HelpPicture.h"
 #include "ui/settings/SupportConsole.h"
-#include "core/settings/SystemRecord.h"
+#include "core/settings/StoredSystemRecord.h"
 #include "core/app/AppContext.h"
 #include "ui/shell/CommonServices.h"
 #include "core/app/Dialogs.h"
@@ -186,16 +185,14 @@ void SetLogfilesWindow::buildUi()
 void SetLogfilesWindow::runCommand()
 {
     const QString typed = m_command->text();
-    QString accessCode;
-    try {
-        accessCode = SystemRecord(m_context.GetConnectionString()).supportCode();
-    } catch (const DbError &e) {
-        showDatabaseError(e.message());
+    const Result<QString> accessCode = StoredSystemRecord(m_context.GetConnectionString()).supportCode();
+    if (!accessCode) {
+        showDatabaseError(accessCode.failure().cause);
         return;
     }
 
     const QString title = QString::fromLatin1(AppTitle);
-    switch (SupportConsole::MapCommand(typed, m_reference, accessCode)) {
+    switch (SupportConsole::MapCommand(typed, m_reference, accessCode.value())) {
     case SupportConsole::Command::None:
         break;
     case SupportConsole::Command::Debug:
@@ -209,10 +206,9 @@ void SetLogfilesWindow::runCommand()
                                   QStringLiteral("Debugmodus wurde DE-aktiviert"), this);
         break;
     case SupportConsole::Command::CodeSet:
-        try {
-            SystemRecord(m_context.GetConnectionString()).storeForeignBarcodeMarker();
-        } catch (const DbError &e) {
-            showDatabaseError(e.message());
+        if (const Outcome stored = StoredSystemRecord(m_context.GetConnectionString()).storeForeignBarcodeMarker();
+            !stored) {
+            showDatabaseError(stored.failure().cause);
             return;
         }
         m_context.dialogs.message(Dialogs::Icon::Information, title,

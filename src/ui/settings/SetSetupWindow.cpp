@@ -5,7 +5,7 @@
 #include "core/scanner/ScannerAutoDetect.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/StoredSettings.h"
-#include "core/settings/SystemRecord.h"
+#include "core/settings/StoredSystemRecord.h"
 #include "ui/settings/ButtonColour.h"
 #include "ui/settings/SetLogfilesWindow.h"
 #include "core/app/AppContext.h"
@@ -403,11 +403,10 @@ void SetSetupWindow::storeDefaultExportSettings(const QString &computer)
 {
     // The export columns get their defaults; the printer columns just saved stay.
     SettingsStore::ExportDefaultSources sources{m_context.printers().defaultName, QString()};
-    try {
-        sources.shopAddress = SettingsStore::ShopAddress(SystemRecord(m_context.GetConnectionString()).shopApiUrl());
-    } catch (const DbError &) {
-        // the shop address default stays empty
-    }
+    // without the system record the shop address default stays empty
+    if (const Result<StoredSystemRecord::ShopAddresses> shop =
+            StoredSystemRecord(m_context.GetConnectionString()).shopAddresses())
+        sources.shopAddress = SettingsStore::ShopAddress(shop->apiUrl);
     const SettingsRecord defaults = SettingsStore::ExportDefaults(QString(), sources);
     QThread::msleep(500);
     StoreExportSettings(m_context, computer, defaults, true, nullptr);

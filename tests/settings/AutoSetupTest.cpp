@@ -3,6 +3,7 @@
 
 #include "Cs1504Emulator.h"
 #include "ObservedDriver.h"
+#include "RealFaults.h"
 #include "SettingsFixture.h"
 #include "TestMain.h"
 #include "WindowControls.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void helpPicturesExplainOnYellow();
     void detection_data();
     void detection();
+    void detectionWithDatabaseAway_data() { EngineRows(); }
+    void detectionWithDatabaseAway();
 };
 
 void AutoSetupTest::optionButtonsSwitchDetectionAndList()
@@ -175,6 +178,38 @@ void AutoSetupTest::detection()
     QVERIFY(f.settingsRows(LocalComputerName()).isEmpty());
     QTest::mouseClick(ui(*setup).cmdOK, Qt::LeftButton);
     QCOMPARE(f.settingsRows(LocalComputerName())[0]["COMport"], QString::number(chosen + 1));
+}
+
+// The scanner is found while the database is away: its port is chosen all
+// the same, the user learns that the log entry failed, and "Speichern" does
+// not turn green.
+void AutoSetupTest::detectionWithDatabaseAway()
+{
+    ObservedDriver driver;
+    SettingsFixture f(&driver);
+    ON_ENGINE(f.install);
+    driver.inner = std::make_unique<Cs1504Driver>(f.install.folder());
+    Cs1504Emulator emu(f.install.path(QStringLiteral("DATA/ports/COM3")), QStringList(), QStringList());
+    QVERIFY2(emu.started(), qPrintable(emu.error()));
+
+    QPointer<SetSetupWindow> setup = new SetSetupWindow(f.install.context());
+    setup->show();
+    {
+        DatabaseAway away(f.install);
+        if (!away.held())
+            QSKIP(qPrintable(away.why()));
+        QTest::mouseClick(ui(*setup).cmdAutosetup, Qt::LeftButton);
+    }
+    QCOMPARE(ui(*setup).cmdAutosetup->text(), QStringLiteral("Scanner gefunden an COM 3"));
+    QCOMPARE(buttonColour(ui(*setup).cmdAutosetup), QColor(Qt::green));
+    QCOMPARE(ui(*setup).SelectCOMcb->currentIndex(), 2);
+    QVERIFY(buttonColour(ui(*setup).cmdOK) != QColor(Qt::green));
+    QVERIFY(f.eventLog().isEmpty());
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown shown = f.install.dialogs.shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("Die Aktion wurde abgebrochen.\r\n\r\n")), qPrintable(shown.text));
 }
 
 TARVOLO_TEST_MAIN(AutoSetupTest, GermanFormats | StaysWithoutWindows)

@@ -1,6 +1,5 @@
 #include "ui/settings/SetSetupWindow.h"
 
-#include "core/db/DbError.h"
 #include "ui/export/SetExportWindow.h"
 #include "core/scanner/ScannerAutoDetect.h"
 #include "core/settings/SettingsStore.h"
@@ -431,45 +430,43 @@ void SetSetupWindow::DetectScanner()
     });
 
     const QString computer = LocalComputerName();
-    try {
-        if (found >= 0 && found < m_portBox->count()) {
-            m_detectScannerButton->setText(QStringLiteral("Scanner gefunden an COM %1").arg(found + 1));
-            SetButtonColour(m_detectScannerButton, Qt::green);
-            m_portBox->setCurrentIndex(found);
-            m_context.WriteEventLog(QStringLiteral("SetSetup"), computer,
-                                    QStringLiteral("Scanner gefunden COM %1").arg(found + 1), m_context.logUser(),
-                                    QStringLiteral("0"));
+    // a log entry the database refuses is told, and the step stops there
+    const auto logged = [&](const QString &remark) {
+        const Outcome written = LogEvent(m_context, QStringLiteral("SetSetup"), computer, remark, QStringLiteral("0"));
+        if (!written)
+            ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), written.failure().cause);
+        return written.ok();
+    };
+    if (found >= 0 && found < m_portBox->count()) {
+        m_detectScannerButton->setText(QStringLiteral("Scanner gefunden an COM %1").arg(found + 1));
+        SetButtonColour(m_detectScannerButton, Qt::green);
+        m_portBox->setCurrentIndex(found);
+        if (logged(QStringLiteral("Scanner gefunden COM %1").arg(found + 1)))
             SetButtonColour(m_saveButton, Qt::green);
-        } else if (found >= 0) {
-            // The list offers COM1 to COM16 only; a scanner further up cannot
-            // be chosen, so the user is told to move it instead of getting COM1.
-            m_detectScannerButton->setText(QStringLiteral("Scanner an COM %1 nicht nutzbar").arg(found + 1));
-            SetButtonColour(m_detectScannerButton, Qt::red);
-            m_portBox->setCurrentIndex(0);
-            m_context.dialogs.message(
-                Dialogs::Icon::Warning, QStringLiteral("Scanner nicht nutzbar"),
-                QStringLiteral("Der Scanner wurde an COM %1 erkannt. Tarvolo kann nur COM 1 bis COM 16 verwenden. "
-                               "Weisen Sie dem Anschluss des Scanners einen dieser Ports zu und lassen Sie den "
-                               "Scanner danach erneut erkennen.")
-                    .arg(found + 1),
-                this);
-            m_context.WriteEventLog(QStringLiteral("SetSetup"), computer,
-                                    QStringLiteral("Scanner gefunden COM %1, nicht nutzbar").arg(found + 1),
-                                    m_context.logUser(), QStringLiteral("0"));
-        } else {
-            m_detectScannerButton->setText(QStringLiteral("Scanner nicht gefunden."));
-            SetButtonColour(m_detectScannerButton, Qt::red);
-            m_portBox->setCurrentIndex(0);
-            m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Kein Scanner erkannt"),
-                                      QStringLiteral("Der Scanner wurde nicht erkannt. Es wird standardmäßig COM 1 "
-                                                     "einstellt. Stellen Sie den COM-Port per Hand ein, wenn Sie "
-                                                     "einen Scanner besitzen."),
-                                      this);
-            m_context.WriteEventLog(QStringLiteral("SetSetup"), computer, QStringLiteral("Kein Scanner im Autosetup"),
-                                    m_context.logUser(), QStringLiteral("0"));
-        }
-    } catch (const DbError &e) {
-        ShowDatabaseError(m_context, this, QStringLiteral("Die Aktion wurde abgebrochen."), e.message());
+    } else if (found >= 0) {
+        // The list offers COM1 to COM16 only; a scanner further up cannot
+        // be chosen, so the user is told to move it instead of getting COM1.
+        m_detectScannerButton->setText(QStringLiteral("Scanner an COM %1 nicht nutzbar").arg(found + 1));
+        SetButtonColour(m_detectScannerButton, Qt::red);
+        m_portBox->setCurrentIndex(0);
+        m_context.dialogs.message(
+            Dialogs::Icon::Warning, QStringLiteral("Scanner nicht nutzbar"),
+            QStringLiteral("Der Scanner wurde an COM %1 erkannt. Tarvolo kann nur COM 1 bis COM 16 verwenden. "
+                           "Weisen Sie dem Anschluss des Scanners einen dieser Ports zu und lassen Sie den "
+                           "Scanner danach erneut erkennen.")
+                .arg(found + 1),
+            this);
+        logged(QStringLiteral("Scanner gefunden COM %1, nicht nutzbar").arg(found + 1));
+    } else {
+        m_detectScannerButton->setText(QStringLiteral("Scanner nicht gefunden."));
+        SetButtonColour(m_detectScannerButton, Qt::red);
+        m_portBox->setCurrentIndex(0);
+        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Kein Scanner erkannt"),
+                                  QStringLiteral("Der Scanner wurde nicht erkannt. Es wird standardmäßig COM 1 "
+                                                 "einstellt. Stellen Sie den COM-Port per Hand ein, wenn Sie "
+                                                 "einen Scanner besitzen."),
+                                  this);
+        logged(QStringLiteral("Kein Scanner im Autosetup"));
     }
     m_detecting = false;
 }

@@ -323,8 +323,9 @@ Outcome ExportRun::run(const ExportRequest &request)
     return {};
 }
 
-bool SaveExportToggle(AppContext &app, const QString &column, bool value)
+Result<bool> SaveExportToggle(AppContext &app, const QString &column, bool value)
 {
-    DbConnection db(app.GetConnectionString());
-    return SettingsStore::SaveExportToggle(db, LocalComputerName(), column, value);
+    return OnDatabase(app.GetConnectionString(), [&](DbConnection &db) {
+        return SettingsStore::SaveExportToggle(db, LocalComputerName(), column, value);
+    });
 }

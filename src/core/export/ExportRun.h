@@ -90,5 +90,5 @@ private:
 
 // Stores one of the main window's five export boxes ("TXT", "XLS", "MDB",
 // "PRN", "XML") in every settings row of this computer. Any other column
-// name is refused (false).
-bool SaveExportToggle(AppContext &app, const QString &column, bool value);
+// name is refused (false). Hands back the database's failure instead.
+Result<bool> SaveExportToggle(AppContext &app, const QString &column, bool value);

@@ -1,6 +1,5 @@
 #include "ui/export/ExportFrame.h"
 
-#include "core/db/DbError.h"
 #include "core/export/ExportRun.h"
 #include "core/app/AppContext.h"
 #include "ui/shell/BusyGuard.h"
@@ -69,19 +68,18 @@ void ExportFrame::run(const ExportRequest &request)
 
 void ExportFrame::storeToggle(QCheckBox *box, const QString &column, bool value)
 {
-    try {
-        SaveExportToggle(m_context, column, value);
-    } catch (const DbError &error) {
-        // The box shows what is stored, which the next start and the export
-        // settings window read: the state before this change.
-        {
-            const QSignalBlocker quiet(box);
-            box->setChecked(!value);
-        }
-        ShowDatabaseError(m_context, &m_window,
-                          QStringLiteral("Die Auswahl \"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie "
-                                         "war.")
-                              .arg(box->text()),
-                          error.message());
+    const Result<bool> stored = SaveExportToggle(m_context, column, value);
+    if (stored)
+        return;
+    // The box shows what is stored, which the next start and the export
+    // settings window read: the state before this change.
+    {
+        const QSignalBlocker quiet(box);
+        box->setChecked(!value);
     }
+    ShowDatabaseError(m_context, &m_window,
+                      QStringLiteral("Die Auswahl \"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie "
+                                     "war.")
+                          .arg(box->text()),
+                      stored.failure().cause);
 }

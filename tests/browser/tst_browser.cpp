@@ -42,11 +42,11 @@ int storeAsOtherComputer(const QString &folder)
     ScriptedDialogs dialogs;
     Cs1504Driver scanner(folder);
     AppContext context(folder, dialogs, scanner);
-    try {
+    const Result<ImportOutcome> stored =
         ImportStep::Store(context, {{QStringLiteral("Z900"), QStringLiteral("Code 39"), QString()},
                                     {QStringLiteral("Y900"), QStringLiteral("Code 39"), QString()}});
-    } catch (const DbError &error) {
-        qWarning("%s", qPrintable(error.message()));
+    if (!stored) {
+        qWarning("%s", qPrintable(stored.failure().cause));
         return 1;
     }
     return 0;

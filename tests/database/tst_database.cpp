@@ -280,15 +280,13 @@ void TestDatabase::counterUnderConcurrency()
         threads << QThread::create([&install, &failures, t] {
             AppContext context(install.folder(), install.dialogs, install.context().scanner);
             for (int b = 0; b < Batches; ++b) {
-                try {
-                    const QList<ScanRecord> records{label(QStringLiteral("T%1-%2-1").arg(t).arg(b)),
-                                                    label(QStringLiteral("T%1-%2-2").arg(t).arg(b))};
-                    if (ImportStep::Store(context, records, std::nullopt, std::nullopt).stored != 2)
-                        ++failures;
-                } catch (const DbError &error) {
-                    qWarning("%s", qPrintable(error.message()));
+                const QList<ScanRecord> records{label(QStringLiteral("T%1-%2-1").arg(t).arg(b)),
+                                                label(QStringLiteral("T%1-%2-2").arg(t).arg(b))};
+                const Result<ImportOutcome> stored = ImportStep::Store(context, records, std::nullopt, std::nullopt);
+                if (!stored)
+                    qWarning("%s", qPrintable(stored.failure().cause));
+                if (!stored || stored->stored != 2)
                     ++failures;
-                }
             }
         });
         threads.last()->start();
@@ -697,7 +695,7 @@ void TestDatabase::copyLocalOnlyIntoEmpty()
     NEED_CLUSTER(pg);
     TestInstall install;
     install.addSettingsRow({{QStringLiteral("KLogin"), QStringLiteral("4711")}});
-    ImportStep::Store(install.context(), {label(QStringLiteral("K-1"))}, std::nullopt, std::nullopt);
+    QVERIFY(ImportStep::Store(install.context(), {label(QStringLiteral("K-1"))}, std::nullopt, std::nullopt));
 
     // a server where a program already wrote its log
     const QString used = pg->newDatabase();
@@ -746,7 +744,7 @@ void TestDatabase::copyLocalArrivesComplete()
         auto local = install.db();
         for (int b = 0; b < 3; ++b) {
             const QList<ScanRecord> records{label(QStringLiteral("K-%1").arg(b)), label(QStringLiteral("L\u00e4nge-%1").arg(b))};
-            ImportStep::Store(install.context(), records, std::nullopt, std::nullopt);
+            QVERIFY(ImportStep::Store(install.context(), records, std::nullopt, std::nullopt));
         }
         install.context().WriteEventLog(QStringLiteral("Test"), QStringLiteral("PC"), QStringLiteral("Grüße; 'quoted'"),
                                         QStringLiteral("u"), QStringLiteral("1"));

@@ -213,6 +213,8 @@ private Q_SLOTS:
     void fileOfferedTwice();
     void largeFile();
     void importFailsMidway();
+    void earlierImportsUnreadable_data() { engineRows(); }
+    void earlierImportsUnreadable();
     void renameFails();
     void fileChangesAfterPreview_data();
     void fileChangesAfterPreview();
@@ -703,6 +705,27 @@ void TestBarcodeImport::importFailsMidway()
     QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{"4711-0815", "AB-12345", "X-1"}));
     QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("3 Barcodes gespeichert."));
+}
+
+// The database cannot tell whether the file was imported before: no
+// preview opens, nothing is stored, the file keeps its name, and the user is
+// told why.
+void TestBarcodeImport::earlierImportsUnreadable()
+{
+    ENGINE_WINDOW(w)
+    w.install.db()->exec(QStringLiteral("DROP TABLE db10_ImportDateien"));
+    const QString path = w.copyFixture(QStringLiteral("einfach-lf.txt"));
+    QVERIFY(!w.offer(path));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(w.positions().isEmpty());
+    QCOMPARE(w.counter(), QStringLiteral("0"));
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown shown = w.install.dialogs.shown.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("Es ließ sich nicht prüfen, ob die Datei schon eingelesen wurde. "
+                                                  "Es wurde nichts gespeichert.\r\n\r\n")),
+             qPrintable(shown.text));
 }
 
 // The drive is pulled after the preview came up: the batch is stored all

@@ -262,115 +262,117 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
     return upload;
 }
 
-EraseRecord EraseBegins(AppContext &context, const QString &deviceId)
+Result<EraseRecord> EraseBegins(AppContext &context, const QString &deviceId)
 {
-    EraseRecord record{deviceId, {}};
-    DbConnection db(context.GetConnectionString());
-    DbTransaction transaction(db);
-    // Only the last upload of a device can be taken for a new reading.
-    const QString last = deviceId.isEmpty()
-                             ? QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads GROUP BY Geraet")
-                             : QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads WHERE Geraet = ?");
-    DbRows rows = db.query(QStringLiteral("SELECT ID FROM db11_ImportUploads WHERE Geloescht = ? AND ID IN (%1)")
-                               .arg(last),
-                           deviceId.isEmpty() ? QVariantList{NotErased} : QVariantList{NotErased, deviceId});
-    while (rows.next())
-        record.marked.append(rows.value(QStringLiteral("ID")).toLongLong());
-    for (const qint64 id : std::as_const(record.marked))
-        db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ?"), {PerhapsErased, id});
-    transaction.commit();
-    return record;
+    return OnDatabase(context.GetConnectionString(), [&](DbConnection &db) {
+        EraseRecord record{deviceId, {}};
+        DbTransaction transaction(db);
+        // Only the last upload of a device can be taken for a new reading.
+        const QString last = deviceId.isEmpty()
+                                 ? QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads GROUP BY Geraet")
+                                 : QStringLiteral("SELECT MAX(ID) FROM db11_ImportUploads WHERE Geraet = ?");
+        DbRows rows = db.query(QStringLiteral("SELECT ID FROM db11_ImportUploads WHERE Geloescht = ? AND ID IN (%1)")
+                                   .arg(last),
+                               deviceId.isEmpty() ? QVariantList{NotErased} : QVariantList{NotErased, deviceId});
+        while (rows.next())
+            record.marked.append(rows.value(QStringLiteral("ID")).toLongLong());
+        for (const qint64 id : std::as_const(record.marked))
+            db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ?"), {PerhapsErased, id});
+        transaction.commit();
+        return record;
+    });
 }
 
-void EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end)
+Outcome EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end)
 {
     // Which device an unknown scanner was cannot be told: its marks stay.
     if (end == EraseEnd::Uncertain || (end == EraseEnd::Erased && record.deviceId.isEmpty()))
-        return;
+        return {};
     if (end == EraseEnd::NotDone && record.marked.isEmpty())
-        return;
-    DbConnection db(context.GetConnectionString());
-    DbTransaction transaction(db);
-    if (end == EraseEnd::Erased) {
-        db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE Geraet = ? AND Geloescht <> ?"),
-                {Erased, record.deviceId, Erased});
-    } else {
-        for (const qint64 id : record.marked)
-            db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ? AND Geloescht = ?"),
-                    {NotErased, id, PerhapsErased});
-    }
-    transaction.commit();
+        return {};
+    return OnDatabase(context.GetConnectionString(), [&](DbConnection &db) {
+        DbTransaction transaction(db);
+        if (end == EraseEnd::Erased) {
+            db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE Geraet = ? AND Geloescht <> ?"),
+                    {Erased, record.deviceId, Erased});
+        } else {
+            for (const qint64 id : record.marked)
+                db.exec(QStringLiteral("UPDATE db11_ImportUploads SET Geloescht = ? WHERE ID = ? AND Geloescht = ?"),
+                        {NotErased, id, PerhapsErased});
+        }
+        transaction.commit();
+    });
 }
 
-std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash)
+Result<std::optional<EarlierImport>> FindImportedFile(AppContext &context, const QString &hash)
 {
-    DbConnection db(context.GetConnectionString());
-    return findFile(db, hash);
+    return OnDatabase(context.GetConnectionString(), [&](DbConnection &db) { return findFile(db, hash); });
 }
 
-std::optional<EarlierImport> FindUpload(AppContext &context, const ScannerUpload &upload)
+Result<std::optional<EarlierImport>> FindUpload(AppContext &context, const ScannerUpload &upload)
 {
-    DbConnection db(context.GetConnectionString());
     // a memory perhaps erased since is not known to be stored
-    return findUpload(db, upload).earlier;
+    return OnDatabase(context.GetConnectionString(),
+                      [&](DbConnection &db) { return findUpload(db, upload).earlier; });
 }
 
-ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records, const std::optional<ImportedFile> &file,
-                    const std::optional<ScannerUpload> &upload)
+Result<ImportOutcome> Store(AppContext &context, const QList<ScanRecord> &records,
+                            const std::optional<ImportedFile> &file, const std::optional<ScannerUpload> &upload)
 {
-    ImportOutcome outcome;
-    DbConnection db(context.GetConnectionString());
-    // Another program on the same database waits for this transaction, so
-    // two imports never share a number and one file or upload is never
-    // taken twice.
-    DbTransaction transaction(db);
-    // The counter row stays locked until the commit: on a server shared by
-    // several computers, the next import waits here and then sees this one's
-    // batch, file and upload.
-    db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
-    if (file && !file->again)
-        outcome.earlier = findFile(db, file->hash);
-    if (upload && !outcome.earlier) {
-        UploadMatch match = findUpload(db, *upload);
-        outcome.earlier = match.earlier;
-        outcome.mayRepeat = match.mayRepeat;
-    }
-    if (outcome.earlier)
+    return OnDatabase(context.GetConnectionString(), [&](DbConnection &db) {
+        ImportOutcome outcome;
+        // Another program on the same database waits for this transaction, so
+        // two imports never share a number and one file or upload is never
+        // taken twice.
+        DbTransaction transaction(db);
+        // The counter row stays locked until the commit: on a server shared by
+        // several computers, the next import waits here and then sees this one's
+        // batch, file and upload.
+        db.queryForUpdate(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = ?"), {QStringLiteral("1")});
+        if (file && !file->again)
+            outcome.earlier = findFile(db, file->hash);
+        if (upload && !outcome.earlier) {
+            UploadMatch match = findUpload(db, *upload);
+            outcome.earlier = match.earlier;
+            outcome.mayRepeat = match.mayRepeat;
+        }
+        if (outcome.earlier)
+            return outcome;
+        const qint64 scanId = takeScanId(db);
+        for (const ScanRecord &record : records) {
+            db.insert(QStringLiteral("db03_ArtikelScan"),
+                      {{QStringLiteral("ANR"), ArticleNumber(record.barcode)},
+                       {QStringLiteral("ScanID"), scanId},
+                       {QStringLiteral("Benutzer"), QStringLiteral("default")},
+                       {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
+                       {QStringLiteral("Status"), QStringLiteral("n")}});
+            if (IsForeign(record))
+                ++outcome.foreign;
+        }
+        if (file) {
+            db.insert(QStringLiteral("db10_ImportDateien"), {{QStringLiteral("Hash"), file->hash},
+                                                             {QStringLiteral("ScanID"), scanId},
+                                                             {QStringLiteral("Datei"), file->fileName.left(255)},
+                                                             {QStringLiteral("Datum"),
+                                                              DbText::fromDateTime(context.now())}});
+        }
+        if (upload) {
+            db.insert(QStringLiteral("db11_ImportUploads"), {{QStringLiteral("Hash"), upload->hash},
+                                                             {QStringLiteral("Geraet"), upload->deviceId},
+                                                             {QStringLiteral("Anzahl"), upload->count},
+                                                             {QStringLiteral("ScanID"), scanId},
+                                                             {QStringLiteral("Datum"),
+                                                              DbText::fromDateTime(context.now())},
+                                                             {QStringLiteral("Geloescht"), QStringLiteral("0")}});
+        }
+        // the other computers on a server learn of the batch as it commits
+        BatchNotices::announce(db);
+        transaction.commit();
+        outcome.scanId = scanId;
+        outcome.stored = int(records.size());
+        outcome.changed = Changes(records);
         return outcome;
-    const qint64 scanId = takeScanId(db);
-    for (const ScanRecord &record : records) {
-        db.insert(QStringLiteral("db03_ArtikelScan"),
-                  {{QStringLiteral("ANR"), ArticleNumber(record.barcode)},
-                   {QStringLiteral("ScanID"), scanId},
-                   {QStringLiteral("Benutzer"), QStringLiteral("default")},
-                   {QStringLiteral("Datum"), DbText::fromDateTime(context.now())},
-                   {QStringLiteral("Status"), QStringLiteral("n")}});
-        if (IsForeign(record))
-            ++outcome.foreign;
-    }
-    if (file) {
-        db.insert(QStringLiteral("db10_ImportDateien"), {{QStringLiteral("Hash"), file->hash},
-                                                         {QStringLiteral("ScanID"), scanId},
-                                                         {QStringLiteral("Datei"), file->fileName.left(255)},
-                                                         {QStringLiteral("Datum"),
-                                                          DbText::fromDateTime(context.now())}});
-    }
-    if (upload) {
-        db.insert(QStringLiteral("db11_ImportUploads"), {{QStringLiteral("Hash"), upload->hash},
-                                                         {QStringLiteral("Geraet"), upload->deviceId},
-                                                         {QStringLiteral("Anzahl"), upload->count},
-                                                         {QStringLiteral("ScanID"), scanId},
-                                                         {QStringLiteral("Datum"),
-                                                          DbText::fromDateTime(context.now())},
-                                                         {QStringLiteral("Geloescht"), QStringLiteral("0")}});
-    }
-    // the other computers on a server learn of the batch as it commits
-    BatchNotices::announce(db);
-    transaction.commit();
-    outcome.scanId = scanId;
-    outcome.stored = int(records.size());
-    outcome.changed = Changes(records);
-    return outcome;
+    });
 }
 
 } // namespace ImportStep

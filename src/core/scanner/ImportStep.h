@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -111,12 +113,13 @@ QString ForeignWarning(int foreign);
 
 // SHA-256 of a file's bytes, in hex.
 QString FileHash(const QByteArray &content);
-// The batch that holds a file with content HASH, if any. Throws DbError.
-std::optional<EarlierImport> FindImportedFile(AppContext &context, const QString &hash);
+// The batch that holds a file with content HASH, if any; or the database's
+// failure.
+Result<std::optional<EarlierImport>> FindImportedFile(AppContext &context, const QString &hash);
 
-// The batch that holds UPLOAD, if it was stored before (as Store decides).
-// Throws DbError.
-std::optional<EarlierImport> FindUpload(AppContext &context, const ScannerUpload &upload);
+// The batch that holds UPLOAD, if it was stored before (as Store decides);
+// or the database's failure.
+Result<std::optional<EarlierImport>> FindUpload(AppContext &context, const ScannerUpload &upload);
 
 // The identity of an upload of DEVICEID (as csp2GetDeviceId gives it) made
 // of PACKETS (as csp2GetPacket gives them, count byte first, time stamp last).
@@ -134,10 +137,11 @@ ScannerUpload UploadIdentity(const QByteArray &deviceId, const QList<QByteArray>
 // upload is stored (outcome.mayRepeat). A counter that holds no number that
 // can be raised, or one below the highest batch stored, is a database
 // error: the import would join an earlier batch.
-// Throws DbError; then nothing of it is kept.
-ImportOutcome Store(AppContext &context, const QList<ScanRecord> &records,
-                    const std::optional<ImportedFile> &file = std::nullopt,
-                    const std::optional<ScannerUpload> &upload = std::nullopt);
+// A failure of the database comes back instead of the outcome; then nothing
+// of the import is kept.
+Result<ImportOutcome> Store(AppContext &context, const QList<ScanRecord> &records,
+                            const std::optional<ImportedFile> &file = std::nullopt,
+                            const std::optional<ScannerUpload> &upload = std::nullopt);
 
 // An erase of a scanner's memory as the exactly-once import records it. An
 // upload without time stamps read after an erase is new scanning, even with
@@ -154,12 +158,12 @@ enum class EraseEnd {
 };
 // Before the erase command goes out: the last upload of DEVICEID (of every
 // device when DEVICEID is empty) is marked as perhaps erased, so a program
-// killed between the erase and its record leaves the mark. Throws DbError;
-// then the erase must not be sent.
-EraseRecord EraseBegins(AppContext &context, const QString &deviceId);
+// killed between the erase and its record leaves the mark. On the
+// database's failure the erase must not be sent.
+Result<EraseRecord> EraseBegins(AppContext &context, const QString &deviceId);
 // After the erase command: ERASED marks every upload of the device as
 // erased, NOTDONE takes back the marks of RECORD, UNCERTAIN leaves them.
-// Throws DbError; then the marks stay.
-void EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end);
+// On the database's failure the marks stay.
+Outcome EraseEnded(AppContext &context, const EraseRecord &record, EraseEnd end);
 
 } // namespace ImportStep

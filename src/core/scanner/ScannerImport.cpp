@@ -80,16 +80,16 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
     std::optional<ScannerUpload> upload;
     if (reading.holdsBarcodes())
         upload = ImportStep::UploadIdentity(reading.deviceId, reading.packets);
-    try {
-        result.outcome = ImportStep::Store(m_context, reading.holdsBarcodes() ? reading.records : QList<ScanRecord>(),
-                                           std::nullopt, upload);
-    } catch (const DbError &e) {
+    Result<ImportOutcome> saved = ImportStep::Store(
+        m_context, reading.holdsBarcodes() ? reading.records : QList<ScanRecord>(), std::nullopt, upload);
+    if (!saved) {
         m_line(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         result.failure = Failure{QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
                                                 "nicht gelöscht."),
-                                 e.message()};
+                                 saved.failure().cause};
         return result;
     }
+    result.outcome = std::move(saved.value());
 
     if (reading.failed()) {
         // Nothing of this import is stored and the scanner keeps its barcodes.
@@ -197,14 +197,14 @@ std::optional<ImportMessage> ScannerImport::EraseQuestion(const ScannerReading &
         return ImportMessage{Notice::Icon::Warning, title,
                              holds + whether
                                  + QStringLiteral("ist nicht bekannt: der Scanner ist im Binärmodus.") + anyway};
-    std::optional<EarlierImport> stored;
-    try {
-        stored = ImportStep::FindUpload(m_context, ImportStep::UploadIdentity(reading.deviceId, reading.packets));
-    } catch (const DbError &e) {
+    const Result<std::optional<EarlierImport>> found =
+        ImportStep::FindUpload(m_context, ImportStep::UploadIdentity(reading.deviceId, reading.packets));
+    if (!found)
         return ImportMessage{Notice::Icon::Warning, title,
-                             holds + whether + QStringLiteral("konnte nicht geprüft werden: %1").arg(e.message())
+                             holds + whether
+                                 + QStringLiteral("konnte nicht geprüft werden: %1").arg(found.failure().cause)
                                  + anyway};
-    }
+    const std::optional<EarlierImport> &stored = found.value();
     if (stored)
         return ImportMessage{Notice::Icon::Question, title,
                              holds
@@ -230,25 +230,21 @@ Result<EraseResult> EraseRecorded(AppContext &context, const std::function<int()
         if (length > 0)
             deviceId = QString::fromLatin1(id.left(length).toHex());
     }
-    ImportStep::EraseRecord record;
-    try {
-        record = ImportStep::EraseBegins(context, deviceId);
-    } catch (const DbError &e) {
+    const Result<ImportStep::EraseRecord> record = ImportStep::EraseBegins(context, deviceId);
+    if (!record) {
         // Erased unnoted, the same labels scanned again on a scanner without
         // clock would be taken for the old ones and never stored.
         return Failure{QStringLiteral("Der Scanner wurde nicht gelöscht."),
-                       QStringLiteral("Das Löschen kann nicht in der Datenbank vermerkt werden: %1").arg(e.message())};
+                       QStringLiteral("Das Löschen kann nicht in der Datenbank vermerkt werden: %1")
+                           .arg(record.failure().cause)};
     }
     const bool erased = erase() == 0;
     const ImportStep::EraseEnd end = erased                    ? ImportStep::EraseEnd::Erased
                                      : scanner.mayHaveActed() ? ImportStep::EraseEnd::Uncertain
                                                               : ImportStep::EraseEnd::NotDone;
-    try {
-        ImportStep::EraseEnded(context, record, end);
-    } catch (const DbError &) {
-        // The mark "perhaps erased" stays: a reading of the same labels is
-        // stored anew, with a word to the user.
-    }
+    // Should this fail, the mark "perhaps erased" stays: a reading of the
+    // same labels is stored anew, with a word to the user.
+    std::ignore = ImportStep::EraseEnded(context, record.value(), end);
     return erased ? EraseResult::Erased : EraseResult::Failed;
 }
 

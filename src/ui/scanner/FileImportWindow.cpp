@@ -1,6 +1,5 @@
 #include "ui/scanner/FileImportWindow.h"
 
-#include "core/db/DbError.h"
 #include "core/scanner/ImportStep.h"
 #include "ui/scanner/ScannerFrame.h"
 #include "core/app/AppContext.h"
@@ -146,16 +145,15 @@ void ImportBarcodeFile(ScannerFrame &scannerFrame, QWidget &window, AppContext &
     }
 
     const QString hash = ImportStep::FileHash(bytes);
-    std::optional<EarlierImport> again;
-    try {
-        again = ImportStep::FindImportedFile(context, hash);
-    } catch (const DbError &e) {
+    const Result<std::optional<EarlierImport>> found = ImportStep::FindImportedFile(context, hash);
+    if (!found) {
         ShowDatabaseError(context, &window,
                           QStringLiteral("Es ließ sich nicht prüfen, ob die Datei schon eingelesen wurde. Es wurde "
                                          "nichts gespeichert."),
-                          e.message());
+                          found.failure().cause);
         return;
     }
+    const std::optional<EarlierImport> &again = found.value();
     // the same content a second time only when the user says so
     if (again && !context.dialogs.question(
                      Dialogs::Icon::Question, QStringLiteral("Datei bereits importiert"),
@@ -470,29 +468,25 @@ void FileImportWindow::Import()
     QList<int> lines;
     const QList<ScanRecord> positions = m_content.positions(&lines);
     ScannerFrame *frame = &m_frame;
-    ImportOutcome outcome;
-    std::optional<QString> failure;
+    std::optional<Result<ImportOutcome>> stored;
     {
         // one click, one import: clicks and keys made meanwhile are dropped
         const BusyGuard busy{m_importButton, m_cancelButton};
         m_frame.WriteToLog(QStringLiteral("Barcode-Datei %1").arg(shownName(m_path)));
         frame->LogReading(int(positions.size()));
-        try {
-            outcome = ImportStep::Store(m_context, positions,
-                                        ImportedFile{m_hash, QFileInfo(m_path).fileName(), m_again.has_value()});
-        } catch (const DbError &e) {
-            failure = e.message();
-        }
+        stored = ImportStep::Store(m_context, positions,
+                                   ImportedFile{m_hash, QFileInfo(m_path).fileName(), m_again.has_value()});
     }
-    if (failure) {
+    if (!*stored) {
         // nothing of the file is stored; the preview stays for another try
         m_frame.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         ShowDatabaseError(m_context, this,
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; es wurde nichts von der "
                                          "Datei gespeichert."),
-                          *failure);
+                          stored->failure().cause);
         return;
     }
+    const ImportOutcome &outcome = stored->value();
     if (outcome.earlier) {
         // another computer imported the same file meanwhile
         frame->LogImportEvent(FileOperation, QStringLiteral("Datei bereits als Import-Nr. %1 eingelesen: %2")

@@ -1,6 +1,5 @@
 #include "ui/scanner/ScanInputWindow.h"
 
-#include "core/db/DbError.h"
 #include "core/db/DbText.h"
 #include "ui/scanner/ScannerFrame.h"
 #include "core/app/AppContext.h"
@@ -258,28 +257,24 @@ void ScanInputWindow::Finish()
     }
     const QList<ScanRecord> taken = m_records;
     ScannerFrame *frame = &m_frame;
-    ImportOutcome outcome;
-    std::optional<QString> failure;
+    std::optional<Result<ImportOutcome>> saved;
     {
         // One click, one batch: clicks made meanwhile are dropped. What the
         // scanner types meanwhile still goes into the line and the list.
         const BusyGuard busy({m_doneButton, m_cancelButton, m_removeLastButton, m_removeSelectedButton}, m_barcodeEdit);
         frame->LogReading(int(taken.size()));
-        try {
-            outcome = ImportStep::Store(m_context, taken);
-        } catch (const DbError &e) {
-            failure = e.message();
-        }
+        saved = ImportStep::Store(m_context, taken);
     }
-    if (failure) {
+    if (!*saved) {
         m_frame.WriteToLog(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
         ShowDatabaseError(m_context, this,
                           QStringLiteral("Die Barcodes konnten nicht gespeichert werden; die Liste bleibt in diesem "
                                          "Fenster, \"Fertig\" versucht es noch einmal."),
-                          *failure);
+                          saved->failure().cause);
         m_barcodeEdit->setFocus();
         return;
     }
+    const ImportOutcome &outcome = saved->value();
     // the stored ones leave the list; what came in meanwhile stays
     m_records.remove(0, taken.size());
     for (qsizetype i = 0; i < taken.size(); ++i)

@@ -149,6 +149,16 @@ public:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
+    // The database goes away (the file vanishes with its network share, the
+    // server stops), or comes back.
+    bool breakDatabase(bool broken)
+    {
+        if (onServer())
+            return broken ? PgCluster::shared()->stop() : PgCluster::shared()->start();
+        const QString file = install.databaseFile();
+        return broken ? QFile::rename(file, file + QStringLiteral(".away"))
+                      : QFile::rename(file + QStringLiteral(".away"), file);
+    }
     void clickRow(int row)
     {
         QTreeView *view = ui(*window).lvwCustomer;
@@ -210,6 +220,8 @@ private Q_SLOTS:
     void failedWindowIsReadAgain();
     void databaseAwayAtAction_data();
     void databaseAwayAtAction();
+    void failedListingIsKept_data();
+    void failedListingIsKept();
     void otherComputersBatchAppears();
     void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
@@ -753,14 +765,7 @@ void TestBrowser::failedWindowIsReadAgain()
     QCOMPARE(list->rowCount(), count);
     const int far = 4 * PositionsModel::PageRows + 5; // a window not read yet
 
-    const auto breakDatabase = [&f](bool broken) {
-        if (onServer())
-            return broken ? PgCluster::shared()->stop() : PgCluster::shared()->start();
-        const QString file = f.install.databaseFile();
-        return broken ? QFile::rename(file, file + QStringLiteral(".away"))
-                      : QFile::rename(file + QStringLiteral(".away"), file);
-    };
-    QVERIFY(breakDatabase(true));
+    QVERIFY(f.breakDatabase(true));
     QCOMPARE(list->index(far, 1).data().toString(), QString());
     QCOMPARE(list->index(far, 0).data().toString(), QString());
     QCoreApplication::processEvents();
@@ -778,7 +783,7 @@ void TestBrowser::failedWindowIsReadAgain()
     QCoreApplication::processEvents();
     QCOMPARE(f.install.dialogs.shown.size(), 2);
 
-    QVERIFY(breakDatabase(false));
+    QVERIFY(f.breakDatabase(false));
     ui(*f.window).lvwCustomer->scrollTo(list->index(far, 0)); // the user scrolls to the rows
     QCOMPARE(list->index(far, 1).data().toString(), QStringLiteral("W%1").arg(far, 4, 10, QLatin1Char('0')));
     QCOMPARE(list->index(far, 0).data().toString(), QString::number(far + 1));
@@ -816,13 +821,6 @@ void TestBrowser::databaseAwayAtAction()
     const int entries = selector->count();
     QVERIFY(entries < batches); // the selector has more to read
 
-    const auto breakDatabase = [&f](bool broken) {
-        if (onServer())
-            return broken ? PgCluster::shared()->stop() : PgCluster::shared()->start();
-        const QString file = f.install.databaseFile();
-        return broken ? QFile::rename(file, file + QStringLiteral(".away"))
-                      : QFile::rename(file + QStringLiteral(".away"), file);
-    };
     const auto act = [&] {
         if (action == QLatin1String("filter")) {
             ui(*f.window).txtANR->setText(QStringLiteral("B200"));
@@ -839,7 +837,7 @@ void TestBrowser::databaseAwayAtAction()
         }
         QCoreApplication::processEvents();
     };
-    QVERIFY(breakDatabase(true));
+    QVERIFY(f.breakDatabase(true));
     act();
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     const auto &shown = f.install.dialogs.shown[0];
@@ -855,14 +853,8 @@ void TestBrowser::databaseAwayAtAction()
         QCOMPARE(selector->count(), entries);
     }
 
-    QVERIFY(breakDatabase(false));
-    if (action == QLatin1String("sort")) {
-        // a listing that could not be read lists nothing until the user lists again
-        QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
-        QVERIFY(f.window->scanBrowser()->positions()->isSorted());
-    } else {
-        act();
-    }
+    QVERIFY(f.breakDatabase(false));
+    act();
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     if (action == QLatin1String("selector reads on")) {
         QVERIFY(selector->count() > entries);
@@ -873,6 +865,94 @@ void TestBrowser::databaseAwayAtAction()
         QCOMPARE(f.install.dialogs.shown.size(), 1);
     } else {
         QCOMPARE(f.list()->rowCount(), action == QLatin1String("filter") ? batches : 2 * batches);
+    }
+}
+
+void TestBrowser::failedListingIsKept_data()
+{
+    // LISTING is listed (or, with SORTED, listed and then sorted by
+    // "Datum") while the database is away; once it is back the user sorts
+    // by "Import-Nr." or looks at the list (a click or a key).
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("articles");
+    QTest::addColumn<QStringList>("batches");
+    QTest::newRow("all, sort") << "all" << false << "sort" << QStringList{"A300", "A100", "B200", "A100", "C500", "A100", "B100"}
+                               << QStringList{"1", "1", "2", "2", "12", "12", "12"};
+    QTest::newRow("batch, click") << "batch" << false << "click" << QStringList{"A100", "B100", "C500"}
+                                  << QStringList{"12", "12", "12"};
+    QTest::newRow("article, sort") << "article" << false << "sort" << QStringList{"A100", "A100", "A100"}
+                                   << QStringList{"1", "2", "12"};
+    QTest::newRow("article, key") << "article" << false << "key" << QStringList{"A100", "A100", "A100"}
+                                  << QStringList{"1", "2", "12"};
+    QTest::newRow("sorted batch, key") << "batch" << true << "key" << QStringList{"C500", "A100", "B100"}
+                                       << QStringList{"12", "12", "12"};
+    QTest::newRow("sorted all, click") << "all" << true << "click"
+                                       << QStringList{"A300", "A100", "B200", "A100", "C500", "A100", "B100"}
+                                       << QStringList{"1", "1", "2", "2", "12", "12", "12"};
+}
+
+void TestBrowser::failedListingIsKept()
+{
+    // A listing or a sort the database fails is told once; the list keeps
+    // what it lists and how it is sorted, and the next sort or look lists it.
+    QFETCH(QString, listing);
+    QFETCH(bool, sorted);
+    QFETCH(QString, then);
+    QFETCH(QStringList, articles);
+    QFETCH(QStringList, batches);
+    Fixture f(basicPositions());
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTreeView *view = ui(*f.window).lvwCustomer;
+    const auto list = [&] {
+        if (listing == QLatin1String("all")) {
+            QTest::mouseClick(ui(*f.window).cmdShowAll, Qt::LeftButton);
+        } else if (listing == QLatin1String("batch")) {
+            ui(*f.window).cboScanID->setCurrentIndex(1); // batch 12
+        } else {
+            ui(*f.window).txtANR->setText(QStringLiteral("A100"));
+            QTest::mouseClick(ui(*f.window).cmdReadANR, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+    };
+    if (sorted)
+        list();
+    QVERIFY(f.breakDatabase(true));
+    if (sorted)
+        f.clickHeader(PositionsModel::ColDate);
+    else
+        list();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QVERIFY2(f.install.dialogs.shown[0].text.startsWith(QLatin1String("Die gescannten Positionen konnten nicht gelesen werden.")),
+             qPrintable(f.install.dialogs.shown[0].text));
+    QCOMPARE(f.list()->rowCount(), 0);
+
+    QVERIFY(f.breakDatabase(false));
+    ui(*f.window).labANR->setText(QStringLiteral("-"));
+    if (then == QLatin1String("sort")) {
+        f.clickHeader(PositionsModel::ColImportNr);
+    } else if (then == QLatin1String("click")) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    } else {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(f.column(1), articles);
+    QCOMPARE(f.column(2), batches);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    // the first row is chosen and shown, as when the listing was read at once
+    QVERIFY(view->currentIndex().isValid());
+    QCOMPARE(ui(*f.window).labANR->text(), f.selectedArticle());
+    const int column = then == QLatin1String("sort") ? PositionsModel::ColImportNr : PositionsModel::ColDate;
+    QCOMPARE(view->header()->isSortIndicatorShown(), sorted || then == QLatin1String("sort"));
+    if (view->header()->isSortIndicatorShown()) {
+        QCOMPARE(view->header()->sortIndicatorSection(), column);
+        QCOMPARE(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     }
 }
 

@@ -28,6 +28,13 @@ Outcome PositionsModel::showBatch(qint64 scanId) { return list(Listing::Batch, s
 
 Outcome PositionsModel::showArticle(const QString &articleNumber) { return list(Listing::Article, articleNumber); }
 
+void PositionsModel::holdArticle(const QString &articleNumber)
+{
+    std::ignore = list(Listing::Article, articleNumber, false);
+}
+
+Outcome PositionsModel::relist() { return list(m_listing, m_value); }
+
 void PositionsModel::clear()
 {
     // listing nothing reads nothing
@@ -42,7 +49,7 @@ Outcome PositionsModel::setSorting(bool sorted, int column, Qt::SortOrder order)
     return list(m_listing, m_value);
 }
 
-Outcome PositionsModel::list(Listing listing, const QVariant &value)
+Outcome PositionsModel::list(Listing listing, const QVariant &value, bool read)
 {
     beginResetModel();
     m_listing = listing;
@@ -53,9 +60,11 @@ Outcome PositionsModel::list(Listing listing, const QVariant &value)
     m_pageUse.clear();
     m_anchorRow = -1;
     m_failed = false;
-    const Outcome loaded = load();
-    if (!loaded) {
-        m_listing = Listing::None;
+    m_unread = false;
+    const Outcome loaded = read ? load() : Outcome();
+    if (!loaded || !read) {
+        // What is listed, and how it is sorted, stays for the next read.
+        m_unread = listing != Listing::None;
         m_rowCount = 0;
         m_offered = 0;
         m_pages.clear();
@@ -272,7 +281,7 @@ QString PositionsModel::articleAt(int row) const
 
 Result<int> PositionsModel::rowOfId(qint64 id) const
 {
-    if (m_listing == Listing::None)
+    if (m_listing == Listing::None || m_unread)
         return -1;
     prepareQuery();
     const Result<PositionsQuery::Place> place = m_query.placeOf(id, descending() ? Toward::Down : Toward::Up);

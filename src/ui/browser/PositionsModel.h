@@ -35,12 +35,21 @@ public:
     PositionsModel(AppContext &context, QObject *parent = nullptr);
 
     // Replaces the rows by the positions of a listing. The sorting stays.
-    // When the database fails the list is empty and lists nothing.
+    // When the database fails the list is empty but keeps the listing:
+    // the next sort or relist() reads it.
     [[nodiscard]] Outcome showAll();
     [[nodiscard]] Outcome showBatch(qint64 scanId);
     [[nodiscard]] Outcome showArticle(const QString &articleNumber);
-    // No rows.
+    // Lists the positions of ARTICLENUMBER once they can be read: the
+    // database failed before they were asked for, so the list is empty until
+    // the next sort or relist().
+    void holdArticle(const QString &articleNumber);
+    // No rows, and nothing listed.
     void clear();
+    // Whether the listing could not be read, and reads it again as its show
+    // function reads it.
+    bool unread() const { return m_unread; }
+    [[nodiscard]] Outcome relist();
 
     // Sorted by COLUMN in ORDER, or (SORTED false) in the listing's own order.
     // Re-reads the current listing, as the show functions read it.
@@ -94,7 +103,8 @@ private:
         bool numbered = false;         // the rows' numbers were looked up
     };
 
-    Outcome list(Listing listing, const QVariant &value);
+    // Reads nothing when READ is false, as if the listing had failed.
+    Outcome list(Listing listing, const QVariant &value, bool read = true);
     Outcome load(); // the first rows of the current listing
     void prepareQuery() const;
     bool descending() const { return m_sorted && m_sortOrder == Qt::DescendingOrder; }
@@ -111,6 +121,7 @@ private:
     mutable PositionsQuery m_query;
     Listing m_listing = Listing::None;
     QVariant m_value;
+    bool m_unread = false; // the listing could not be read; it shows no rows
     bool m_sorted = false;
     int m_sortColumn = ColPos;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

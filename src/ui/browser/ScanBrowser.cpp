@@ -108,7 +108,7 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
     // next look: scrolling, a click or a key in the list.
     connect(m_positions, &PositionsModel::readFailed, this, &ScanBrowser::readFailed, Qt::QueuedConnection);
     connect(m_batches, &BatchListModel::readFailed, this, &ScanBrowser::readFailed, Qt::QueuedConnection);
-    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, m_positions, &PositionsModel::retry);
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScanBrowser::lookAgain);
     list->installEventFilter(this);
     m_selectorView = selector->view();
     m_selectorView->installEventFilter(this);
@@ -266,6 +266,7 @@ void ScanBrowser::FilterByArticle(const QString &typed)
     m_positions->clear();
     const Result<bool> scanned = PositionsQuery::scanned(m_context.GetConnectionString(), articleNumber);
     if (!scanned) {
+        m_positions->holdArticle(articleNumber); // listed at the next sort or look
         readFailed(scanned.failure().cause);
         return;
     }
@@ -324,6 +325,12 @@ void ScanBrowser::ColumnClick(int column)
     QTreeView *list = m_controls.positionsList;
     const QModelIndex current = list->currentIndex();
     const qint64 selectedId = current.isValid() ? m_positions->idAt(current.row()) : 0;
+    // The list keeps the sorting also when it cannot be read now.
+    QHeaderView *header = list->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+    // A listing that could not be read is read now, as when it was chosen.
+    const bool unread = m_positions->unread();
     // Sorting a long listing by a column without an index takes a moment.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
@@ -331,9 +338,10 @@ void ScanBrowser::ColumnClick(int column)
         readFailed(sorting.failure().cause);
         return;
     }
-    QHeaderView *header = list->header();
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, order);
+    if (unread && m_positions->rowCount() > 0) {
+        selectFirstRow();
+        return;
+    }
     if (!selectedId)
         return;
     const Result<int> row = m_positions->rowOfId(selectedId);
@@ -382,16 +390,43 @@ bool ScanBrowser::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_listViewport) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_mouseDown = true;
-            m_positions->retry();
+            lookAgain();
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_mouseDown = false;
         }
     } else if (watched == m_controls.positionsList && event->type() == QEvent::KeyPress) {
-        m_positions->retry();
+        lookAgain();
     } else if (watched == m_selectorView && event->type() == QEvent::Show) {
         m_batches->retry(); // the selector opened again reads on again
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ScanBrowser::lookAgain()
+{
+    if (!m_positions->unread()) {
+        m_positions->retry();
+        return;
+    }
+    // The listing that could not be read is read once the press or key is
+    // handled: a message must not open in the middle of it.
+    if (m_relistQueued)
+        return;
+    m_relistQueued = true;
+    QMetaObject::invokeMethod(this, &ScanBrowser::relist, Qt::QueuedConnection);
+}
+
+void ScanBrowser::relist()
+{
+    m_relistQueued = false;
+    if (!m_positions->unread())
+        return; // listed meanwhile
+    if (const Outcome listed = m_positions->relist(); !listed) {
+        readFailed(listed.failure().cause);
+        return;
+    }
+    if (m_positions->rowCount() > 0)
+        selectFirstRow();
 }
 
 void ScanBrowser::readFailed(const QString &cause) { showFailure(unreadable(cause)); }

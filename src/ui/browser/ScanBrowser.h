@@ -75,6 +75,10 @@ private:
     // Tells that the database could not be read, for CAUSE.
     void readFailed(const QString &cause);
     void showFailure(const Failure &failure);
+    // A scroll, a click or a key in the list: what could not be read is read again.
+    void lookAgain();
+    // Reads the listing that could not be read, as when it was chosen.
+    void relist();
     // refreshBatches(); the failure when the database could not be read.
     [[nodiscard]] Outcome readNewBatches();
     void runFilter();
@@ -91,6 +95,7 @@ private:
     BatchNotices *m_notices = nullptr;
     bool m_mouseDown = false;     // a press on the list is under way
     bool m_selectingFromCode = false;
+    bool m_relistQueued = false;
     bool m_activationFailed = false; // told once until the next look succeeds
     // The filtered objects, compared by address only: the filter also sees
     // the events of controls going away with the window.

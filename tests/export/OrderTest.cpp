@@ -158,7 +158,10 @@ public:
 
     std::unique_ptr<PageDevice> printer(const QString &) override { return nullptr; }
     bool preview(PageDevice &, QWidget *, const Paint &) override { return false; }
-    std::shared_ptr<void> waitForShop(const QString &, QWidget *) override { return nullptr; }
+    Result<std::shared_ptr<void>> waitForShop(const QString &, QWidget *) override
+    {
+        return std::shared_ptr<void>();
+    }
     bool reviewOrder(OrderReview &order, QWidget *) override
     {
         ++reviews;

@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "MainControls.h"
+#include "RealFaults.h"
 #include "ReviewAnswers.h"
 #include "ShopSim.h"
 #include "TestMain.h"
@@ -12,6 +13,7 @@
 #include "core/app/LocalNames.h"
 #include "core/db/Database.h"
 #include "ui/export/DialogXmlWindow.h"
+#include "ui/export/ExportWindowsUi.h"
 #include "core/export/ExportRun.h"
 #include "ui/shell/CommonServices.h"
 #include "ui/shell/HelpWindow.h"
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void importPageOpensAfterTheWarning();
     void clicksDuringTheRunSendNoSecondOrder();
     void waitWindow();
+    void waitWindowWithDatabaseAway_data() { EngineRows(); }
+    void waitWindowWithDatabaseAway();
 };
 
 // Through the main window: the order the shop received, the request in
@@ -462,6 +466,27 @@ void WebShopTargetTest::waitWindow()
     QVERIFY(help && help->isVisible());
     QCOMPARE(help->currentTopic(), QStringLiteral("Sourcecode/def/4web.asp#a1"));
     help->close();
+}
+
+// The wait window's log entry cannot be written: no window opens, and the
+// database's failure comes back for the run to tell.
+void WebShopTargetTest::waitWindowWithDatabaseAway()
+{
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    ExportWindowsUi windows(fixture.context());
+    {
+        DatabaseAway away(fixture.install);
+        if (!away.held())
+            QSKIP(qPrintable(away.why()));
+        const Result<std::shared_ptr<void>> wait =
+            windows.waitForShop(QStringLiteral("https://www.quarnholt.example/_global/nubrel/import.asp"), nullptr);
+        QVERIFY(!wait);
+        QVERIFY(!wait.failure().cause.isEmpty());
+        QVERIFY(!topLevel(QStringLiteral("frmDialogXML")));
+    }
+    QVERIFY(fixture.logEntries().isEmpty());
+    QVERIFY(fixture.dialogs().shown.isEmpty());
 }
 
 TARVOLO_TEST_MAIN(WebShopTargetTest, GermanFormats)

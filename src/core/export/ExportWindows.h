@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QString>
@@ -57,9 +59,10 @@ public:
     // when the user printed from the preview.
     virtual bool preview(PageDevice &printer, QWidget *owner, const Paint &paint) = 0;
     // Shows the wait window of the shop order (ADDRESS: the shop's import
-    // page) until the object returned is destroyed. Throws DbError when the
-    // window's event log entry cannot be written.
-    virtual std::shared_ptr<void> waitForShop(const QString &address, QWidget *owner) = 0;
+    // page) until the object returned is destroyed. Without the window's
+    // event log entry (the database failed) no window opens: the failure
+    // comes back instead.
+    virtual Result<std::shared_ptr<void>> waitForShop(const QString &address, QWidget *owner) = 0;
     // Shows the review window "Bestellung prüfen" for REVIEW over OWNER; the
     // user's quantities go back into its lines. True when the user confirmed;
     // false when cancelled (nothing of the run happens then).

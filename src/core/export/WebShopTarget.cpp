@@ -118,8 +118,12 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         // The wait window stays up while the shop is asked and goes away
         // however the exchange ends.
         std::shared_ptr<void> wait;
-        if (context.windows)
-            wait = context.windows->waitForShop(shop.OrderImportPage(), context.owner);
+        if (context.windows) {
+            Result<std::shared_ptr<void>> shown = context.windows->waitForShop(shop.OrderImportPage(), context.owner);
+            if (!shown)
+                throw DbError(shown.failure().cause); // the run tells it as every failed database
+            wait = std::move(shown.value());
+        }
         processPendingEvents();
 
         const Result<QString> document = shop.BuildShopRequest(QStringLiteral("SendNubrel"), QString(), items.text);

@@ -1,6 +1,7 @@
 #include "ui/export/DialogXmlWindow.h"
 
 #include "core/app/AppContext.h"
+#include "core/app/EventLog.h"
 #include "ui/shell/CommonServices.h"
 #include "ui/shell/ProgramIcons.h"
 #include "ui/shell/Widgets.h"
@@ -60,6 +61,6 @@ DialogXmlWindow::DialogXmlWindow(AppContext &context, const QString &address, QW
     CenterForm(this);
     InstallHelpKey(context, this, QStringLiteral("Sourcecode/def/4web.asp#a1"));
 
-    context.WriteEventLog(QStringLiteral("DialogXML"), LocalComputerName(), QStringLiteral("XML Dialog gestartet"),
-                          context.logUser(), QStringLiteral("1"));
+    m_logged = LogEvent(context, QStringLiteral("DialogXML"), LocalComputerName(),
+                        QStringLiteral("XML Dialog gestartet"), QStringLiteral("1"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/Failure.h"
+
 #include <QWidget>
 
 class AppContext;
@@ -13,13 +15,17 @@ class DialogXmlWindow : public QWidget
     Q_OBJECT
 public:
     // ADDRESS is the shop's order import page shown after "Zieladresse: ".
-    // Writes the event log entry "XML Dialog gestartet". Throws DbError when
-    // that entry cannot be written.
+    // Writes the event log entry "XML Dialog gestartet".
     DialogXmlWindow(AppContext &context, const QString &address, QWidget *parent = nullptr);
+
+    // The failure of the database that kept the log entry out; then the
+    // window is not to be shown.
+    const Outcome &logged() const { return m_logged; }
 
 private:
     QLabel *m_logo;
     QLabel *m_transferText;
     QLabel *m_waitText;
     QLabel *m_target;
+    Outcome m_logged;
 };

@@ -43,11 +43,13 @@ bool ExportWindowsUi::preview(PageDevice &printer, QWidget *owner, const Paint &
     return previewDialog(printer, owner, paint);
 }
 
-std::shared_ptr<void> ExportWindowsUi::waitForShop(const QString &address, QWidget *owner)
+Result<std::shared_ptr<void>> ExportWindowsUi::waitForShop(const QString &address, QWidget *owner)
 {
     auto wait = std::make_shared<DialogXmlWindow>(m_context, address, owner);
+    if (!wait->logged())
+        return wait->logged().failure();
     wait->show();
-    return wait;
+    return std::shared_ptr<void>(wait);
 }
 
 bool ExportWindowsUi::reviewOrder(OrderReview &review, QWidget *owner)

@@ -33,7 +33,7 @@ public:
 
     std::unique_ptr<PageDevice> printer(const QString &printerName) override;
     bool preview(PageDevice &printer, QWidget *owner, const Paint &paint) override;
-    std::shared_ptr<void> waitForShop(const QString &address, QWidget *owner) override;
+    Result<std::shared_ptr<void>> waitForShop(const QString &address, QWidget *owner) override;
     bool reviewOrder(OrderReview &review, QWidget *owner) override;
 
     // The installed printer for a device name, "" for the system's default

@@ -222,6 +222,7 @@ private Q_SLOTS:
     void databaseAwayAtAction();
     void failedListingIsKept_data();
     void failedListingIsKept();
+    void selectorKeepsWhatItRead();
     void otherComputersBatchAppears();
     void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
@@ -954,6 +955,68 @@ void TestBrowser::failedListingIsKept()
         QCOMPARE(view->header()->sortIndicatorSection(), column);
         QCOMPARE(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     }
+}
+
+void TestBrowser::selectorKeepsWhatItRead()
+{
+    // The selector reads on to its last batches, but the database fails on
+    // the positions without a batch number (their rows cannot be read): the
+    // user is told once and the selector keeps what it had; once the rows
+    // can be read, reading on brings the last batches and the entries
+    // without a number, none lost.
+    QList<Position> positions;
+    const int batches = 3 * BatchListModel::BatchesPerFetch - 1;
+    for (int b = 1; b <= batches; ++b)
+        positions << Position{QStringLiteral("X%1").arg(b), b, QStringLiteral("default"),
+                              QStringLiteral("10.01.2011 12:00:00")};
+    positions << Position{QStringLiteral("N1"), QVariant(), QStringLiteral("lager"), QStringLiteral("07.02.2009 09:00:00")};
+    Fixture f(positions);
+    f.start();
+    QComboBox *selector = ui(*f.window).cboScanID;
+
+    // The positions are read through a view that fails on a row without a
+    // batch number, in each engine's own words.
+    const auto damage = [&f](bool damaged) {
+        auto db = f.install.db();
+        if (!damaged) {
+            db->exec(QStringLiteral("DROP VIEW db03_ArtikelScan"));
+            db->exec(QStringLiteral("ALTER TABLE db03_ArtikelScan_rows RENAME TO db03_ArtikelScan"));
+            return;
+        }
+        const QString failing = db->engine() == DbConnection::Engine::SQLite
+                                    ? QStringLiteral("CAST(abs(-9223372036854775808 + 0 * ID) AS TEXT)") // integer overflow
+                                    : QStringLiteral("CAST(ID / 0 AS VARCHAR(10))");           // division by zero
+        db->exec(QStringLiteral("ALTER TABLE db03_ArtikelScan RENAME TO db03_ArtikelScan_rows"));
+        db->exec(QStringLiteral("CREATE VIEW db03_ArtikelScan AS SELECT ID, ANR, ScanID, CASE WHEN ScanID IS NULL "
+                                "THEN %1 ELSE Benutzer END AS Benutzer, Datum FROM db03_ArtikelScan_rows")
+                     .arg(failing));
+    };
+    damage(true);
+    BatchListModel *model = f.window->scanBrowser()->batches();
+    // the open list is scrolled down to its end
+    while (f.install.dialogs.shown.isEmpty() && model->canFetchMore({})) {
+        model->fetchMore({});
+        QCoreApplication::processEvents();
+    }
+    const QStringList kept = f.selector();
+    QVERIFY(kept.size() < 1 + batches);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QVERIFY2(f.install.dialogs.shown[0].text.startsWith(QLatin1String("Die gescannten Positionen konnten nicht gelesen werden.")),
+             qPrintable(f.install.dialogs.shown[0].text));
+    QCOMPARE(f.selector(), kept);
+
+    damage(false);
+    model->retry();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    QStringList expected{QStringLiteral("alle")};
+    for (int b = batches; b >= 1; --b)
+        expected << entry(b, "10.01.2011", "default", 1);
+    expected << QStringLiteral("  |  07.02.2009  |  lager  |  1 Pos.");
+    QCOMPARE(f.selector(), expected);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    selector->setCurrentIndex(BatchListModel::BatchesPerFetch + 1);
+    QCOMPARE(f.column(1), QStringList{QStringLiteral("X%1").arg(batches - BatchListModel::BatchesPerFetch)});
 }
 
 void TestBrowser::otherComputersBatchAppears()

@@ -12,7 +12,6 @@ Outcome BatchListModel::reload()
     beginResetModel();
     m_entries = {{QStringLiteral("alle"), QVariant()}};
     m_below = QVariant();
-    m_numbersDone = false;
     m_done = false;
     m_failed = false;
     const Result<QList<BatchesQuery::Entry>> more = readMore();
@@ -54,25 +53,24 @@ Outcome BatchListModel::refresh()
 Result<QList<BatchesQuery::Entry>> BatchListModel::readMore()
 {
     m_query.setTarget(m_context.GetConnectionString());
-    QList<BatchesQuery::Entry> more;
-    if (!m_numbersDone) {
-        const Result<BatchesQuery::Part> read = m_query.below(m_below, BatchesPerFetch);
-        if (!read)
-            return read.failure();
-        const BatchesQuery::Part &part = read.value();
-        more = part.entries;
-        if (!part.lowest.isNull())
-            m_below = part.lowest;
-        m_numbersDone = part.last;
-        if (!m_numbersDone)
-            return more;
+    // The read position moves on only with the entries handed back: when the
+    // last batches are read but the entries without a batch number fail,
+    // the next read reads both again.
+    const Result<BatchesQuery::Part> read = m_query.below(m_below, BatchesPerFetch);
+    if (!read)
+        return read.failure();
+    const BatchesQuery::Part &part = read.value();
+    QList<BatchesQuery::Entry> more = part.entries;
+    if (part.last) {
+        // Positions without a batch number form one last group per user and day.
+        const Result<QList<BatchesQuery::Entry>> rest = m_query.withoutNumber();
+        if (!rest)
+            return rest.failure();
+        more += rest.value();
+        m_done = true;
     }
-    // Positions without a batch number form one last group per user and day.
-    const Result<QList<BatchesQuery::Entry>> rest = m_query.withoutNumber();
-    if (!rest)
-        return rest.failure();
-    more += rest.value();
-    m_done = true;
+    if (!part.lowest.isNull())
+        m_below = part.lowest;
     return more;
 }
 

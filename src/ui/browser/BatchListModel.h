@@ -59,7 +59,6 @@ private:
     // entry's item data (Qt::UserRole)
     QList<BatchesQuery::Entry> m_entries{{QStringLiteral("alle"), QVariant()}};
     QVariant m_below;        // the lowest batch number read so far; null before the first
-    bool m_numbersDone = false;
     bool m_done = true;      // also the entries without a batch number were read
     bool m_failed = false;   // reading on failed; not tried again until retry()
 };

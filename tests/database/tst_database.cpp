@@ -191,6 +191,8 @@ private Q_SLOTS:
     void locationFromIni();
     void startUpStopsOnAnUnusableIni_data();
     void startUpStopsOnAnUnusableIni();
+    void iniSpoiltWhileRunning_data() { EngineRows(); }
+    void iniSpoiltWhileRunning();
     void serverConnectionFaults();
     void connectionText_data();
     void connectionText();
@@ -439,6 +441,52 @@ void TestDatabase::startUpStopsOnAnUnusableIni()
     QVERIFY(!window.isVisible());
     // the local database was not taken instead
     QCOMPARE(logEntries(), logBefore);
+}
+
+// Datenbank.ini spoilt while the program runs: the next step on the
+// database fails with the file's fault, told as that step's failure, and
+// the program goes on; once the file is mended the step works again.
+void TestDatabase::iniSpoiltWhileRunning()
+{
+    TestInstall install;
+    ON_ENGINE(install);
+    for (const char *anr : {"A1", "B2", "C3"})
+        install.db()->exec(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR) VALUES (?)"), {QString::fromLatin1(anr)});
+    Desk desk(install);
+    const MainControls controls = ui(*desk.window);
+    QCOMPARE(controls.lvwCustomer->model()->rowCount(), 3);
+
+    const QString path = install.path(QStringLiteral("DATA/Datenbank.ini"));
+    QFile ini(path);
+    const bool existed = ini.exists();
+    QByteArray before;
+    if (existed) {
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        before = ini.readAll();
+        ini.close();
+    }
+    const auto write = [&ini](const QByteArray &bytes) {
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(ini.write(bytes), bytes.size());
+        ini.close();
+    };
+    write("[Datenbank]\r\nOrt=Serverr\r\n");
+    install.dialogs.clear();
+    QTest::mouseClick(controls.cmdShowAll, Qt::LeftButton);
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QCOMPARE(install.dialogs.shown[0].title, QStringLiteral("Datenbankfehler aufgetreten!"));
+    QVERIFY2(install.dialogs.shown[0].text.contains(
+                 QStringLiteral("Die Datei \"%1\" ist unbrauchbar, Zeile 2: ").arg(QDir::toNativeSeparators(path))),
+             qPrintable(install.dialogs.shown[0].text));
+
+    if (existed)
+        write(before);
+    else
+        QVERIFY(ini.remove());
+    install.dialogs.clear();
+    QTest::mouseClick(controls.cmdShowAll, Qt::LeftButton);
+    QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(controls.lvwCustomer->model()->rowCount(), 3);
 }
 
 void TestDatabase::serverConnectionFaults()

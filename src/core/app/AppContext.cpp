@@ -66,7 +66,16 @@ QString AppContext::templateFile(const QString &name) const
 
 QString AppContext::GetConnectionString()
 {
-    const DbLocation location = DbLocation::of(dataFolder());
+    DbLocation location;
+    try {
+        location = DbLocation::of(dataFolder());
+    } catch (const DbError &error) {
+        // The start stops on it. Once the program runs, a step on the
+        // database fails with the file's fault and tells it as its own.
+        if (switches.DatabaseLocation.isEmpty())
+            throw;
+        return DbLocation::unusable(error.message());
+    }
     switches.DatabaseLocation = location.server ? QStringLiteral("server") : QStringLiteral("local");
     return location.target;
 }

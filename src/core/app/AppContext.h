@@ -76,7 +76,9 @@ public:
 
     // Names the main database (the file, or the server's connection URI that
     // DATA/Datenbank.ini gives); sets DatabaseLocation to "local" or "server".
-    // Throws DbError when Datenbank.ini cannot be used.
+    // Throws DbError when Datenbank.ini cannot be used before that; later
+    // the target names the file's fault, which every connection to it fails
+    // with.
     QString GetConnectionString();
     // Why the main database failed with ERROR, in German: its folder or file
     // missing or read-only, another program holding it locked, no database.

@@ -644,6 +644,14 @@ bool DbLocation::isServerTarget(const QString &target)
            || target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+namespace {
+// No file name or address holds a control character, and Datenbank.ini
+// refuses them.
+const QString unusablePrefix = QStringLiteral("\u0001Datenbank.ini\u0001");
+} // namespace
+
+QString DbLocation::unusable(const QString &why) { return unusablePrefix + why; }
+
 DbLocation DbLocation::of(const QString &dataFolder)
 {
     DbLocation location{false, QDir(dataFolder).filePath(QStringLiteral("bin.db"))};
@@ -846,6 +854,8 @@ DbConnection::DbConnection(const QString &file)
     : m_link(std::make_shared<DbLink>(file)),
       m_name(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
 {
+    if (file.startsWith(unusablePrefix))
+        throw DbError(file.mid(unusablePrefix.size()));
     if (DbLocation::isServerTarget(file)) {
         m_link->engine = Engine::PostgreSQL;
         if (!Unanswered::instance().recently(file)) {

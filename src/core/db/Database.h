@@ -81,6 +81,9 @@ struct DbLocation
     static bool isServerTarget(const QString &target);
     // The server part of a connection URI for messages: "buero-pc:5432/tarvolo".
     static QString describeServer(const QString &uri);
+    // The target of a Datenbank.ini that became unusable while the program
+    // runs: DbConnection refuses it with WHY, the file's fault.
+    static QString unusable(const QString &why);
 };
 
 class DbConnection
@@ -89,8 +92,8 @@ public:
     enum class Engine { SQLite, PostgreSQL };
 
     // Opens the SQLite file, or the server a postgresql:// URI names; throws
-    // DbError when the file is missing or no database, or the server cannot
-    // be reached or refuses the login.
+    // DbError when the file is missing or no database, the server cannot be
+    // reached or refuses the login, or TARGET is an unusable Datenbank.ini.
     explicit DbConnection(const QString &target);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;

@@ -223,6 +223,7 @@ private Q_SLOTS:
     void failedListingIsKept_data();
     void failedListingIsKept();
     void selectorKeepsWhatItRead();
+    void refillToldOnce();
     void otherComputersBatchAppears();
     void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
@@ -1017,6 +1018,40 @@ void TestBrowser::selectorKeepsWhatItRead()
     QCOMPARE(f.install.dialogs.shown.size(), 1);
     selector->setCurrentIndex(BatchListModel::BatchesPerFetch + 1);
     QCOMPARE(f.column(1), QStringList{QStringLiteral("X%1").arg(batches - BatchListModel::BatchesPerFetch)});
+}
+
+void TestBrowser::refillToldOnce()
+{
+    // The selector is filled again (after an import) while the database is
+    // away: one message, though both the selector and the list of all
+    // positions fail; "alle" is chosen, the batch listed before is not shown
+    // under it, and it lists once the database is back.
+    Fixture f(basicPositions());
+    f.start();
+    const QStringList entries = f.selector();
+    ui(*f.window).cboScanID->setCurrentIndex(2);
+    QCOMPARE(f.list()->rowCount(), 2);
+    QVERIFY(f.breakDatabase(true));
+    f.window->scanBrowser()->FillScanIdList();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
+    QCOMPARE(f.install.dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    QVERIFY2(f.install.dialogs.shown[0].text.startsWith(QLatin1String("Die gescannten Positionen konnten nicht gelesen werden.")),
+             qPrintable(f.install.dialogs.shown[0].text));
+    QCOMPARE(f.selector(), QStringList{QStringLiteral("alle")});
+    QCOMPARE(ui(*f.window).cboScanID->currentIndex(), 0);
+    QCOMPARE(f.list()->rowCount(), 0);
+
+    QVERIFY(f.breakDatabase(false));
+    QTest::keyClick(ui(*f.window).lvwCustomer, Qt::Key_Down); // a look at the list lists "alle"
+    QCoreApplication::processEvents();
+    QCOMPARE(f.list()->rowCount(), 7);
+    f.window->scanBrowser()->FillScanIdList();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.selector(), entries);
+    QCOMPARE(ui(*f.window).cboScanID->currentIndex(), 0);
+    QCOMPARE(f.list()->rowCount(), 7);
+    QCOMPARE(f.install.dialogs.shown.size(), 1);
 }
 
 void TestBrowser::otherComputersBatchAppears()

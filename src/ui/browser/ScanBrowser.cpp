@@ -153,10 +153,19 @@ void ScanBrowser::FillScanIdList()
             read = m_notices->listen(m_context.GetConnectionString());
         }
     }
-    if (!read)
-        readFailed(read.failure().cause);
-    // Choosing "alle" lists all positions.
-    selector->setCurrentIndex(0);
+    if (read) {
+        // Choosing "alle" lists all positions.
+        selector->setCurrentIndex(0);
+        return;
+    }
+    // The database that failed is told once: "alle" lists what it can
+    // without telling again.
+    readFailed(read.failure().cause);
+    {
+        const QSignalBlocker quiet(selector);
+        selector->setCurrentIndex(0);
+    }
+    std::ignore = listChosen();
 }
 
 void ScanBrowser::refreshBatches()
@@ -218,6 +227,12 @@ void ScanBrowser::SelectBatch(qint64 scanId)
 
 void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
 {
+    if (const Outcome listed = listPositions(kind, value); !listed)
+        readFailed(listed.failure().cause);
+}
+
+Outcome ScanBrowser::listPositions(const QString &kind, const QString &value)
+{
     m_listedArticle = kind == QLatin1String("ANR") ? value : QString();
     Outcome listed;
     if (kind == QLatin1String("all")) {
@@ -233,30 +248,33 @@ void ScanBrowser::ShowScanPositions(const QString &kind, const QString &value)
     } else {
         listed = m_positions->showArticle(value);
     }
-    if (!listed) {
-        readFailed(listed.failure().cause);
-        return;
-    }
+    if (!listed)
+        return listed;
     if (m_positions->rowCount() > 0)
         selectFirstRow();
+    return {};
 }
 
 void ScanBrowser::SelectScanBatch()
+{
+    if (const Outcome listed = listChosen(); !listed)
+        readFailed(listed.failure().cause);
+}
+
+Outcome ScanBrowser::listChosen()
 {
     m_controls.articleFilterEdit->clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_positions->clear();
 
-    if (m_controls.batchBox->currentIndex() == 0) { // "alle"
-        ShowScanPositions(QStringLiteral("all"));
-        return;
-    }
+    if (m_controls.batchBox->currentIndex() == 0) // "alle"
+        return listPositions(QStringLiteral("all"));
     const QVariant batch = m_controls.batchBox->currentData(Qt::UserRole);
     if (!batch.isNull())
-        ShowScanPositions(QStringLiteral("ScanID"), batch.toString());
-    else
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler"),
-                                  QStringLiteral("ScanID nicht gefunden!"), &m_window);
+        return listPositions(QStringLiteral("ScanID"), batch.toString());
+    m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fehler"),
+                              QStringLiteral("ScanID nicht gefunden!"), &m_window);
+    return {};
 }
 
 void ScanBrowser::FilterByArticle(const QString &typed)

@@ -81,6 +81,10 @@ private:
     void relist();
     // refreshBatches(); the failure when the database could not be read.
     [[nodiscard]] Outcome readNewBatches();
+    // ShowScanPositions() and SelectScanBatch(); the failure when the
+    // database could not be read, not yet told.
+    [[nodiscard]] Outcome listPositions(const QString &kind, const QString &value = QString());
+    [[nodiscard]] Outcome listChosen();
     void runFilter();
     void showAll();
     void selectFirstRow();

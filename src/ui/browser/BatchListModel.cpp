@@ -91,17 +91,25 @@ Result<bool> BatchListModel::appendMore()
     return false;
 }
 
+Result<bool> BatchListModel::holds(int row)
+{
+    while (row >= m_entries.size()) {
+        const Result<bool> appended = appendMore();
+        if (!appended)
+            return appended.failure();
+        if (!appended.value())
+            return false;
+    }
+    return true;
+}
+
 Result<int> BatchListModel::rowOfBatch(qint64 scanId)
 {
     for (int row = 1;; ++row) {
-        while (row >= m_entries.size()) {
-            const Result<bool> appended = appendMore();
-            if (!appended)
-                return appended.failure();
-            if (!appended.value())
-                break;
-        }
-        if (row >= m_entries.size())
+        const Result<bool> held = holds(row);
+        if (!held)
+            return held.failure();
+        if (!held.value())
             return -1;
         const QVariant &batch = m_entries.at(row).batch;
         if (!batch.isNull() && batch.toLongLong() == scanId)
@@ -114,14 +122,10 @@ Result<int> BatchListModel::rowOfBatch(qint64 scanId)
 Result<int> BatchListModel::rowOfEntry(const QString &entry, const QVariant &batch)
 {
     for (int row = 0;; ++row) {
-        while (row >= m_entries.size()) {
-            const Result<bool> appended = appendMore();
-            if (!appended)
-                return appended.failure();
-            if (!appended.value())
-                break;
-        }
-        if (row >= m_entries.size())
+        const Result<bool> held = holds(row);
+        if (!held)
+            return held.failure();
+        if (!held.value())
             return -1;
         const BatchesQuery::Entry &here = m_entries.at(row);
         if (here.text == entry)

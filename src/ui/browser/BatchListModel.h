@@ -52,6 +52,8 @@ private:
     Result<QList<BatchesQuery::Entry>> readMore();
     // Reads on and appends; false at the end.
     Result<bool> appendMore();
+    // Reads on until ROW is read; false when there are fewer entries.
+    Result<bool> holds(int row);
 
     AppContext &m_context;
     BatchesQuery m_query;

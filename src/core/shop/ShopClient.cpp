@@ -191,13 +191,8 @@ Result<QString> ShopClient::BuildShopRequest(const QString &action, const QStrin
     QString token = QStringLiteral("-");
     QString databaseVersion = QStringLiteral("-");
     QString apiLogin, apiPassword, apiSecret;
-    QString target;
-    try {
-        target = m_context.GetConnectionString();
-    } catch (const DbError &error) {
-        return error.failure(QString());
-    }
-    const Outcome read = OnDatabase(target, [&](DbConnection &db) {
+    const Outcome read = HandedBack([&] {
+        DbConnection db(m_context.GetConnectionString());
         if (const std::optional<SettingsRecord> settings = SettingsStore::Load(db, LocalComputerName())) {
             knr = (*settings)["KNR"];
             shopType = (*settings)["KTypus"];

@@ -1,7 +1,6 @@
 #include "core/shop/UpdateCheck.h"
 
 #include "core/db/Database.h"
-#include "core/db/DbError.h"
 #include "core/settings/SettingsStore.h"
 #include "core/app/AppContext.h"
 #include "core/app/LocalNames.h"
@@ -43,25 +42,12 @@ void UpdateCheck::log(const QString &remark, const QString &success)
     m_context.WriteEventLog(operation, LocalComputerName(), remark, m_context.logUser(), success);
 }
 
-namespace {
-// Runs STEP of the check, a database failure handed back.
-template <typename Step>
-auto onRecords(Step &&step) -> Result<std::invoke_result_t<Step>>
-{
-    try {
-        return step();
-    } catch (const DbError &error) {
-        return error.failure(QString());
-    }
-}
-} // namespace
-
 Result<UpdateCheckResult> UpdateCheck::GetUpdatesAmIOld(bool manual)
 {
     const ShopReply reply = ShopClient(m_context, owner).Ask(QStringLiteral("GetUpdatesAmIOld"), QString());
     if (!reply && reply.failure().database)
         return Failure(QString(), reply.failure().cause);
-    return onRecords([&] {
+    return HandedBack([&] {
         UpdateCheckResult result;
         result.manual = manual;
         // Without a version in the answer there is nothing to offer; the
@@ -84,26 +70,21 @@ Result<UpdateCheckResult> UpdateCheck::GetUpdatesAmIOld(bool manual)
 
 Outcome UpdateCheck::NoteUpToDate()
 {
-    return onRecords([this] {
-               scheduleNextCheck();
-               log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
-               return true;
-           })
-        .outcome();
+    return HandedBack([this] {
+        scheduleNextCheck();
+        log(QStringLiteral("Version ist aktuell"), QStringLiteral("1"));
+    });
 }
 
 Outcome UpdateCheck::DeclineUpdate(const QString &version)
 {
-    return onRecords([&] {
-               log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1"));
-               return true;
-           })
-        .outcome();
+    return HandedBack(
+        [&] { log(QStringLiteral("neue Version ") + version + QStringLiteral(" NICHT laden"), QStringLiteral("1")); });
 }
 
 Result<bool> UpdateCheck::StartUpdate(const QString &version)
 {
-    return onRecords([&] {
+    return HandedBack([&] {
         log(QStringLiteral("neue Version ") + version + QStringLiteral(" laden"), QStringLiteral("1"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!startProgram(UpdaterPath(), {QStringLiteral("-autoupdate")})) {

@@ -131,13 +131,6 @@ QList<PositionsQuery::Row> PositionsQuery::nextRows(const QVariant &key, qint64 
     return rows;
 }
 
-Result<qint64> PositionsQuery::highestId() const
-{
-    return OnDatabase(m_target, [](DbConnection &db) {
-        return db.scalar(QStringLiteral("SELECT MAX(ID) FROM db03_ArtikelScan")).toLongLong();
-    });
-}
-
 Result<qint64> PositionsQuery::count() const
 {
     if (m_listing == Listing::None)

@@ -77,10 +77,6 @@ public:
     // ordered by ANR (no ANR first), then by the order of storing.
     Result<QHash<qint64, qint64>> numbers(const QList<Row> &rows) const;
 
-    // The highest ID stored; positions are only ever added, so an equal
-    // highest ID means equal positions.
-    Result<qint64> highestId() const;
-
     // Whether the article number was ever scanned.
     static Result<bool> scanned(const QString &target, const QString &articleNumber);
 

@@ -46,7 +46,7 @@ Outcome PositionsModel::setSorting(bool sorted, int column, Qt::SortOrder order)
     m_sorted = sorted;
     m_sortColumn = std::clamp(column, 0, ColumnCount - 1);
     m_sortOrder = order;
-    return list(m_listing, m_value);
+    return relist();
 }
 
 Outcome PositionsModel::list(Listing listing, const QVariant &value, bool read)

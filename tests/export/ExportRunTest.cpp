@@ -208,10 +208,10 @@ void ExportRunTest::targetsRunInFixedOrder_data()
 
     const QString all4 = QStringLiteral("Export abgeschlossen!\r\n\r\nTXT: file\r\nXLS: file\r\nPRN: file\r\n"
                                         "MDB: file\r\n");
-    QTest::newRow("all five: no closing message, web shop last")
+    QTest::newRow("all five: web shop last, then the closing message")
         << "XML MDB PRN XLS TXT"
         << QStringList{"ran TXT with 2 rows", "ran XLS with 2 rows", "ran PRN with 2 rows", "ran MDB with 2 rows",
-                       "ran XML with 2 rows"};
+                       "ran XML with 2 rows", all4 + QStringLiteral("XML: file\r\n")};
     QTest::newRow("four file targets: closing message lists them")
         << "MDB PRN XLS TXT"
         << QStringList{"ran TXT with 2 rows", "ran XLS with 2 rows", "ran PRN with 2 rows", "ran MDB with 2 rows",

@@ -37,6 +37,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -224,6 +226,14 @@ private Q_SLOTS:
     void journalKeepsLinesAsTheyWere();
     void batchOrderedBeforeIsAsked_data();
     void batchOrderedBeforeIsAsked();
+    void reviewStartsWithWhatIsNotOrdered_data();
+    void reviewStartsWithWhatIsNotOrdered();
+    void nothingToOrder();
+    void noMeansFilesStillCome_data();
+    void noMeansFilesStillCome();
+    void whereTheFilesWent();
+    void textFileQuantities_data();
+    void textFileQuantities();
     void twoComputersAtOnce_data();
     void twoComputersAtOnce();
     void cancelledPrintIsNotDone();
@@ -317,6 +327,7 @@ void OrderTest::shopOutcomeInJournal_data()
     QTest::addColumn<QString>("logged");      // the start of the order's event log entry
 
     const QString unknown = QStringLiteral("Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (");
+    const QString logUnknown = QStringLiteral("Ergebnis der Bestellung unbekannt [err-K021]: ") + unknown;
     const QString notSent = QStringLiteral("Die Bestellung wurde nicht an den Webshop übertragen. [#err-K002]\r\n\r\n"
                                            "Internet-Fehler: Die Verbindung zum Webshop wurde abgelehnt.");
     for (const bool server : {false, true}) {
@@ -332,13 +343,13 @@ void OrderTest::shopOutcomeInJournal_data()
                     << "Bestellung nicht übertragen XML[err-K002]: Die Verbindung zum Webshop wurde abgelehnt.";
         row("answer after the time-out")
             << QStringList{"--delay", "8000"} << "unbekannt" << "" << 1
-            << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << unknown;
+            << unknown + "Zeitüberschreitung: Der Webshop hat nicht innerhalb von 1,5 Sekunden geantwortet)" << logUnknown;
         row("status 500") << QStringList{"--status", "500"} << "unbekannt" << "" << 1
-                          << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << unknown;
+                          << unknown + "Der Webshop antwortete mit dem HTTP-Status 500 Error" << logUnknown;
         row("connection lost") << QStringList{"--drop"} << "unbekannt" << "" << 1
-                               << unknown + "Der Webshop hat die Verbindung vorzeitig geschlossen)" << unknown;
+                               << unknown + "Der Webshop hat die Verbindung vorzeitig geschlossen)" << logUnknown;
         row("garbage") << QStringList{"--garbage"} << "unbekannt" << "" << 1
-                       << unknown + "Die Antwort des Webshops ist unlesbar)" << unknown;
+                       << unknown + "Die Antwort des Webshops ist unlesbar)" << logUnknown;
     }
 }
 
@@ -395,8 +406,12 @@ void OrderTest::shopOutcomeInJournal()
     }
     QCOMPARE(entries.size(), 1);
     QVERIFY2(entries.first().startsWith(logged), qPrintable(entries.first()));
-    if (state == QLatin1String("unbekannt"))
-        QCOMPARE(entries.first(), texts.first());
+    if (state == QLatin1String("unbekannt")) {
+        QCOMPARE(entries.first(), QString::fromLatin1(WebShopTarget::UnknownLogPrefix) + texts.first());
+        // no entry calls it an order that was not sent
+        for (const QString &entry : fixture.logEntries())
+            QVERIFY2(!entry.contains(QLatin1String("K002")), qPrintable(entry));
+    }
 }
 
 void OrderTest::journalThatFailsStopsTheRun_data() { EngineRows(); }
@@ -501,12 +516,16 @@ void OrderTest::batchOrderedBeforeIsAsked()
     QVERIFY(ExportRun(fixture.context()).run(text));
     fixture.dialogs().clear();
 
-    // the review names the batch ordered before
+    // the review names the batch ordered before and leaves it out; the
+    // question comes only once the user types a number into its line
     ExportRun second(fixture.context());
     TestWindows windows;
     QString marked;
+    int startedWith = -1;
     windows.review = [&](OrderReview &review) {
         marked = review.mark(review.lines.value(0));
+        startedWith = review.lines.value(0).packages;
+        review.lines[0].packages = 1;
         return true;
     };
     second.windows = &windows;
@@ -516,10 +535,17 @@ void OrderTest::batchOrderedBeforeIsAsked()
     const QString question = QStringLiteral("Import-Nr. 20 wurde am 16.02.2008 um 09:15 von %1 bestellt (Code 101). "
                                             "Trotzdem noch einmal bestellen?")
                                  .arg(LocalComputerName());
-    QCOMPARE(marked, QStringLiteral("bereits bestellt (Code 101)"));
-    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QCOMPARE(marked, QStringLiteral("bereits bestellt am 16.02.2008 (Code 101)"));
+    QCOMPARE(startedWith, 0);
+    // "Nein" is told: nothing else was ticked, so nothing happens
+    QCOMPARE(fixture.dialogs().shown.size(), again ? 1 : 2);
     QVERIFY(fixture.dialogs().shown[0].question);
     QCOMPARE(fixture.dialogs().shown[0].text, question);
+    if (!again)
+        QCOMPARE(fixture.dialogs().shown[1].text,
+                 QStringLiteral("Nicht an den Webshop gesendet: Import-Nr. 20 wurde am 16.02.2008 um 09:15 von %1 "
+                                "bestellt (Code 101).")
+                     .arg(LocalComputerName()));
     QCOMPARE(shop.requests().size(), again ? 2 : 1);
     QCOMPARE(journal(fixture.install).filter(QStringLiteral("XML|")),
              (again ? QStringList{"XML|übertragen|101", "XML|übertragen|102"} : QStringList{"XML|übertragen|101"}));
@@ -530,6 +556,279 @@ void OrderTest::batchOrderedBeforeIsAsked()
     QVERIFY(ExportRun(fixture.context()).run(request));
     QCOMPARE(fixture.dialogs().texts(), QStringList{});
     QCOMPARE(shop.requests().size(), again ? 3 : 2);
+}
+
+void OrderTest::reviewStartsWithWhatIsNotOrdered_data() { EngineRows(); }
+
+// "alle" after a restart: the batch ordered yesterday and barcodes of other
+// goods start at 0 Pakete with their hint, the rest as scanned; nothing is
+// asked, and only what was ordered counts as ordered afterwards.
+void OrderTest::reviewStartsWithWhatIsNotOrdered()
+{
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day, "B2|20|u|" + day, "C3|21|u|" + day, "C3|21|u|" + day,
+                      "4006381333931|21|u|" + day, "D4|22|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    ExportRequest request;
+    request.XML = true;
+    request.batch = qint64(20);
+    QVERIFY(ExportRun(fixture.context()).run(request)); // batch 20: Code 101
+
+    struct Seen
+    {
+        QStringList lines; // "ANR|Pakete|Hinweis"
+        QString total;
+    };
+    const auto review = [&](const std::function<void(OrderReview &)> &change) {
+        Seen seen;
+        ExportRun run(fixture.context());
+        TestWindows windows;
+        windows.review = [&](OrderReview &order) {
+            for (const OrderLine &line : std::as_const(order.lines))
+                seen.lines << QStringLiteral("%1|%2|%3").arg(line.ANR).arg(line.packages).arg(order.mark(line));
+            seen.total = order.totalText();
+            change(order);
+            return true;
+        };
+        run.windows = &windows;
+        ExportRequest all;
+        all.XML = true;
+        std::ignore = run.run(all);
+        return seen;
+    };
+
+    // D4 is left out by the user as well
+    Seen first = review([](OrderReview &order) { order.lines[4].packages = 0; });
+    QCOMPARE(first.lines, (QStringList{"4006381333931|0|kein Lieferanten-Barcode",
+                                       "A1|0|bereits bestellt am 16.02.2008 (Code 101)",
+                                       "B2|0|bereits bestellt am 16.02.2008 (Code 101)", "C3|2|", "D4|1|"}));
+    QCOMPARE(first.total, QStringLiteral("Zu bestellen: 2 Zeilen, 3 Pakete; weggelassen: 3 Zeilen "
+                                         "(2 bereits bestellt, 1 kein Lieferanten-Barcode)"));
+    QCOMPARE(fixture.dialogs().texts(), QStringList{}); // nothing asked
+    QCOMPARE(shop.requests().size(), 2);
+    QStringList sent;
+    for (const QJsonValue &item : shop.requests().last().value(QStringLiteral("items")).toArray())
+        sent << item.toObject().value(QStringLiteral("ANR")).toString();
+    QCOMPARE(sent, QStringList{QStringLiteral("C3")});
+    // the order names only the batch it ordered something of
+    auto db = fixture.install.db();
+    QCOMPARE(db->scalar(QStringLiteral("SELECT Importe FROM db30_Bestellungen WHERE ID = 2")), QStringLiteral("21"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM db32_BestellImporte WHERE BestellID = 2")),
+             QStringLiteral("1"));
+
+    // a journal of an earlier version named every batch of an order, also
+    // the left-out one: it is still not taken for ordered
+    db->exec(QStringLiteral("INSERT INTO db32_BestellImporte (BestellID, ScanID) VALUES (2, 22)"));
+    fixture.dialogs().clear();
+    const Seen second = review([](OrderReview &) {});
+    QCOMPARE(second.lines, (QStringList{"4006381333931|0|kein Lieferanten-Barcode, bereits bestellt am 16.02.2008 (Code 102)",
+                                        "A1|0|bereits bestellt am 16.02.2008 (Code 101)",
+                                        "B2|0|bereits bestellt am 16.02.2008 (Code 101)",
+                                        "C3|0|bereits bestellt am 16.02.2008 (Code 102)", "D4|1|"}));
+    QCOMPARE(shop.requests().size(), 3);
+    QCOMPARE(fixture.dialogs().texts(), QStringList{});
+}
+
+// A review whose every line is at 0: "Senden" says there is nothing to
+// order and the window stays open; no empty order leaves.
+void OrderTest::nothingToOrder()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"4006381333931|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    MainWindow window(fixture.context());
+    ui(window).chkXML->setChecked(true);
+    window.show();
+    QString total;
+    bool stillOpen = false;
+    {
+        const ReviewAnswers answers([&](QDialog &review) {
+            total = review.findChild<QLabel *>(QStringLiteral("labSumme"))->text();
+            QTest::mouseClick(review.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            stillOpen = review.isVisible();
+            ReviewAnswers::cancel(review);
+        });
+        QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
+        QCOMPARE(answers.seen(), 1);
+    }
+    QCOMPARE(total, QStringLiteral("Nichts zu bestellen: alle Zeilen haben 0 Pakete. Weggelassen: 1 Zeile "
+                                   "(1 kein Lieferanten-Barcode)."));
+    QVERIFY(stillOpen);
+    QCOMPARE(fixture.dialogs().shown.size(), 1);
+    QCOMPARE(fixture.dialogs().shown[0].title, QStringLiteral("Nichts zu bestellen"));
+    QCOMPARE(shop.requests().size(), 0);
+    QCOMPARE(journal(fixture.install), QStringList{});
+}
+
+void OrderTest::noMeansFilesStillCome_data() { EngineRows(); }
+
+// "Nein" to ordering a batch again with all five targets ticked: the files
+// and the print come from the lines of the review, the shop gets nothing,
+// and the closing message says why. With the shop alone "Nein" is told too.
+void OrderTest::noMeansFilesStillCome()
+{
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    copyTemplates(fixture.install);
+    fixture.addExportSettings(everyTarget());
+    fixture.addScans({"A1|20|u|" + day, "B2|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    ExportRequest first;
+    first.XML = true;
+    first.batch = qint64(20);
+    QVERIFY(ExportRun(fixture.context()).run(first)); // Code 101
+    const QString said = QStringLiteral("Nicht an den Webshop gesendet: Import-Nr. 20 wurde am 16.02.2008 um 09:15 "
+                                        "von %1 bestellt (Code 101).")
+                             .arg(LocalComputerName());
+
+    fixture.dialogs().clear();
+    fixture.dialogs().answers = {false};
+    ExportRun run(fixture.context());
+    run.createTarget = targets(fixture.install.path(QStringLiteral("o.pdf")));
+    TestWindows windows;
+    windows.review = [](OrderReview &review) {
+        review.lines[0].packages = 3;
+        review.lines[1].packages = 2;
+        return true;
+    };
+    run.windows = &windows;
+    ExportRequest all = allTargets();
+    all.batch = qint64(20);
+    QVERIFY(run.run(all));
+
+    const Written written = readTargets(fixture, shop);
+    QCOMPARE(written.text, (QStringList{"A1|20", "B2|20"}));
+    QCOMPARE(written.workbook, (QStringList{"A1|20|3", "B2|20|2"}));
+    QCOMPARE(written.access, (QStringList{"A1|20|3", "B2|20|2"}));
+    QCOMPARE(written.printed, (QStringList{"A1|3", "B2|2"}));
+    QCOMPARE(shop.requests().size(), 1);
+    const QStringList texts = fixture.dialogs().texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(fixture.dialogs().shown[0].question);
+    QVERIFY2(texts[1].startsWith(QLatin1String("Export abgeschlossen!\r\n\r\nTextdatei: ")), qPrintable(texts[1]));
+    QVERIFY2(texts[1].endsWith(QLatin1String("\r\n\r\n") + said), qPrintable(texts[1]));
+    QCOMPARE(journal(fixture.install).mid(1), (QStringList{"TXT|geschrieben|", "XLS|geschrieben|", "PRN|gedruckt|",
+                                                           "MDB|geschrieben|", "XML|nicht gesendet|"}));
+
+    // the shop alone: nothing to write, "Nein" is told, nothing recorded
+    fixture.dialogs().clear();
+    fixture.dialogs().answers = {false};
+    ExportRun alone(fixture.context());
+    alone.windows = &windows;
+    QVERIFY(alone.run(first));
+    QCOMPARE(fixture.dialogs().texts().value(1), said);
+    QCOMPARE(shop.requests().size(), 1);
+    QCOMPARE(journal(fixture.install).size(), 6);
+
+    // "Abbrechen" in the review writes nothing
+    QDir(fixture.install.path(QStringLiteral("EXPORT"))).removeRecursively();
+    windows.review = [](OrderReview &) { return false; };
+    ExportRun cancelled(fixture.context());
+    cancelled.windows = &windows;
+    QVERIFY(cancelled.run(all));
+    QVERIFY(!QDir(fixture.install.path(QStringLiteral("EXPORT"))).exists());
+    QCOMPARE(journal(fixture.install).size(), 6);
+}
+
+// The end of a run names each file with its folder and opens that folder
+// on "Ordner öffnen", also with the web shop ticked; a program installed
+// where users cannot write exports into Dokumente/Tarvolo, made on first use.
+void OrderTest::whereTheFilesWent()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("o.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("1")},
+                               {QStringLiteral("XML_Browser"), QStringLiteral("1")}});
+    fixture.addScans({"A1|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start(), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+    ExportRequest request;
+    request.TXT = request.XML = true;
+    fixture.dialogs().actions = {true};
+    QVERIFY(ExportRun(fixture.context()).run(request));
+    QCOMPARE(shop.requests().size(), 1);
+    const QString file = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/o.txt")));
+    QCOMPARE(fixture.dialogs().texts(), QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(file)});
+    QCOMPARE(fixture.dialogs().shown[0].action, QStringLiteral("Ordner öffnen"));
+    QCOMPARE(fixture.install.openedUrls,
+             QStringList{QUrl::fromLocalFile(fixture.install.path(QStringLiteral("EXPORT"))).toString(QUrl::FullyEncoded)});
+
+    // installed for every user: the program folder is not the home folder
+    QTemporaryDir program, documents;
+    AppContext packaged(program.path(), fixture.dialogs(), fixture.context().scanner, fixture.install.folder());
+    packaged.clock = fixture.context().clock;
+    packaged.documentsFolder = [&documents] { return documents.filePath(QStringLiteral("Dokumente")); };
+    packaged.openUrl = [](const QUrl &) { return true; };
+    fixture.dialogs().clear();
+    ExportRequest text;
+    text.TXT = true;
+    QVERIFY(ExportRun(packaged).run(text));
+    const QString there = documents.filePath(QStringLiteral("Dokumente/Tarvolo/o.txt"));
+    QVERIFY(QFile::exists(there));
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(QDir::toNativeSeparators(there))});
+}
+
+void OrderTest::textFileQuantities_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("quantity"); // "Menge als sechste Spalte schreiben"
+    QTest::newRow("SQLite, as its readers know it") << false << false;
+    QTest::newRow("SQLite, with quantities") << false << true;
+    QTest::newRow("PostgreSQL, as its readers know it") << true << false;
+    QTest::newRow("PostgreSQL, with quantities") << true << true;
+}
+
+// The text file carries the packages chosen in the review only when asked
+// to; without, the review says that a changed quantity does not reach it.
+void OrderTest::textFileQuantities()
+{
+    QFETCH(bool, quantity);
+    ExportFixture fixture;
+    ON_ENGINE(fixture.install);
+    fixture.addExportSettings({{QStringLiteral("TXT_Datei"), QStringLiteral("o.txt")},
+                               {QStringLiteral("TXT_Modus"), QStringLiteral("1")}});
+    fixture.addScans({"A1|20|u|" + day, "A1|20|u|" + day, "B2|20|u|" + day});
+    {
+        auto db = fixture.install.db();
+        ComputerSettings::SetTextFileQuantity(*db, LocalComputerName(), quantity);
+    }
+    QStringList hints;
+    ExportRun run(fixture.context());
+    TestWindows windows;
+    windows.review = [&hints](OrderReview &review) {
+        hints << review.textFileHint();
+        review.lines[0].packages = 5;
+        hints << review.textFileHint();
+        return true;
+    };
+    run.windows = &windows;
+    ExportRequest request;
+    request.TXT = true;
+    QVERIFY(run.run(request));
+
+    QFile file(fixture.install.path(QStringLiteral("EXPORT/o.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray header = quantity ? "\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\";\"Menge\"\r"
+                                       : "\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"\r";
+    QCOMPARE(lines.value(0), header);
+    QCOMPARE(lines.value(1), quantity ? QByteArray("\"1\";\"A1\";\"20\";\"u\";\"16.02.2008\";\"5\"\r")
+                                      : QByteArray("\"1\";\"A1\";\"20\";\"u\";\"16.02.2008\"\r"));
+    QCOMPARE(lines.value(2), quantity ? QByteArray("\"2\";\"B2\";\"20\";\"u\";\"16.02.2008\";\"1\"\r")
+                                      : QByteArray("\"2\";\"B2\";\"20\";\"u\";\"16.02.2008\"\r"));
+    QCOMPARE(hints.value(0), QString());
+    QCOMPARE(hints.value(1).startsWith(QStringLiteral("Die Textdatei enthält keine Mengen")), !quantity);
 }
 
 void OrderTest::twoComputersAtOnce_data()
@@ -660,7 +959,8 @@ void OrderTest::reviewWindow()
     }
     QCOMPARE(header, (QStringList{QStringLiteral("4 Positionen aus 2 Importen (Import-Nr. 20, 21)"),
                                   QStringLiteral("Ziele: Textdatei, Webshop"),
-                                  QStringLiteral("Zu bestellen: 3 Zeilen, 10 Pakete")}));
+                                  QStringLiteral("Zu bestellen: 2 Zeilen, 9 Pakete; weggelassen: 1 Zeile "
+                                                 "(1 kein Lieferanten-Barcode)")}));
     QCOMPARE(refused, QString());
     QVERIFY(openAfterEnter);
     QCOMPARE(orders().size(), 0);
@@ -704,22 +1004,26 @@ void OrderTest::reviewWindow()
 void OrderTest::packagesTypedInTheCell_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("kept"); // the packages of the line afterwards; it had 2
-    QTest::newRow("a number") << "12" << 12;
-    QTest::newRow("0 leaves the line out") << "0" << 0;
-    QTest::newRow("the minus is refused") << "-5" << 5;
-    QTest::newRow("a fifth digit is refused") << "10000" << 1000;
-    QTest::newRow("text is refused") << "zehn" << 2;
-    QTest::newRow("a decimal point is refused") << "3,5" << 35;
+    QTest::addColumn<int>("kept");     // the packages of the line afterwards; it had 2
+    QTest::addColumn<QString>("shown"); // what the cell shows then
+    QTest::newRow("a number") << "12" << 12 << "12";
+    QTest::newRow("0 leaves the line out") << "0" << 0 << "0";
+    QTest::newRow("the minus is refused") << "-5" << 2 << "nicht unter 0";
+    QTest::newRow("a fifth digit is refused") << "10000" << 2 << "höchstens 9999";
+    QTest::newRow("text is refused") << "zehn" << 2 << "nur ganze Zahlen";
+    QTest::newRow("a decimal comma is refused") << "1,5" << 2 << "nur ganze Zahlen";
+    QTest::newRow("a decimal point is refused") << "3.5" << 2 << "nur ganze Zahlen";
 }
 
-// Quantities typed into the Pakete cell as a user types them: what is out
-// of range never gets in, and Enter in the cell takes the number without
+// Quantities typed into the Pakete cell as a user types them: what the cell
+// cannot take is refused with the reason in the cell, never changed into
+// another number, and Enter in the cell takes the number without
 // confirming the order.
 void OrderTest::packagesTypedInTheCell()
 {
     QFETCH(QString, typed);
     QFETCH(int, kept);
+    QFETCH(QString, shown);
     OrderReview review{{{QStringLiteral("0933-0840"), QStringLiteral("20"), QStringLiteral("u"), QStringLiteral("16.02.2008"), 2, 2}},
                        {QStringLiteral("XML")}, {}, {}};
     OrderReviewWindow window(review);
@@ -735,7 +1039,14 @@ void OrderTest::packagesTypedInTheCell()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(QApplication::focusWidget() == table); // the cell is closed
     QVERIFY(window.isVisible());
-    QCOMPARE(table->model()->index(0, OrderReviewModel::Packages).data().toInt(), kept);
+    const QModelIndex cell = table->model()->index(0, OrderReviewModel::Packages);
+    QCOMPARE(cell.data(Qt::EditRole).toInt(), kept);
+    QCOMPARE(cell.data().toString(), shown);
+    // the total keeps the packages the line has
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labSumme"))->text(),
+             kept > 0 ? QStringLiteral("Zu bestellen: 1 Zeile, %1 Pakete").arg(kept)
+                      : QStringLiteral("Nichts zu bestellen: alle Zeilen haben 0 Pakete. Weggelassen: 1 Zeile "
+                                       "(1 auf 0 gesetzt)."));
     // the order itself changes only on "Senden"
     QCOMPARE(review.lines[0].packages, 2);
     window.reject();

@@ -303,6 +303,23 @@ void SetExportWindowTest::reviewSettingPerComputer()
     }
     window = OpenSetExport(fixture.context());
     QVERIFY(!FindControl<QCheckBox>(*window, "chkPruefen")->isChecked());
+
+    // "Menge als sechste Spalte schreiben" on the text file's page: off
+    // until switched on, kept per computer the same way
+    const auto quantity = [&fixture] {
+        auto db = fixture.install.db();
+        return ComputerSettings::TextFileQuantity(*db, LocalComputerName());
+    };
+    QCheckBox *menge = FindControl<QCheckBox>(*window, "chkTXT_Menge");
+    QCOMPARE(menge->text(), QStringLiteral("Menge als sechste Spalte schreiben"));
+    QVERIFY(!menge->isChecked());
+    QVERIFY(!quantity());
+    menge->click();
+    FindControl<QPushButton>(*window, "cmdOK")->click();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(quantity());
+    window = OpenSetExport(fixture.context());
+    QVERIFY(FindControl<QCheckBox>(*window, "chkTXT_Menge")->isChecked());
     window->close();
 }
 

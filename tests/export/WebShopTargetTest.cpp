@@ -117,8 +117,11 @@ void WebShopTargetTest::orderArrives()
     QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
     watch.stop();
 
-    // no closing message beside the web shop, no message on success
-    QVERIFY2(fixture.dialogs().shown.isEmpty(), qPrintable(fixture.dialogs().texts().join(QLatin1Char('\n'))));
+    // no message on success; the closing message names the file and offers its folder
+    const QString written = QDir::toNativeSeparators(fixture.install.path(QStringLiteral("EXPORT/out.txt")));
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nTextdatei: %1\r\n").arg(written)});
+    QCOMPARE(fixture.dialogs().shown[0].action, QStringLiteral("Ordner öffnen"));
     QVERIFY(QFile::exists(fixture.install.path(QStringLiteral("EXPORT/out.txt"))));
     QVERIFY(waitShownDuringExchange);
     QVERIFY(!topLevel(QStringLiteral("frmDialogXML")));

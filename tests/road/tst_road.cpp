@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTableView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -51,7 +53,8 @@ const QString Stamp = QStringLiteral("2026-03-05_1403");
 const QString User = QStringLiteral("default"); // the user an import stores
 
 // Packages per article, in the order of the export (ascending article
-// number); the EAN-13 code is no label of the supplier but is ordered too.
+// number); the EAN-13 code is no label of the supplier: it starts at 0 in
+// the review and is put back in by the user.
 const QList<std::pair<QString, int>> Ordered{
     {QStringLiteral("0933-0840"), 8},      {QStringLiteral("4006381333931"), 1},
     {QStringLiteral("4711-0815"), 12},     {QStringLiteral("AB-12345"), 9},
@@ -196,8 +199,20 @@ void RoadTest::wholeRoad()
     // 1. The first start finds no settings for this computer: the first-run
     // window, saved with the defaults but without the print preview.
     MainWindow window(context);
-    // the review window "Bestellung prüfen" is confirmed as a user would
-    const ReviewAnswers reviews;
+    // the review window "Bestellung prüfen" is confirmed as a user would,
+    // who orders the foreign barcode's article as well
+    const ReviewAnswers reviews([](QDialog &review) {
+        auto *table = review.findChild<QTableView *>(QStringLiteral("lvwBestellung"));
+        QAbstractItemModel *model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == QLatin1String("4006381333931")) {
+                QCOMPARE(model->index(row, 4).data().toInt(), 0);
+                QCOMPARE(model->index(row, 5).data().toString(), QStringLiteral("kein Lieferanten-Barcode"));
+                model->setData(model->index(row, 4), QStringLiteral("1"));
+            }
+        }
+        ReviewAnswers::confirm(review);
+    });
     QCOMPARE(window.startUp(), MainWindow::StartResult::FirstRun);
     QPointer<SetSetupWindow> setup = qobject_cast<SetSetupWindow *>(visibleWindow("frmSetSetup"));
     QVERIFY(setup);
@@ -266,9 +281,12 @@ void RoadTest::wholeRoad()
     }
     install.dialogs.clear();
     QTest::mouseClick(ui(window).cmdExport, Qt::LeftButton);
-    // no message with the web shop ticked and nothing failed; the sent order
-    // is confirmed in the protocol box and the status bar
-    QVERIFY2(install.dialogs.shown.isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    // the closing message names the files and offers their folder; the sent
+    // order is confirmed in the protocol box and the status bar
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QVERIFY2(install.dialogs.shown[0].text.startsWith(QLatin1String("Export abgeschlossen!\r\n\r\nTextdatei: ")),
+             qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(install.dialogs.shown[0].action, QStringLiteral("Ordner öffnen"));
     const QString sent = QStringLiteral("Bestellung an den Webshop übertragen (Code R7D)");
     QVERIFY2(ui(window).Text1->toPlainText().trimmed().endsWith(sent), qPrintable(ui(window).Text1->toPlainText()));
     QCOMPARE(ui(window).StatusBar->currentMessage(), sent);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -38,7 +39,16 @@ AppContext::AppContext(QString programFolder, Dialogs &dialogs, ScannerDriver &s
 
 void AppContext::tell(const Notice &notice, QWidget *parent)
 {
-    dialogs.message(notice.icon, notice.title, notice.text, parent);
+    if (notice.folder.isEmpty()) {
+        dialogs.message(notice.icon, notice.title, notice.text, parent);
+        return;
+    }
+    if (dialogs.messageWithAction(notice.icon, notice.title, notice.text, QStringLiteral("Ordner öffnen"), parent)
+        && openUrl && !openUrl(QUrl::fromLocalFile(notice.folder)))
+        dialogs.message(Dialogs::Icon::Warning, notice.title,
+                        QStringLiteral("Der Ordner konnte nicht geöffnet werden:\r\n%1")
+                            .arg(QDir::toNativeSeparators(notice.folder)),
+                        parent);
 }
 
 bool AppContext::ask(const Notice &question, QWidget *parent)
@@ -54,6 +64,15 @@ QString AppContext::dataFolder() const
 QString AppContext::appPath() const
 {
     return QDir::toNativeSeparators(QDir(m_homeFolder).absolutePath() + QLatin1Char('/'));
+}
+
+QString AppContext::defaultExportFolder() const
+{
+    if (m_homeFolder == m_programFolder)
+        return QDir::toNativeSeparators(QDir(m_homeFolder).absolutePath() + QStringLiteral("/EXPORT"));
+    const QString documents = documentsFolder ? documentsFolder()
+                                              : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::toNativeSeparators(QDir(documents).absolutePath() + QStringLiteral("/Tarvolo"));
 }
 
 QString AppContext::templateFile(const QString &name) const

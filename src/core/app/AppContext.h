@@ -70,6 +70,12 @@ public:
     QString dataFolder() const;
     // "[AppPath]": the home folder with a trailing separator.
     QString appPath() const;
+    // The default export folder "[AppPath]EXPORT": in the program folder of
+    // a portable installation; for a program installed where users cannot
+    // write, a folder users find, "Tarvolo" in their documents folder
+    // (~/Dokumente/Tarvolo on a German desktop), not one hidden in the home
+    // folder. Without a trailing separator.
+    QString defaultExportFolder() const;
     // The export template NAME ("Vorlage.mdb"): in DATA, else the one the
     // program came with in its own DATA folder.
     QString templateFile(const QString &name) const;
@@ -104,6 +110,8 @@ public:
     Dialogs &dialogs;
     ScannerDriver &scanner;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The user's documents folder (the desktop's, as XDG names it); tests put their own in.
+    std::function<QString()> documentsFolder;
     // The printer lists of the settings windows and the printed order; none
     // until the windows put the system's list in, tests put their own in.
     std::function<InstalledPrinters()> printers = [] { return InstalledPrinters(); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -25,6 +26,15 @@ public:
     // the default button and Esc answers it.
     virtual Choice questionWithCancel(Icon icon, const QString &title, const QString &text,
                                       QWidget *parent = nullptr) = 0;
+    // A message with a second button ACTION ("Ordner öffnen") beside "OK",
+    // which stays the default; true when the user chose ACTION.
+    virtual bool messageWithAction(Icon icon, const QString &title, const QString &text, const QString &action,
+                                   QWidget *parent = nullptr)
+    {
+        Q_UNUSED(action)
+        message(icon, title, text, parent);
+        return false;
+    }
     // Folder and file pickers; an empty text when the user cancelled.
     virtual QString pickFolder(const QString &title, const QString &start,
                                QWidget *parent = nullptr) = 0;

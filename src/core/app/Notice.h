@@ -15,6 +15,9 @@ struct Notice
     Icon icon = Icon::Information;
     QString title;
     QString text;
+    // A folder the message is about (where the files went): the box offers
+    // "Ordner öffnen" beside "OK", which opens it in the file manager.
+    QString folder = {};
 };
 
 // Notices in the order they are shown.

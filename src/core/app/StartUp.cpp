@@ -1,5 +1,7 @@
 #include "core/app/StartUp.h"
 
+#include "core/export/OrderRepair.h"
+
 #include "core/app/AppContext.h"
 #include "core/app/LocalNames.h"
 #include "core/db/Database.h"
@@ -64,6 +66,11 @@ StartUpResult PrepareStart(AppContext &context)
         // A database that cannot take a new table now says so when it is
         // used for an import.
     }
+    // Orders whose run ended without an outcome (the program killed, the
+    // power gone, the database away) become "unbekannt", and answers of the
+    // shop kept beside the database go into the journal; a database that
+    // cannot take it now keeps them for the next time.
+    std::ignore = OrderRepair::run(context);
     // A database of an earlier version gets the indexes the list sorts by
     // (a few seconds for a million positions, once).
     try {

@@ -4,7 +4,9 @@
 #include "core/export/OrderJournal.h"
 #include "core/export/OrderLines.h"
 #include "core/export/ExportWindows.h"
+#include "core/export/OrderRepair.h"
 #include "core/export/OrderReview.h"
+#include "core/export/ShopAnswers.h"
 #include "core/settings/ComputerSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/shop/ArticleCache.h"
@@ -12,6 +14,8 @@
 #include "core/app/EventLog.h"
 #include "core/app/LocalNames.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -111,6 +115,30 @@ QStringList writtenFiles(const QStringList &summary)
 
 } // namespace
 
+Notice ExportRun::closingNotice(const QStringList &summary, const QStringList &failed, const QString &shopLeftOut)
+{
+    QString text = failed.isEmpty() ? QStringLiteral("Export abgeschlossen!")
+                                    : QStringLiteral("Export mit Fehlern abgeschlossen!");
+    if (!summary.isEmpty()) {
+        text += QStringLiteral("\r\n\r\n");
+        for (const QString &line : summary)
+            text += line + QStringLiteral("\r\n");
+    }
+    if (!failed.isEmpty()) {
+        text += summary.isEmpty() ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+        text += QStringLiteral("Nicht erstellt:\r\n");
+        for (const QString &name : failed)
+            text += name + QStringLiteral("\r\n");
+    }
+    if (!shopLeftOut.isEmpty())
+        text += (text.endsWith(QLatin1Char('\n')) ? QStringLiteral("\r\n") : QStringLiteral("\r\n\r\n")) + shopLeftOut;
+    Notice notice{failed.isEmpty() ? Notice::Icon::Information : Notice::Icon::Warning, QStringLiteral("Hinweis"), text};
+    // "Ordner öffnen" shows where the files went
+    if (!summary.isEmpty())
+        notice.folder = QFileInfo(summary.first().section(QStringLiteral(": "), 1)).absolutePath();
+    return notice;
+}
+
 void ExportRun::tell(const Notice &notice)
 {
     m_notices << notice;
@@ -147,6 +175,11 @@ Outcome ExportRun::run(const ExportRequest &request)
     bool orderSent = false;
     bool requestLeft = false;
     qint64 journalOrder = 0;
+    // what the shop answered, once it has: kept for the journal until it holds it
+    std::optional<ExportStepResult> shopAnswer;
+    bool shopAnswerKept = false;
+    // this run's mark in the journal while its targets are open
+    const OrderRepair::RunMark mark(m_app.dataFolder());
     try {
         DbConnection db(m_app.GetConnectionString());
 
@@ -168,6 +201,11 @@ Outcome ExportRun::run(const ExportRequest &request)
         }
         if (targets.isEmpty())
             return {};
+        // Orders that ended without an outcome (a program killed, a database
+        // gone) are mended first, so this order's review and question see
+        // their true state; a repair the database refuses waits for later.
+        if (request.XML)
+            std::ignore = OrderRepair::run(m_app);
 
         // The selection is read once: every target writes these lines,
         // whatever other computers store meanwhile.
@@ -179,6 +217,14 @@ Outcome ExportRun::run(const ExportRequest &request)
 
         // An empty selection ends the run at the first target ticked.
         const auto empty = [&] {
+            if (request.repeatOrder != 0) {
+                // an order of the journal without lines to order is no empty selection
+                tell({Notice::Icon::Information, QStringLiteral("Nichts zu bestellen"),
+                      QStringLiteral("Die Bestellung %1 hat keine Zeilen mit Paketen: es gibt nichts noch einmal zu "
+                                     "bestellen.")
+                          .arg(request.repeatOrder)});
+                return Outcome{};
+            }
             const EmptySelection &entry = emptySelectionOf(targets.first());
             tell({entry.icon, QString::fromUtf8(entry.title), QString::fromUtf8(entry.text)});
             log(entry.operation, QString::fromUtf8(entry.remark));
@@ -190,8 +236,15 @@ Outcome ExportRun::run(const ExportRequest &request)
         // The review: what will be ordered, before anything is written.
         if (windows && (request.repeatOrder != 0 || ComputerSettings::ReviewBeforeExport(db, computer))) {
             OrderReview review{lines, targets, {}, {}};
+            review.foreignBarcodesOrdered = m_app.switches.ForeignBarcodeMode;
+            review.textWithoutQuantities = request.TXT && !ComputerSettings::TextFileQuantity(db, computer);
             if (review.sends())
                 review.earlier = OrderJournal::EarlierShopOrders(db, OrderLines::Batches(lines));
+            // What has not been ordered is the order a person means: lines of
+            // batches the shop has and foreign barcodes start at 0. An order
+            // placed again keeps the quantities it had.
+            if (request.repeatOrder == 0)
+                review.leaveOutByDefault();
             QStringList articles;
             articles.reserve(lines.size());
             for (const OrderLine &line : std::as_const(lines))
@@ -209,8 +262,10 @@ Outcome ExportRun::run(const ExportRequest &request)
         // the same locking transaction looks for earlier orders of its
         // batches, so two computers never send one order twice unasked.
         OrderJournal::NewOrder order{m_app.now(), computer, LocalUserName(), selectionText(request, filter),
-                                     targets, lines, request.repeatOrder};
+                                     targets, lines, request.repeatOrder, {}, mark.remark()};
         QSet<qint64> confirmed;
+        // "Nicht an den Webshop gesendet: …" once the user said "Nein"
+        QString shopLeftOut;
         for (;;) {
             const OrderJournal::Begun begun = OrderJournal::Begin(db, order, confirmed);
             if (begun.order != 0) {
@@ -218,20 +273,34 @@ Outcome ExportRun::run(const ExportRequest &request)
                 break;
             }
             if (!askAgain(begun.unconfirmed)) {
-                QStringList batches;
-                for (const OrderJournal::EarlierOrder &earlier : begun.unconfirmed)
+                // "Nein" leaves the shop out; the files ticked are still
+                // written from the same lines, and the user is told so
+                QStringList batches, sentences;
+                for (const OrderJournal::EarlierOrder &earlier : begun.unconfirmed) {
                     batches << QString::number(earlier.batch);
+                    sentences << OrderJournal::EarlierOrderText(earlier);
+                }
                 log("ImportScan_ExportXML", QStringLiteral("Nicht noch einmal bestellt, bereits bestellt: Import-Nr. ")
                                                 + batches.join(QStringLiteral(", ")));
-                return {};
+                shopLeftOut = QStringLiteral("Nicht an den Webshop gesendet: ") + sentences.join(QLatin1Char(' '));
+                targets.removeAll(QStringLiteral("XML"));
+                if (targets.isEmpty()) {
+                    tell({Notice::Icon::Information, QStringLiteral("Hinweis"), shopLeftOut});
+                    return {};
+                }
+                order.shopLeftOut = QStringLiteral("bereits bestellt: Import-Nr. ") + batches.join(QStringLiteral(", "));
+                continue;
             }
             for (const OrderJournal::EarlierOrder &earlier : begun.unconfirmed)
                 confirmed.insert(earlier.order);
         }
+        const bool toShop = targets.contains(QStringLiteral("XML"));
 
         const ExportSelection selection(rows);
         ExportContext context{m_app, db, computer, m_owner, notice};
         context.windows = windows;
+        context.journalOrder = journalOrder;
+        context.runMark = mark.remark();
 
         // One step: the target runs with the run's lines, the user is told
         // what it has to tell, and what became of it goes into the journal.
@@ -245,16 +314,35 @@ Outcome ExportRun::run(const ExportRequest &request)
                 const auto sent = qScopeGuard([&] {
                     orderSent = context.orderSent;
                     requestLeft = context.shopRequestLeft;
+                    shopAnswerKept = context.shopAnswerKept;
                 });
                 result = target->run(selection, settings, context);
             }
-            tell(result.notices);
-            tell(target->afterwards(context));
+            const bool shop = key == QLatin1String("XML");
+            if (shop)
+                shopAnswer = result;
             summary += result.written;
             if (result.failed)
-                failed += result.state.isEmpty() ? targetNameOf(key) : result.state;
-            OrderJournal::SetOutcome(db, journalOrder, key, journalState(key, result), result.code,
-                                     writtenFiles(result.written), result.remark, m_app.now());
+                failed += result.state.isEmpty() ? targetNameOf(key)
+                          : shop ? QStringLiteral("%1 (%2)").arg(targetNameOf(key), result.state)
+                                 : result.state;
+            // The journal hears the outcome before the user reads it: a box
+            // left open is no gap in which the outcome can be lost.
+            try {
+                OrderJournal::SetOutcome(db, journalOrder, key, journalState(key, result), result.code,
+                                         writtenFiles(result.written), result.remark, m_app.now());
+            } catch (const DbError &) {
+                tell(result.notices);
+                throw;
+            }
+            if (shop) {
+                // the journal holds the shop's answer now; a file that keeps it
+                // a little longer is let go by the next repair
+                shopAnswer.reset();
+                std::ignore = ShopAnswers::remove(m_app.dataFolder(), m_app.GetConnectionString(), journalOrder);
+            }
+            tell(result.notices);
+            tell(target->afterwards(context));
             return result.goOn;
         };
         const auto finish = [&] { OrderJournal::CloseUnfinished(db, journalOrder, requestLeft, m_app.now()); };
@@ -266,36 +354,31 @@ Outcome ExportRun::run(const ExportRequest &request)
             }
         }
 
-        if ((request.TXT || request.XLS || request.PRN || request.MDB) && !request.XML) {
-            QString text = failed.isEmpty() ? QStringLiteral("Export abgeschlossen!")
-                                            : QStringLiteral("Export mit Fehlern abgeschlossen!");
-            if (!summary.isEmpty()) {
-                text += QStringLiteral("\r\n\r\n");
-                for (const QString &line : std::as_const(summary))
-                    text += line + QStringLiteral("\r\n");
-            }
-            if (!failed.isEmpty()) {
-                text += summary.isEmpty() ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
-                text += QStringLiteral("Nicht erstellt:\r\n");
-                for (const QString &name : std::as_const(failed))
-                    text += name + QStringLiteral("\r\n");
-            }
-            tell({failed.isEmpty() ? Notice::Icon::Information : Notice::Icon::Warning, QStringLiteral("Hinweis"),
-                  text});
-        }
-
-        if (request.XML)
+        // the shop comes last; the closing message ends the run, also after the shop
+        if (toShop)
             step(QStringLiteral("XML"));
+        if (request.TXT || request.XLS || request.PRN || request.MDB)
+            tell(closingNotice(summary, failed, shopLeftOut));
         finish();
     } catch (const DbError &error) {
-        // The journal keeps what it can: targets not reached, a shop order
-        // whose request never left.
+        // The journal keeps what it can: the shop's answer, targets not
+        // reached, a shop order whose request never left.
+        bool answerInJournal = !shopAnswer;
         if (journalOrder != 0) {
             try {
-                DbConnection db(m_app.GetConnectionString());
+                const QString database = m_app.GetConnectionString();
+                DbConnection db(database);
+                if (shopAnswer) {
+                    OrderJournal::SetOutcome(db, journalOrder, QStringLiteral("XML"),
+                                             journalState(QStringLiteral("XML"), *shopAnswer), shopAnswer->code, {},
+                                             shopAnswer->remark, m_app.now());
+                    answerInJournal = true;
+                    std::ignore = ShopAnswers::remove(m_app.dataFolder(), database, journalOrder);
+                }
                 OrderJournal::CloseUnfinished(db, journalOrder, requestLeft, m_app.now());
             } catch (const DbError &) {
-                // a shop order stays "wird gesendet": the next order of its batches asks
+                // the shop's answer waits in the file beside the database, an
+                // order without one is mended by the next start (OrderRepair)
             }
         }
         // what has happened outside the database stays: the user learns which
@@ -308,9 +391,22 @@ Outcome ExportRun::run(const ExportRequest &request)
             text += QStringLiteral("\r\n\r\nBereits geschrieben:\r\n") + summary.join(QStringLiteral("\r\n"));
         }
         if (request.XML) {
-            if (orderSent)
-                text += QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.");
-            else if (requestLeft)
+            const QString state = shopAnswer ? journalState(QStringLiteral("XML"), *shopAnswer) : QString();
+            if (orderSent) {
+                text += shopAnswer && !shopAnswer->code.isEmpty()
+                            ? QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen (Code %1).")
+                                  .arg(shopAnswer->code)
+                            : QStringLiteral("\r\n\r\nDie Bestellung wurde an den Webshop übertragen.");
+                if (!answerInJournal)
+                    text += shopAnswerKept
+                                ? QStringLiteral(" Das Ergebnis wartet in %1 und kommt in die Bestellungen, sobald "
+                                                 "die Datenbank wieder erreichbar ist.")
+                                      .arg(QDir::toNativeSeparators(ShopAnswers::file(m_app.dataFolder())))
+                                : QStringLiteral(" Bitte notieren Sie den Code: er konnte nirgends gespeichert "
+                                                 "werden.");
+            } else if (state == QLatin1String(OrderJournal::Refused)) {
+                text += QStringLiteral("\r\n\r\nDer Webshop hat die Bestellung abgelehnt.");
+            } else if (requestLeft)
                 text += QStringLiteral("\r\n\r\nOb die Bestellung beim Webshop angekommen ist, ist unbekannt. "
                                        "Bitte prüfen Sie im Webshop, bevor Sie noch einmal senden.");
             else

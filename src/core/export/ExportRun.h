@@ -76,6 +76,12 @@ public:
     // unless set.
     ExportWindows *windows = nullptr;
 
+    // The closing message: "Export abgeschlossen!" (or "Export mit Fehlern
+    // abgeschlossen!"), the files written ("Textdatei: " + path each),
+    // "Nicht erstellt:" with the failed targets, and why the shop was left
+    // out; its folder is the first file's, for "Ordner öffnen".
+    static Notice closingNotice(const QStringList &summary, const QStringList &failed, const QString &shopLeftOut);
+
 private:
     // Shows NOTICE (each of NOTICES) through the windows, and keeps it.
     void tell(const Notice &notice);

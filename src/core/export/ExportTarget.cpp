@@ -50,6 +50,12 @@ QString ExportDateStamp(const QDateTime &now)
 QString ExpandExportDirectory(const AppContext &app, const QString &directory)
 {
     QString result = directory;
+    // The default folder lies where a user finds it (see defaultExportFolder).
+    const QLatin1StringView defaultFolder("[AppPath]EXPORT");
+    if (result.startsWith(defaultFolder)
+        && (result.size() == defaultFolder.size() || result.at(defaultFolder.size()) == QLatin1Char('\\')
+            || result.at(defaultFolder.size()) == QLatin1Char('/')))
+        result = app.defaultExportFolder() + result.mid(defaultFolder.size());
     return result.replace(QStringLiteral("[AppPath]"), app.appPath());
 }
 

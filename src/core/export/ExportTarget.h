@@ -95,6 +95,14 @@ struct ExportContext
     bool orderSent = false;
     // Set by the web shop step once the order's request may have left.
     bool shopRequestLeft = false;
+    // The run's order in the journal (0 for none) and the remark that marks
+    // it as going (OrderRepair::RunMark): the web shop step dates its
+    // "wird gesendet" row when the request leaves, and keeps the shop's
+    // answer in the file beside the database before the journal hears it.
+    qint64 journalOrder = 0;
+    QString runMark;
+    // Set by the web shop step when the shop's answer is kept in that file.
+    bool shopAnswerKept = false;
 };
 
 struct ExportStepResult

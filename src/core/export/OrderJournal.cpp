@@ -67,16 +67,32 @@ QList<EarlierOrder> EarlierShopOrders(DbConnection &db, const QList<qint64> &bat
                        "JOIN db31_BestellZiele z ON z.BestellID = b.ID "
                        "WHERE z.Ziel = ? AND z.Status IN (?, ?, ?) ORDER BY b.ID DESC"),
         {QStringLiteral("XML"), QString::fromUtf8(Sent), QString::fromUtf8(Sending), QString::fromUtf8(Unknown)});
-    QList<EarlierOrder> found;
+    QList<EarlierOrder> candidates;
     QSet<qint64> named;
     while (rows.next()) {
         const qint64 batch = rows.value(QStringLiteral("ScanID")).toLongLong();
-        if (!wanted.contains(batch) || named.contains(batch))
+        if (!wanted.contains(batch))
             continue;
-        named.insert(batch);
-        found.append({rows.value(QStringLiteral("BestellID")).toLongLong(), batch, rows.text(QStringLiteral("Datum")),
-                      rows.text(QStringLiteral("Computername")), rows.text(QStringLiteral("Status")),
-                      rows.text(QStringLiteral("Code"))});
+        candidates.append({rows.value(QStringLiteral("BestellID")).toLongLong(), batch,
+                           rows.text(QStringLiteral("Datum")), rows.text(QStringLiteral("Computername")),
+                           rows.text(QStringLiteral("Status")), rows.text(QStringLiteral("Code"))});
+    }
+    // Journals of earlier versions name every batch of an order, also one
+    // whose lines were all left out: only a line with packages orders it.
+    QHash<qint64, QSet<qint64>> orderedOf; // by order, the batches it ordered something of
+    QList<EarlierOrder> found;
+    for (const EarlierOrder &candidate : std::as_const(candidates)) {
+        if (named.contains(candidate.batch))
+            continue;
+        auto ordered = orderedOf.find(candidate.order);
+        if (ordered == orderedOf.end()) {
+            const QList<qint64> batchesOrdered = OrderLines::OrderedBatches(Lines(db, candidate.order));
+            ordered = orderedOf.insert(candidate.order, QSet<qint64>(batchesOrdered.begin(), batchesOrdered.end()));
+        }
+        if (!ordered->contains(candidate.batch))
+            continue;
+        named.insert(candidate.batch);
+        found.append(candidate);
     }
     std::sort(found.begin(), found.end(),
               [](const EarlierOrder &a, const EarlierOrder &b) { return a.batch < b.batch; });
@@ -94,12 +110,25 @@ QString EarlierOrderText(const EarlierOrder &earlier)
     if (earlier.state == QLatin1String(Sending))
         how = QStringLiteral(" (wird gerade gesendet)");
     else if (earlier.state == QLatin1String(Unknown))
-        how = QStringLiteral(" (ob sie beim Webshop angekommen ist, ist unbekannt)");
+        how = QStringLiteral(" (Ergebnis unbekannt — bitte im Webshop prüfen)");
     else if (!earlier.code.isEmpty())
         how = QStringLiteral(" (Code %1)").arg(earlier.code);
     return QStringLiteral("Import-Nr. %1 wurde %2 von %3 bestellt%4.")
         .arg(earlier.batch)
         .arg(when, earlier.computer, how);
+}
+
+QString EarlierOrderHint(const EarlierOrder &earlier)
+{
+    const QDateTime at = DbText::toDateTime(earlier.date);
+    const QString day = at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy")) : earlier.date;
+    if (earlier.state == QLatin1String(Sending))
+        return QStringLiteral("wird gerade gesendet (seit %1)")
+            .arg(at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : earlier.date);
+    if (earlier.state == QLatin1String(Unknown))
+        return QStringLiteral("bestellt am %1, Ergebnis unbekannt — bitte im Webshop prüfen").arg(day);
+    return earlier.code.isEmpty() ? QStringLiteral("bereits bestellt am %1").arg(day)
+                                  : QStringLiteral("bereits bestellt am %1 (Code %2)").arg(day, earlier.code);
 }
 
 QString AskAgainText(const QList<EarlierOrder> &earlier)
@@ -117,10 +146,11 @@ QString AskAgainText(const QList<EarlierOrder> &earlier)
 Begun Begin(DbConnection &db, const NewOrder &order, const QSet<qint64> &confirmed)
 {
     Begun begun;
-    const QList<qint64> batches = OrderLines::Batches(order.lines);
+    // a line left out at 0 Pakete orders nothing of its batch
+    const QList<qint64> batches = OrderLines::OrderedBatches(order.lines);
     DbTransaction transaction(db);
     db.lockTable(orders);
-    if (order.targets.contains(QStringLiteral("XML"))) {
+    if (order.targets.contains(QStringLiteral("XML")) && order.shopLeftOut.isEmpty()) {
         for (const EarlierOrder &earlier : EarlierShopOrders(db, batches)) {
             if (!confirmed.contains(earlier.order))
                 begun.unconfirmed << earlier;
@@ -153,9 +183,11 @@ Begun Begin(DbConnection &db, const NewOrder &order, const QSet<qint64> &confirm
         db.exec(QStringLiteral("INSERT INTO db32_BestellImporte (BestellID, ScanID) VALUES (?, ?)"), {id, batch});
     for (const QString &target : order.targets) {
         const bool shop = target == QLatin1String("XML");
+        const bool leftOut = shop && !order.shopLeftOut.isEmpty();
         db.exec(QStringLiteral("INSERT INTO db31_BestellZiele (BestellID, Ziel, Status, Code, Dateien, Bemerkung, "
-                               "Datum) VALUES (?, ?, ?, '', '', '', ?)"),
-                {id, target, QString::fromUtf8(shop ? Sending : Pending), date});
+                               "Datum) VALUES (?, ?, ?, '', '', ?, ?)"),
+                {id, target, QString::fromUtf8(leftOut ? Declined : shop ? Sending : Pending),
+                 leftOut ? order.shopLeftOut.left(5000) : order.runMark, date});
     }
     transaction.commit();
     begun.order = id;

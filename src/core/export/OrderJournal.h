@@ -26,6 +26,9 @@ inline constexpr const char *Sent = "übertragen";
 inline constexpr const char *Refused = "abgelehnt";
 inline constexpr const char *NotSent = "nicht übertragen";
 inline constexpr const char *Unknown = "unbekannt";
+// The user chose not to order batches at the shop again; the files of the
+// run were still written.
+inline constexpr const char *Declined = "nicht gesendet";
 // The file targets and the print.
 inline constexpr const char *Pending = "offen";
 inline constexpr const char *Written = "geschrieben";
@@ -47,10 +50,18 @@ struct EarlierOrder
     QString state;
     QString code;
 };
-// The newest such order of each of BATCHES, by batch.
+// The newest such order of each of BATCHES that ordered something of it
+// (a batch whose lines an order left out at 0 Pakete is not ordered by it),
+// by batch.
 QList<EarlierOrder> EarlierShopOrders(DbConnection &db, const QList<qint64> &batches);
 // "Import-Nr. 20 wurde am 13.12.2026 um 10:32 von PC-A bestellt (Code 101)."
+// An order whose outcome is unknown: "… bestellt (Ergebnis unbekannt — bitte
+// im Webshop prüfen)."
 QString EarlierOrderText(const EarlierOrder &earlier);
+// The review's hint on a line of such a batch: "bereits bestellt am
+// 13.12.2026 (Code 101)", "bestellt am 13.12.2026, Ergebnis unbekannt — bitte
+// im Webshop prüfen", "wird gerade gesendet (seit 13.12.2026 10:32)".
+QString EarlierOrderHint(const EarlierOrder &earlier);
 // The question for ORDERS, ending "Trotzdem noch einmal bestellen?".
 QString AskAgainText(const QList<EarlierOrder> &orders);
 
@@ -63,6 +74,14 @@ struct NewOrder
     QStringList targets;  // keys, in run order
     QList<OrderLine> lines;
     qint64 repeats = 0;   // the order this one repeats; 0 for none
+    // Why the shop target is left out although ticked (the user did not
+    // want batches ordered there before ordered again): its row is written
+    // "nicht gesendet" with this remark, and no earlier order is asked
+    // about. Empty: the shop gets the order when ticked.
+    QString shopLeftOut = {};
+    // The remark of its targets until their outcome: the mark of the run
+    // that is placing it (OrderRepair::RunMark).
+    QString runMark = {};
 };
 
 struct Begun
@@ -71,10 +90,11 @@ struct Begun
     QList<EarlierOrder> unconfirmed; // why not: earlier shop orders to ask about
 };
 
-// Writes ORDER with its batches and a row per target ("wird gesendet" for
-// the shop, "offen" for the others) in one transaction that locks the
-// journal. When the order goes to the shop, the same transaction first looks
-// for earlier shop orders of its batches (any computer) that are not in
+// Writes ORDER with the batches it orders something of and a row per target
+// ("wird gesendet" for the shop, "offen" for the others) in one transaction
+// that locks the journal. When the order goes to the shop, the same
+// transaction first looks for earlier shop orders of those batches (any
+// computer) that are not in
 // CONFIRMED: if there are any, nothing is written and they come back to be
 // asked about. Two computers starting the same order at the same moment:
 // the second one waits for the first and finds its order.

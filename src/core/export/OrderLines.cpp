@@ -32,14 +32,30 @@ QList<SelectionRow> TargetRows(const QList<OrderLine> &lines)
     return rows;
 }
 
-QList<qint64> Batches(const QList<OrderLine> &lines)
+namespace {
+
+QList<qint64> batchesOf(const QList<OrderLine> &lines, bool orderedOnly)
 {
     QSet<qint64> seen;
-    for (const OrderLine &line : lines)
-        seen.insert(line.ScanID.toLongLong());
+    for (const OrderLine &line : lines) {
+        if (!orderedOnly || line.packages > 0)
+            seen.insert(line.ScanID.toLongLong());
+    }
     QList<qint64> batches(seen.begin(), seen.end());
     std::sort(batches.begin(), batches.end());
     return batches;
+}
+
+} // namespace
+
+QList<qint64> Batches(const QList<OrderLine> &lines)
+{
+    return batchesOf(lines, false);
+}
+
+QList<qint64> OrderedBatches(const QList<OrderLine> &lines)
+{
+    return batchesOf(lines, true);
 }
 
 bool IsForeignBarcode(const QString &articleNumber)

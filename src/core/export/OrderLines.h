@@ -39,6 +39,9 @@ QList<SelectionRow> TargetRows(const QList<OrderLine> &lines);
 
 // The batches of LINES, ascending, each once.
 QList<qint64> Batches(const QList<OrderLine> &lines);
+// The batches LINES order something of (a line with packages), ascending,
+// each once: a batch whose lines were all left out is not ordered.
+QList<qint64> OrderedBatches(const QList<OrderLine> &lines);
 
 // True when a scanned text cannot be a label of the supplier: a retail code
 // (EAN-8, UPC-A, EAN-13, GTIN-14: digits only with a valid check digit) or a

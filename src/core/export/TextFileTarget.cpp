@@ -1,5 +1,7 @@
 #include "core/export/TextFileTarget.h"
 
+#include "core/settings/ComputerSettings.h"
+
 #include "core/db/Database.h"
 #include "core/app/AppContext.h"
 #include "core/app/Cp1252.h"
@@ -31,13 +33,15 @@ void appendQuoted(QString &text, QStringView value)
 
 } // namespace
 
-QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QString &delimiter)
+QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QString &delimiter, bool quantity)
 {
     const QLatin1StringView lineEnd("\r\n");
     // The whole file as one text, encoded at once.
     QString text;
     text.reserve(64 + rows.size() * (48 + 4 * delimiter.size()));
     text += QLatin1StringView("\"ID\";\"ANR\";\"ImportID\";\"Benutzer\";\"Datum\"");
+    if (quantity)
+        text += QLatin1StringView(";\"Menge\"");
     text += lineEnd;
     qint64 number = 1;
     for (const SelectionRow &row : rows) {
@@ -50,6 +54,10 @@ QByteArray TextFileTarget::fileContent(const QList<SelectionRow> &rows, const QS
         appendQuoted(text, row.Benutzer);
         text += delimiter;
         appendQuoted(text, row.DatumA);
+        if (quantity) {
+            text += delimiter;
+            appendQuoted(text, row.Anzahl);
+        }
         text += lineEnd;
     }
     return Cp1252::encode(text);
@@ -71,7 +79,9 @@ ExportStepResult TextFileTarget::run(const ExportSelection &selection, const Exp
     const ExportPath path = ExpandExportPath(context.app, settings["TXT_Verzeichnis"],
                                              settings["TXT_Datei"], context.app.now());
     const bool append = settings["TXT_Modus"] == QLatin1String("0");
-    const QByteArray content = fileContent(selection.rows(), settings["TXT_Trennzeichen"]);
+    const QByteArray content =
+        fileContent(selection.rows(), settings["TXT_Trennzeichen"],
+                    ComputerSettings::TextFileQuantity(context.db, context.computerName));
 
     if (const QString empty =
             EmptyExportFolderCause(settings, QStringLiteral("TXT_Verzeichnis"), QStringLiteral("Datei (.txt .csv)"));

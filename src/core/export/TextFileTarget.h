@@ -15,8 +15,9 @@ public:
                          ExportContext &context) override;
 
     // The file's bytes for ROWS: the header line (always with semicolons)
-    // and the data lines joined by DELIMITER, numbered from 1.
-    static QByteArray fileContent(const QList<SelectionRow> &rows, const QString &delimiter);
+    // and the data lines joined by DELIMITER, numbered from 1. With QUANTITY
+    // a sixth column "Menge" holds each row's packages.
+    static QByteArray fileContent(const QList<SelectionRow> &rows, const QString &delimiter, bool quantity = false);
     // The program and its arguments: the parameter text is split into
     // arguments first, then "[Dateiname]" and "[Verzeichnis]" are expanded in
     // each, so a path with blanks stays one argument.

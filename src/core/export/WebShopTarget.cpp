@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/export/ExportWindows.h"
 #include "core/export/OrderJournal.h"
+#include "core/export/ShopAnswers.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
 #include "core/shop/ShopClient.h"
@@ -24,6 +25,19 @@ void processPendingEvents()
 }
 
 } // namespace
+
+void WebShopTarget::keepAnswer(ExportContext &context, const QString &state, const QString &code,
+                               const QString &remark)
+{
+    if (context.journalOrder == 0)
+        return;
+    // before anything else: a program killed or a database gone from here on
+    // loses nothing the shop said
+    AppContext &app = context.app;
+    const Outcome kept = ShopAnswers::add(app.dataFolder(), {app.GetConnectionString(), context.journalOrder, state,
+                                                             code, remark, app.now()});
+    context.shopAnswerKept = kept.ok();
+}
 
 WebShopTarget::Items WebShopTarget::itemsText(const QList<SelectionRow> &rows)
 {
@@ -130,6 +144,11 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         if (!document)
             throw DbError(document.failure().cause); // the run tells what became of the order
         shop.ShowRequestText(document.value());
+        // "wird gesendet" is dated now: how long another computer leaves the
+        // order alone runs from the moment its request leaves
+        if (context.journalOrder != 0)
+            OrderJournal::SetOutcome(context.db, context.journalOrder, key(), QString::fromUtf8(OrderJournal::Sending),
+                                     QString(), {}, context.runMark, app.now());
         // from here the order may reach the shop, until the client knows better
         context.shopRequestLeft = true;
         // an order's failure is told below, never by the client
@@ -141,6 +160,13 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         else
             failure = reply.failure();
         context.shopRequestLeft = reply || failure.delivery != ShopDelivery::NotSent;
+        const bool taken = !result.isFalse();
+        keepAnswer(context,
+                   QString::fromUtf8(taken                                          ? OrderJournal::Sent
+                                     : failure.delivery == ShopDelivery::Unknown  ? OrderJournal::Unknown
+                                     : failure.delivery == ShopDelivery::Answered ? OrderJournal::Refused
+                                                                                  : OrderJournal::NotSent),
+                   taken && result.isText() ? result.text() : QString(), failure.cause);
 
         wait.reset();
         processPendingEvents();
@@ -151,7 +177,7 @@ ExportStepResult WebShopTarget::run(const ExportSelection &selection, const Expo
         // may have the order. Said as it is, so nobody sends it again unchecked.
         const QString text = unknownText(failure.cause);
         outcome.notices << Notice{Notice::Icon::Warning, QStringLiteral("Webshop"), text};
-        logItems(text);
+        logItems(QString::fromLatin1(UnknownLogPrefix) + text);
         outcome.state = QString::fromUtf8(OrderJournal::Unknown);
         outcome.remark = failure.cause;
         return outcome;

@@ -37,7 +37,14 @@ public:
     std::chrono::milliseconds timeout{30000};
     // "Ob die Bestellung beim Webshop angekommen ist, ist unbekannt (CAUSE). …"
     static QString unknownText(const QString &cause);
+    // The event log entry of an order whose outcome is unknown starts so,
+    // followed by that text: its own words and code, never K002's.
+    static constexpr const char *UnknownLogPrefix = "Ergebnis der Bestellung unbekannt [err-K021]: ";
 
 private:
+    // Keeps what became of the order in the file beside the database
+    // (ShopAnswers) until the journal holds it.
+    static void keepAnswer(ExportContext &context, const QString &state, const QString &code, const QString &remark);
+
     std::optional<QString> m_importPageFor; // the transfer code of a sent order whose page is to be opened
 };

@@ -33,4 +33,14 @@ void SetReviewBeforeExport(DbConnection &db, const QString &computer, bool on)
     SetValue(db, computer, QString::fromLatin1(ReviewOrder), DbText::flag(on));
 }
 
+bool TextFileQuantity(DbConnection &db, const QString &computer)
+{
+    return Value(db, computer, QString::fromLatin1(TextQuantity), QStringLiteral("0")) == QLatin1String("1");
+}
+
+void SetTextFileQuantity(DbConnection &db, const QString &computer, bool on)
+{
+    SetValue(db, computer, QString::fromLatin1(TextQuantity), DbText::flag(on));
+}
+
 } // namespace ComputerSettings

@@ -16,8 +16,16 @@ inline constexpr const char *ReviewOrder = "BestellungPruefen";
 QString Value(DbConnection &db, const QString &computer, const QString &name, const QString &fallback = QString());
 void SetValue(DbConnection &db, const QString &computer, const QString &name, const QString &value);
 
+// "Menge als sechste Spalte schreiben": off unless switched on.
+inline constexpr const char *TextQuantity = "TextdateiMenge";
+
 // Whether the export shows the review window first (default on).
 bool ReviewBeforeExport(DbConnection &db, const QString &computer);
 void SetReviewBeforeExport(DbConnection &db, const QString &computer, bool on);
+
+// Whether the text file carries the packages as a sixth column "Menge"
+// (default off: the five columns its readers know).
+bool TextFileQuantity(DbConnection &db, const QString &computer);
+void SetTextFileQuantity(DbConnection &db, const QString &computer, bool on);
 
 } // namespace ComputerSettings

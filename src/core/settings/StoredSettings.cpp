@@ -31,6 +31,16 @@ Result<bool> StoredSettings::reviewBeforeExport() const
     return OnDatabase(m_target, [&](DbConnection &db) { return ComputerSettings::ReviewBeforeExport(db, m_computer); });
 }
 
+Result<bool> StoredSettings::textFileQuantity() const
+{
+    return OnDatabase(m_target, [&](DbConnection &db) { return ComputerSettings::TextFileQuantity(db, m_computer); });
+}
+
+Outcome StoredSettings::setTextFileQuantity(bool on) const
+{
+    return OnDatabase(m_target, [&](DbConnection &db) { ComputerSettings::SetTextFileQuantity(db, m_computer, on); });
+}
+
 Outcome StoredSettings::setReviewBeforeExport(bool on) const
 {
     return OnDatabase(m_target, [&](DbConnection &db) { ComputerSettings::SetReviewBeforeExport(db, m_computer, on); });

@@ -32,6 +32,9 @@ public:
     // "Bestellung vor dem Export prüfen" (ComputerSettings)
     Result<bool> reviewBeforeExport() const;
     Outcome setReviewBeforeExport(bool on) const;
+    // "Menge als sechste Spalte schreiben" (ComputerSettings)
+    Result<bool> textFileQuantity() const;
+    Outcome setTextFileQuantity(bool on) const;
 
     // --- basic settings and shop login
     // SettingsStore::LoadBasic

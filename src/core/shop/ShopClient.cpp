@@ -448,7 +448,8 @@ ShopFailure ShopClient::failExchange(ShopFailure failure, const QString &action)
     // (not sent, refused, unknown); the log entry is written here as always.
     const bool order = action == QLatin1String("SendNubrel");
     if (order && failure.delivery == ShopDelivery::Unknown) {
-        logFailure(QStringLiteral("Fehler bei XML[err-K002]: ") + description);
+        // the order may have arrived: its caller logs it in those words and
+        // with that code, never as an order that was not sent (K002)
         return failure;
     }
     bool tell = true;

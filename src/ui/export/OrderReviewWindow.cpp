@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +25,10 @@ namespace {
 
 const QColor markColour(255, 224, 178);
 
-// The cell editor of Pakete takes digits only, up to 9999.
+const QColor refusedColour(176, 0, 32);
+
+// The cell editor of Pakete takes what is typed as it is: the model refuses
+// what it cannot take and says why in the cell, nothing is changed silently.
 class PackagesDelegate : public QStyledItemDelegate
 {
 public:
@@ -34,11 +37,25 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *editor = new QLineEdit(parent);
-        editor->setValidator(new QIntValidator(0, OrderLines::MaxPackages, editor));
         editor->setAlignment(Qt::AlignRight);
         return editor;
     }
 };
+
+// Why TEXT is no number of packages; "" when it is one.
+QString packagesRefusal(const QString &text, int *packages)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (text.startsWith(QLatin1Char('-')) && digits.match(text.mid(1)).hasMatch())
+        return QStringLiteral("nicht unter 0");
+    if (!digits.match(text).hasMatch())
+        return QStringLiteral("nur ganze Zahlen");
+    bool number = false;
+    *packages = text.toInt(&number);
+    if (!number || *packages > OrderLines::MaxPackages)
+        return QStringLiteral("höchstens %1").arg(OrderLines::MaxPackages);
+    return QString();
+}
 
 } // namespace
 
@@ -75,6 +92,8 @@ QVariant OrderReviewModel::data(const QModelIndex &index, int role) const
         case Scanned:
             return line.scanned;
         case Packages:
+            if (role == Qt::DisplayRole && m_refused.contains(index.row()))
+                return m_refused.value(index.row());
             return role == Qt::EditRole ? QVariant(QString::number(line.packages)) : QVariant(line.packages);
         case Mark:
             return mark;
@@ -88,7 +107,15 @@ QVariant OrderReviewModel::data(const QModelIndex &index, int role) const
         if (!mark.isEmpty())
             return QBrush(markColour);
         return {};
+    case Qt::ForegroundRole:
+        if (index.column() == Packages && m_refused.contains(index.row()))
+            return QBrush(refusedColour);
+        return {};
     case Qt::ToolTipRole:
+        if (index.column() == Packages && m_refused.contains(index.row()))
+            return QStringLiteral("„%1“ nicht übernommen: %2. Die Zeile bleibt bei %3 Paketen.")
+                .arg(m_refusedText.value(index.row()), m_refused.value(index.row()))
+                .arg(line.packages);
         return mark.isEmpty() ? QVariant() : QVariant(mark);
     case Qt::FontRole:
         if (index.column() == Packages && line.packages != line.scanned) {
@@ -123,11 +150,17 @@ bool OrderReviewModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (role != Qt::EditRole || index.column() != Packages || index.row() >= m_review.lines.size())
         return false;
-    bool number = false;
     const QString text = value.toString().trimmed();
-    const int packages = text.toInt(&number);
-    if (!number || packages < 0 || packages > OrderLines::MaxPackages)
+    int packages = 0;
+    const QString refused = packagesRefusal(text, &packages);
+    if (!refused.isEmpty()) {
+        m_refused.insert(index.row(), refused);
+        m_refusedText.insert(index.row(), text);
+        Q_EMIT dataChanged(index, index);
         return false;
+    }
+    m_refused.remove(index.row());
+    m_refusedText.remove(index.row());
     m_review.lines[index.row()].packages = packages;
     Q_EMIT dataChanged(index, index);
     return true;
@@ -143,7 +176,7 @@ void OrderReviewModel::setDesignation(const QString &article, const QString &nam
 }
 
 OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppContext *context)
-    : QDialog(parent), m_review(review), m_edited(review)
+    : QDialog(parent), m_review(review), m_context(context), m_edited(review)
 {
     setObjectName(QStringLiteral("frmBestellungPruefen"));
     setWindowTitle(QStringLiteral("Tarvolo - Bestellung prüfen"));
@@ -202,10 +235,18 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
 
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("labSumme"));
+    m_total->setWordWrap(true);
     layout->addWidget(m_total);
+    m_textHint = new QLabel(this);
+    m_textHint->setObjectName(QStringLiteral("labTextdatei"));
+    m_textHint->setWordWrap(true);
+    m_textHint->setVisible(false);
+    layout->addWidget(m_textHint);
 
     auto *buttons = new QHBoxLayout;
-    auto *hint = new QLabel(QStringLiteral("Pakete ändern: Zahl eintippen; 0 lässt die Zeile weg."), this);
+    auto *hint = new QLabel(QStringLiteral("Pakete ändern: Zahl von 0 bis %1 eintippen; 0 lässt die Zeile weg.")
+                                .arg(OrderLines::MaxPackages),
+                            this);
     buttons->addWidget(hint, 1);
     m_ok = new QPushButton(review.sends() ? QStringLiteral("&Senden") : QStringLiteral("&Exportieren"), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
@@ -220,10 +261,7 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
     }
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_review.lines = m_edited.lines;
-        accept();
-    });
+    connect(m_ok, &QPushButton::clicked, this, &OrderReviewWindow::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &OrderReviewWindow::updateTotal);
     updateTotal();
@@ -253,7 +291,24 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
 void OrderReviewWindow::updateTotal()
 {
     m_total->setText(m_edited.totalText());
-    m_ok->setEnabled(m_edited.orderedLines() > 0);
+    const QString hint = m_edited.textFileHint();
+    m_textHint->setText(hint);
+    m_textHint->setVisible(!hint.isEmpty());
+}
+
+void OrderReviewWindow::confirm()
+{
+    if (m_edited.orderedLines() == 0) {
+        // an empty order is no order: the user learns why and can put lines back in
+        if (m_context)
+            m_context->tell({Notice::Icon::Information, QStringLiteral("Nichts zu bestellen"),
+                             QStringLiteral("Es ist nichts zu bestellen: alle Zeilen haben 0 Pakete.\r\n\r\n"
+                                            "Tragen Sie bei den Zeilen, die bestellt werden sollen, die Pakete ein.")},
+                            this);
+        return;
+    }
+    m_review.lines = m_edited.lines;
+    accept();
 }
 
 void OrderReviewWindow::keyPressEvent(QKeyEvent *event)

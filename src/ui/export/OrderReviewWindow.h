@@ -3,6 +3,7 @@
 #include "core/export/OrderReview.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QDialog>
 
 class AppContext;
@@ -26,14 +27,20 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Pakete takes a whole number from 0 to 9999; anything else is refused.
+    // Pakete takes a whole number from 0 to 9999. Anything else is refused
+    // and said in the cell ("höchstens 9999", "nur ganze Zahlen", "nicht
+    // unter 0") until the next number is taken; the line keeps its packages.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // Why the last text typed into the line's Pakete was refused; "" when none.
+    QString refusal(int row) const { return m_refused.value(row); }
     // NAME for the lines of ARTICLE, as a lookup gave it.
     void setDesignation(const QString &article, const QString &name);
 
 private:
     OrderReview &m_review;
     QStringList m_marks; // per line, worked out once
+    QHash<int, QString> m_refused; // by line: why the text typed last was refused
+    QHash<int, QString> m_refusedText; // by line: that text
 };
 
 // "Bestellung prüfen": what the run will order, before any target runs. Above
@@ -50,6 +57,10 @@ class OrderReviewWindow : public QDialog
 public:
     OrderReviewWindow(OrderReview &review, QWidget *parent = nullptr, AppContext *context = nullptr);
 
+    // "Senden"/"Exportieren": takes the quantities and closes; with every
+    // line at 0 Pakete it says there is nothing to order and stays open.
+    void confirm();
+
     QTableView *table() const { return m_table; }
 
 protected:
@@ -59,9 +70,11 @@ private:
     void updateTotal();
 
     OrderReview &m_review;
+    AppContext *m_context;
     OrderReview m_edited;
     OrderReviewModel *m_model;
     QTableView *m_table;
     QLabel *m_total;
+    QLabel *m_textHint;
     QPushButton *m_ok;
 };

@@ -1,6 +1,7 @@
 #include "ui/export/OrdersWindow.h"
 
 #include "core/app/AppContext.h"
+#include "core/export/OrderRepair.h"
 #include "ui/shell/CommonServices.h"
 
 #include <QHBoxLayout>
@@ -106,6 +107,9 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
 
 void OrdersWindow::reload()
 {
+    // orders left without an outcome are shown in their true state; a
+    // database that refuses is told by the reading below
+    std::ignore = OrderRepair::run(m_context);
     Result<QList<OrderJournal::OrderSummary>> read = OrderJournal::List(m_context.GetConnectionString());
     if (read) {
         m_list = std::move(read.value());

@@ -133,9 +133,11 @@ void SetExportWindow::buildUi()
 
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (SaveExportSettings(LocalComputerName(), false)) {
-            if (const Outcome saved = StoredSettings(m_context.GetConnectionString(), LocalComputerName())
-                                          .setReviewBeforeExport(m_reviewCheck->isChecked());
-                !saved) {
+            const StoredSettings stored(m_context.GetConnectionString(), LocalComputerName());
+            Outcome saved = stored.setReviewBeforeExport(m_reviewCheck->isChecked());
+            if (saved)
+                saved = stored.setTextFileQuantity(m_textQuantityCheck->isChecked());
+            if (!saved) {
                 ShowDatabaseError(m_context, this, QStringLiteral("Die Einstellung \"Bestellung vor dem Export "
                                                                   "prüfen\" konnte nicht gespeichert werden."),
                                   saved.failure().cause);
@@ -193,6 +195,11 @@ void SetExportWindow::buildTextTab()
     form->addRow(QStringLiteral("Dateiname:"), m_textFileNameEdit);
     form->addRow(QStringLiteral("Trennzeichen:"), m_textSeparatorEdit);
     form->addRow(QStringLiteral("Schreibmodus:"), m_textModeBox);
+    m_textQuantityCheck =
+        named(new QCheckBox(QStringLiteral("Menge als sechste Spalte schreiben"), frame), "chkTXT_Menge");
+    m_textQuantityCheck->setToolTip(QStringLiteral("Schreibt die Pakete jeder Zeile als sechste Spalte \"Menge\". "
+                                                   "Programme, die die Datei lesen, müssen sie kennen."));
+    form->addRow(m_textQuantityCheck);
 
     auto *start = named(new QGroupBox(QStringLiteral("öffne Programm nach Speichern  "), frame), "FrameTXTStart");
     auto *startForm = new QFormLayout(start);
@@ -408,12 +415,14 @@ void SetExportWindow::loadSettings()
     const StoredSettings settings(m_context.GetConnectionString(), LocalComputerName());
     Result<std::optional<SettingsRecord>> saved = settings.loadSavedExport();
     const Result<bool> review = saved ? settings.reviewBeforeExport() : Result<bool>(saved.failure());
-    if (!review) {
+    const Result<bool> quantity = review ? settings.textFileQuantity() : Result<bool>(review.failure());
+    if (!quantity) {
         ShowDatabaseError(m_context, this, QStringLiteral("Die Export-Einstellungen konnten nicht gelesen werden."),
-                          review.failure().cause);
+                          quantity.failure().cause);
     } else {
         stored = std::move(saved.value());
         m_reviewCheck->setChecked(review.value());
+        m_textQuantityCheck->setChecked(quantity.value());
     }
     if (stored)
         putControls(*stored);

@@ -116,6 +116,9 @@ private:
     // "Bestellung vor dem Export prüfen": this computer's runs show the
     // review window first (kept beside the settings record, default on).
     QCheckBox *m_reviewCheck;
+    // "Menge als sechste Spalte schreiben": the text file carries the
+    // packages (kept beside the settings record, default off).
+    QCheckBox *m_textQuantityCheck;
     QPlainTextEdit *m_helpText;
     QPushButton *m_saveButton;
     QPushButton *m_cancelButton;

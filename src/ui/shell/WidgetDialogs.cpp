@@ -61,6 +61,20 @@ void WidgetDialogs::message(Icon icon, const QString &title, const QString &text
     box.exec();
 }
 
+bool WidgetDialogs::messageWithAction(Icon icon, const QString &title, const QString &text, const QString &action,
+                                      QWidget *parent)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *act = box.addButton(action, QMessageBox::ActionRole);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    const EarlyKeysDrop early(box, clock);
+    box.exec();
+    return box.clickedButton() == act;
+}
+
 bool WidgetDialogs::question(Icon icon, const QString &title, const QString &text, QWidget *parent)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);

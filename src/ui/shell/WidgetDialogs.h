@@ -12,6 +12,8 @@ class WidgetDialogs : public Dialogs
 public:
     void message(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
     bool question(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
+    bool messageWithAction(Icon icon, const QString &title, const QString &text, const QString &action,
+                           QWidget *parent) override;
     Choice questionWithCancel(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
     QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
     QString pickFile(const QString &title, const QString &start, const QString &filter,

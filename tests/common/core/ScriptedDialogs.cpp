@@ -7,6 +7,15 @@ void ScriptedDialogs::message(Icon icon, const QString &title, const QString &te
         whileShown();
 }
 
+bool ScriptedDialogs::messageWithAction(Icon icon, const QString &title, const QString &text, const QString &action,
+                                        QWidget *)
+{
+    shown.append({icon, title, text, false, action});
+    if (whileShown)
+        whileShown();
+    return actions.isEmpty() ? false : actions.takeFirst();
+}
+
 bool ScriptedDialogs::question(Icon icon, const QString &title, const QString &text, QWidget *)
 {
     shown.append({icon, title, text, true});

@@ -18,10 +18,13 @@ public:
         QString title;
         QString text;
         bool question = false;
+        QString action = {}; // the second button of a message ("Ordner öffnen"); "" for none
     };
 
     void message(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
     bool question(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
+    bool messageWithAction(Icon icon, const QString &title, const QString &text, const QString &action,
+                           QWidget *parent) override;
     Choice questionWithCancel(Icon icon, const QString &title, const QString &text, QWidget *parent) override;
     QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
     QString pickFile(const QString &title, const QString &start, const QString &filter,
@@ -30,6 +33,7 @@ public:
     QList<Shown> shown;
     QList<bool> answers;         // answers to questions in order; "Nein" when used up
     QList<Choice> choices;       // answers to Ja/Nein/Abbrechen questions in order; "Abbrechen" when used up
+    QList<bool> actions;         // whether a message's second button is chosen, in order; "OK" when used up
     QStringList picks;           // answers to pickers in order; cancelled when used up
     // Called after a message or question is recorded, while the code that
     // shows it still waits for the box: the moment to act as a user could.

@@ -21,9 +21,13 @@
 #include "core/export/ShopAnswers.h"
 #include "core/export/WebShopTarget.h"
 #include "core/scanner/Cs1504Driver.h"
+#include "ui/export/OrdersWindow.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -107,6 +111,7 @@ private Q_SLOTS:
     void programKilled();
     void databaseAwayAfterTheShopAnswered_data();
     void databaseAwayAfterTheShopAnswered();
+    void diskFullWhileTheShopHasTheRequest();
     void runStillGoingIsLeftAlone_data();
     void runStillGoingIsLeftAlone();
     void answerFileIsAllOrNothing();
@@ -276,6 +281,71 @@ void OrderFateTest::databaseAwayAfterTheShopAnswered()
     QVERIFY(ShopAnswers::read(fixture.install.path(QStringLiteral("DATA"))).isEmpty());
 }
 
+// The disk of DATA fills up while the shop holds the request: the message
+// names the shop's code, and the next start leaves the order with that code
+// (where the database or the file beside it kept it) or, when nothing could
+// keep it, "unbekannt" with the code told to note — never "wird gesendet".
+void OrderFateTest::diskFullWhileTheShopHasTheRequest()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings({{QStringLiteral("XML_Browser"), QStringLiteral("1")}});
+    fixture.addScans({"A1|20|u|" + day});
+    ShopSim shop;
+    QVERIFY2(shop.start({}, {QStringLiteral("--delay"), QStringLiteral("3000")}), qPrintable(shop.error()));
+    shop.useIn(fixture.install);
+
+    // DATA on a small disk of its own, its files carried over
+    const QDir data(fixture.install.path(QStringLiteral("DATA")));
+    QTemporaryDir aside;
+    const QStringList files = data.entryList(QDir::Files);
+    for (const QString &name : files)
+        QVERIFY(QFile::copy(data.filePath(name), QDir(aside.path()).filePath(name)));
+    const std::unique_ptr<TestMount> disk = TestMount::smallDisk(data.path(), 8 * 1024 * 1024);
+    if (!disk)
+        QSKIP("mounting a small disk needs root");
+    for (const QString &name : files)
+        QVERIFY(QFile::copy(QDir(aside.path()).filePath(name), data.filePath(name)));
+
+    QFile filler(data.filePath(QStringLiteral("voll")));
+    QTimer fill;
+    fill.setInterval(20);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        if (shop.requests().isEmpty())
+            return;
+        fill.stop();
+        // every byte the disk has left
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        for (const qsizetype size : {qsizetype(65536), qsizetype(4096), qsizetype(1)}) {
+            const QByteArray block(size, 'x');
+            while (filler.write(block) == size) {
+            }
+        }
+    });
+    fill.start();
+    ExportRun run(fixture.context());
+    run.createTarget = shopTarget;
+    const Outcome done = run.run(toShop());
+    fill.stop();
+    QVERIFY(filler.size() > 0);
+    QVERIFY(!done);
+    const QString told = done.failure().text().replace(QLatin1String("\r\n"), QLatin1String(" | "));
+    QVERIFY2(told.contains(QStringLiteral("Die Bestellung wurde an den Webshop übertragen (Code 101).")), qPrintable(told));
+    QCOMPARE(shop.requests().size(), 1);
+
+    // room again: the next start ends the order with the shop's code where
+    // the database took it in the end, else as unknown, the code told above
+    filler.close();
+    QVERIFY(filler.remove());
+    QCOMPARE(PrepareStart(fixture.context()).outcome, StartUpResult::Outcome::Ready);
+    const QStringList after = journal(fixture.install);
+    if (after != QStringList{QStringLiteral("XML|übertragen|101")}) {
+        QCOMPARE(after, QStringList{QStringLiteral("XML|unbekannt|")});
+        QVERIFY2(told.contains(QStringLiteral("Bitte notieren Sie den Code")), qPrintable(told));
+    }
+    QVERIFY(ShopAnswers::read(data.path()).isEmpty());
+}
+
 void OrderFateTest::runStillGoingIsLeftAlone_data() { EngineRows(); }
 
 // A start on another computer, and on this one, while an order is on its
@@ -321,10 +391,17 @@ void OrderFateTest::runStillGoingIsLeftAlone()
     const QDateTime now = fixture.context().now();
     const qint64 recent = orderOf(QStringLiteral("PC-B"), now.addSecs(-5 * 60));
     const qint64 old = orderOf(QStringLiteral("PC-C"), now.addSecs(-11 * 60));
-    const Result<OrderRepair::Repaired> repaired = OrderRepair::run(fixture.context());
-    QVERIFY(repaired);
-    QCOMPARE(repaired->unknown, 1);
-    QCOMPARE(repaired->closed, 1);
+    // opening the Bestellungen window mends what cannot be going any more
+    OrdersWindow window(fixture.context(), {});
+    QTableWidget *orders = window.orders();
+    QCOMPARE(orders->rowCount(), 4);
+    QCOMPARE(orders->item(0, 1)->text(), QStringLiteral("PC-C"));
+    QCOMPARE(orders->item(0, 6)->text(), QStringLiteral("Textdatei: nicht ausgeführt; Webshop: unbekannt"));
+    QCOMPARE(orders->item(1, 6)->text(), QStringLiteral("Textdatei: offen; Webshop: wird gesendet"));
+    QCOMPARE(fixture.logEntries().filter(QStringLiteral("Bestellungen|")).size(), 1);
+    const Result<OrderRepair::Repaired> again = OrderRepair::run(fixture.context());
+    QVERIFY(again);
+    QCOMPARE(again->unknown + again->closed + again->carried, 0);
     const auto states = [&](qint64 order) {
         return db->query(QStringLiteral("SELECT Ziel, Status FROM db31_BestellZiele WHERE BestellID = ? ORDER BY ID"),
                          {order});

@@ -229,6 +229,7 @@ private Q_SLOTS:
     void reviewStartsWithWhatIsNotOrdered_data();
     void reviewStartsWithWhatIsNotOrdered();
     void nothingToOrder();
+    void orderAgainWithoutLines();
     void noMeansFilesStillCome_data();
     void noMeansFilesStillCome();
     void whereTheFilesWent();
@@ -665,6 +666,50 @@ void OrderTest::nothingToOrder()
     QCOMPARE(fixture.dialogs().shown[0].title, QStringLiteral("Nichts zu bestellen"));
     QCOMPARE(shop.requests().size(), 0);
     QCOMPARE(journal(fixture.install), QStringList{});
+}
+
+// "Noch einmal bestellen" of an order that has no lines to order (none at
+// all, or every one left out at 0 Pakete) says so; no database error is
+// named and nothing is written or sent.
+void OrderTest::orderAgainWithoutLines()
+{
+    ExportFixture fixture;
+    fixture.addExportSettings(everyTarget());
+    qint64 none = 0, zero = 0;
+    {
+        auto db = fixture.install.db();
+        const QDateTime at = fixture.context().now();
+        none = OrderJournal::Begin(*db, {at, QStringLiteral("PC"), QStringLiteral("u"), QStringLiteral("alle"),
+                                         {QStringLiteral("TXT")}, {}, 0},
+                                   {})
+                   .order;
+        zero = OrderJournal::Begin(*db, {at, QStringLiteral("PC"), QStringLiteral("u"), QStringLiteral("alle"),
+                                         {QStringLiteral("TXT")},
+                                         {{QStringLiteral("A1"), QStringLiteral("20"), QStringLiteral("u"),
+                                           QStringLiteral("16.02.2008"), 2, 0}},
+                                         0},
+                                   {})
+                   .order;
+    }
+    for (const qint64 order : {none, zero}) {
+        fixture.dialogs().clear();
+        ExportRun run(fixture.context());
+        TestWindows windows;
+        run.windows = &windows;
+        ExportRequest request;
+        request.TXT = request.XML = true;
+        request.repeatOrder = order;
+        QVERIFY(run.run(request));
+        QCOMPARE(fixture.dialogs().shown.size(), 1);
+        QCOMPARE(fixture.dialogs().shown[0].title, QStringLiteral("Nichts zu bestellen"));
+        QCOMPARE(fixture.dialogs().shown[0].text,
+                 QStringLiteral("Die Bestellung %1 hat keine Zeilen mit Paketen: es gibt nichts noch einmal zu "
+                                "bestellen.")
+                     .arg(order));
+    }
+    QVERIFY(!QDir(fixture.install.path(QStringLiteral("EXPORT"))).exists()
+            || QDir(fixture.install.path(QStringLiteral("EXPORT"))).isEmpty());
+    QCOMPARE(journal(fixture.install).size(), 2);
 }
 
 void OrderTest::noMeansFilesStillCome_data() { EngineRows(); }

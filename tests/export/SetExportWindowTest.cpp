@@ -120,7 +120,7 @@ void SetExportWindowTest::firstOpeningShowsDefaults()
     QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Datei")->text(), QStringLiteral("Tarvolo[Datum].txt"));
     QCOMPARE(FindControl<QLineEdit>(*window, "txtTXT_Trennzeichen")->text(), QStringLiteral(";"));
     QCOMPARE(FindControl<QComboBox>(*window, "cmbTXT_Modus")->currentText(), QStringLiteral("Anhängen"));
-    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXTStart_Verzeichnis")->text(), QStringLiteral("C:\\Windows\\notepad.exe"));
+    QCOMPARE(FindControl<QLineEdit>(*window, "txtTXTStart_Verzeichnis")->text(), QStringLiteral("xdg-open"));
     QCOMPARE(FindControl<QLineEdit>(*window, "txtTXTStart_Parameter")->text(), QStringLiteral("[Verzeichnis][Dateiname]"));
     QCOMPARE(FindControl<QComboBox>(*window, "cmbXLS_Start")->currentText(), QStringLiteral("nein"));
     QCOMPARE(FindControl<QComboBox>(*window, "cmbXLS_Print")->currentText(), QStringLiteral("nein"));
@@ -363,7 +363,7 @@ void SetExportWindowTest::hiddenFirstSaveKeepsPrinter()
     QStringList stored = storedRow(fixture, id);
     QCOMPARE(stored, (QStringList{
         "TXT=0", "TXT_Verzeichnis=[AppPath]EXPORT\\", "TXT_Datei=Tarvolo[Datum].txt", "TXT_Trennzeichen=;",
-        "TXT_Modus=0", "TXT_Start=0", "TXT_StartFile=C:\\Windows\\notepad.exe",
+        "TXT_Modus=0", "TXT_Start=0", "TXT_StartFile=xdg-open",
         "TXT_StartParam=[Verzeichnis][Dateiname]", "XLS=0", "XLS_Verzeichnis=[AppPath]EXPORT\\",
         "XLS_Datei=Tarvolo[Datum].xlsx", "XLS_Start=1", "XLS_Print=1", "XLS_Modus=1", "MDB=0",
         "MDB_Verzeichnis=[AppPath]EXPORT\\", "MDB_Datei=Tarvolo[Datum].mdb", "MDB_Modus=0", "PRN=0",

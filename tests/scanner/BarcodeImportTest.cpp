@@ -661,8 +661,8 @@ void TestBarcodeImport::largeFile()
     FileImportWindow *preview = w.offer(path);
     QVERIFY(preview);
     QCOMPARE(ui(*preview).labSummary->text(),
-             QStringLiteral("10000 Barcodes aus 10001 Zeilen werden als eine neue Import-Nr. gespeichert. Die ersten "
-                            "20 so, wie sie gespeichert werden:"));
+             QStringLiteral("10000 Barcodes aus 10001 Zeilen werden als eine neue Import-Nr. gespeichert: je Barcode "
+                            "seine Artikel-Nr. Die ersten 20:"));
     QCOMPARE(column(ui(*preview).lvwPreview, 1), expected.mid(0, 20));
     QCOMPARE(ui(*preview).lvwPreview->topLevelItem(19)->text(0), QStringLiteral("21"));
     QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);

@@ -271,10 +271,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("barcodeBox");
         QTest::addColumn<QString>("protocol");
         QTest::newRow("binary mode") << QStringList{"--binary"}
-                                     << QStringList{"Lese 1 Barcodes um 14:03:27", "Binary Mode ON"}
+                                     << QStringList{"Lese 1 Barcode um 14:03:27", "Binary Mode ON"}
                                      << "Reading 1 Barcodes um 14:03:27";
         QTest::newRow("erase refused") << QStringList{"--refuse", "2"}
-                                       << QStringList{"Lese 1 Barcodes um 14:03:27", "ASCII Mode ON", "Code 39"}
+                                       << QStringList{"Lese 1 Barcode um 14:03:27", "ASCII Mode ON", "Code 39"}
                                        << "Löschen schlug fehl!";
         QTest::newRow("no answer to the upload")
             << QStringList{"--no-answer"} << QStringList{"Keine Barcodes zu Lesen."}
@@ -464,6 +464,40 @@ private Q_SLOTS:
         QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 2);
     }
 
+    // The event log entry comes first: when it cannot be written, the
+    // parameter is not sent, and the protocol box says why.
+    void parameterNotLoggedIsNotSent_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    void parameterNotLoggedIsNotSent()
+    {
+        QFETCH(bool, server);
+        Tools t(server);
+        if (server && !t.onServer)
+            QSKIP(qPrintable(t.noServer));
+        Cs1504Emulator emu(t.link(), {}, {"--param", "12=171"});
+        START(emu);
+        SetScanWindow *w = t.window;
+        t.open();
+        ui(*w).GetParamNum->setText(QStringLiteral("12"));
+        ui(*w).ParamValue->setText(QStringLiteral("31"));
+        {
+            DatabaseAway away(t.install);
+            if (!away.held())
+                QSKIP(qPrintable(away.why()));
+            t.click(ui(*w).SetParam);
+        }
+        QCOMPARE(t.protocol().last(), QStringLiteral("Parameter 12 nicht gesendet"));
+        QVERIFY2(t.protocol().join(QLatin1Char('|')).contains(QStringLiteral("Ereignisprotokoll konnte nicht geschrieben werden")),
+                 qPrintable(t.protocol().join(QLatin1Char('|'))));
+        QCOMPARE(t.logEntries(QStringLiteral("ParameterModify")), 0);
+        t.click(ui(*w).GetParam);
+        QCOMPARE(lines(ui(*w).AdvancedText).last(), QStringLiteral("Wert:  0xAB"));
+    }
+
     void retryCount()
     {
         Tools t;
@@ -566,7 +600,7 @@ private Q_SLOTS:
         QCOMPARE(lines(ui(main).Text1).constLast(), QStringLiteral("COM Port Geschlossen!"));
 
         QTest::mouseClick(ui(main).ReadBarCode, Qt::LeftButton);
-        QVERIFY2(ui(main).Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcodes")),
+        QVERIFY2(ui(main).Text1->toPlainText().contains(QStringLiteral("Lese 1 Barcode")),
                  qPrintable(ui(main).Text1->toPlainText()));
         QVERIFY(!ui(main).Text1->toPlainText().contains(QStringLiteral("Kein COM-Port")));
     }

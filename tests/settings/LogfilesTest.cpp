@@ -273,7 +273,9 @@ void LogfilesTest::debugAndUndebug()
     QVERIFY(!ui(main).txtXML->isVisibleTo(&main));
     QCOMPARE(install.dialogs.shown.last().text, QStringLiteral("Debugmodus wurde DE-aktiviert"));
     QCOMPARE(install.dialogs.shown.size(), 2);
-    QCOMPARE(ui(window).txtKommando->text(), QString::number(SupportConsole::UndebugCode(fixedTime)));
+    // the code typed is read by nobody: shown as dots while typed, gone after the command
+    QCOMPARE(ui(window).txtKommando->echoMode(), QLineEdit::Password);
+    QCOMPARE(ui(window).txtKommando->text(), QString());
 }
 
 // Debug mode and the call to come back reach the main window that was made

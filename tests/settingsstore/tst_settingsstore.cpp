@@ -26,7 +26,7 @@ const QHash<QString, QString> &exportDefaults()
         {"TXT_Trennzeichen", ";"},
         {"TXT_Modus", "0"},
         {"TXT_Start", "0"},
-        {"TXT_StartFile", "C:\\Windows\\notepad.exe"},
+        {"TXT_StartFile", "xdg-open"},
         {"TXT_StartParam", "[Verzeichnis][Dateiname]"},
         {"XLS", "0"},
         {"XLS_Verzeichnis", "[AppPath]EXPORT\\"},

@@ -48,6 +48,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
+#include <QRegularExpression>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -266,8 +268,19 @@ private Q_SLOTS:
                 QVERIFY2(!texts.contains(QLatin1String(english)), qPrintable(texts.join(QLatin1Char('|'))));
         };
         onModal([&] { dialogs.pickFolder(QStringLiteral("Verzeichnis"), install.folder(), nullptr); }, noEnglish);
+        // the picker's dates German too ("14.12.26 00:07", never "14 Dec")
         onModal([&] { dialogs.pickFile(QStringLiteral("Anwendung"), install.folder(), QString(), nullptr); },
-                noEnglish);
+                [&](QWidget *box) {
+                    noEnglish(box);
+                    auto *files = box->findChild<QTreeView *>(QStringLiteral("treeView"));
+                    QVERIFY(files);
+                    QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) > 0);
+                    const QString date = files->model()->index(0, 3, files->rootIndex()).data().toString();
+                    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"))
+                                 .match(date)
+                                 .hasMatch(),
+                             qPrintable(date));
+                });
 
         // the print dialog the preview's print button opens
         QPrinter dialogPrinter(QPrinter::HighResolution);

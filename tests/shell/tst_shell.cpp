@@ -784,11 +784,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("server");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("column");
+        // the caption as it reads, without the access key's "&"
+        QTest::addColumn<QString>("caption");
         for (const bool server : {false, true}) {
             const char *engine = server ? "PostgreSQL" : "SQLite";
-            QTest::addRow("text file ticked, %s", engine) << server << "chkTXT" << "TXT";
-            QTest::addRow("web shop cleared, %s", engine) << server << "chkXML" << "XML";
-            QTest::addRow("erase after reading, %s", engine) << server << "chkReadDel" << "ScanReadDelAfter";
+            QTest::addRow("text file ticked, %s", engine) << server << "chkTXT" << "TXT" << "TXT-Datei erzeugen";
+            QTest::addRow("web shop cleared, %s", engine) << server << "chkXML" << "XML" << "an Webshop senden";
+            QTest::addRow("erase after reading, %s", engine)
+                << server << "chkReadDel" << "ScanReadDelAfter" << "Lösche Scanner nach Lesen";
+            QTest::addRow("close after reading, %s", engine)
+                << server << "chkSeparateCom" << "ScanReadCloseAfter" << "Trenne Verbind. nach Lesen";
         }
     }
 
@@ -797,11 +802,12 @@ private Q_SLOTS:
         QFETCH(bool, server);
         QFETCH(QString, box);
         QFETCH(QString, column);
+        QFETCH(QString, caption);
         TestInstall install;
         QString noServer;
         if (server && !install.useServer(&noServer))
             QSKIP(qPrintable(noServer));
-        install.addSettingsRow({{"TXT", "0"}, {"XML", "1"}, {"ScanReadDelAfter", "0"}});
+        install.addSettingsRow({{"TXT", "0"}, {"XML", "1"}, {"ScanReadDelAfter", "0"}, {"ScanReadCloseAfter", "0"}});
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
         auto *tick = window.findChild<QCheckBox *>(box);
@@ -824,7 +830,7 @@ private Q_SLOTS:
         const ScriptedDialogs::Shown shown = install.dialogs.shown.first();
         QCOMPARE(shown.icon, Dialogs::Icon::Critical);
         QVERIFY2(shown.text.contains(QStringLiteral("\"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie war.")
-                                         .arg(tick->text())),
+                                         .arg(caption)),
                  qPrintable(shown.text));
         // in German, naming the holder: the engine's "database is locked" says neither
         if (!server)

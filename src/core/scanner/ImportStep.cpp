@@ -178,7 +178,9 @@ QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &line
 
 QString ReadingText(int count, const QDateTime &at)
 {
-    return QStringLiteral("Lese %1 Barcodes um %2").arg(count).arg(at.toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("Lese %1 %2 um %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("Barcode") : QStringLiteral("Barcodes"), at.toString(QStringLiteral("HH:mm:ss")));
 }
 
 QString StoredText(int count)

@@ -93,7 +93,7 @@ QList<ChangedBarcode> Changes(const QList<ScanRecord> &records);
 QString ChangesText(const QList<ChangedBarcode> &changed, const QList<int> &lineNumbers = {});
 
 // The protocol line of every import before its barcodes are stored:
-// "Lese COUNT Barcodes um HH:mm:ss" with the time AT.
+// "Lese COUNT Barcodes um HH:mm:ss" ("1 Barcode") with the time AT.
 QString ReadingText(int count, const QDateTime &at);
 // "1 Barcode gespeichert" / "N Barcodes gespeichert" (no full stop).
 QString StoredText(int count);

@@ -67,7 +67,7 @@ inline constexpr std::array columns{
     Column{"XML", Kind::Flag, "XML", Default::Fixed, "1", 0, "web shop order on"},
     Column{"TXT_Verzeichnis", Kind::Text, "TXT", Default::Fixed, "[AppPath]EXPORT\\", 5000, "text file folder"},
     Column{"TXT_Datei", Kind::Text, "TXT", Default::Fixed, "Tarvolo[Datum].txt", 5000, "text file name"},
-    Column{"TXT_StartFile", Kind::Text, "TXT", Default::Fixed, "C:\\Windows\\notepad.exe", 5000,
+    Column{"TXT_StartFile", Kind::Text, "TXT", Default::Fixed, "xdg-open", 5000,
            "program started after the text file is written"},
     Column{"TXT_StartParam", Kind::Text, "TXT", Default::Fixed, "[Verzeichnis][Dateiname]", 5000,
            "parameters of that program"},

@@ -80,6 +80,6 @@ void ExportFrame::storeToggle(QCheckBox *box, const QString &column, bool value)
     ShowDatabaseError(m_context, &m_window,
                       QStringLiteral("Die Auswahl \"%1\" konnte nicht gespeichert werden; sie bleibt, wie sie "
                                      "war.")
-                          .arg(box->text()),
+                          .arg(PlainCaption(box->text())),
                       stored.failure().cause);
 }

@@ -250,7 +250,7 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
     buttons->addWidget(hint, 1);
     m_ok = new QPushButton(review.sends() ? QStringLiteral("&Senden") : QStringLiteral("&Exportieren"), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("cmdAbbruch"));
     // Enter never sends an order by itself: no button is pressed by Enter
     // unless it has the focus.
@@ -282,6 +282,10 @@ OrderReviewWindow::OrderReviewWindow(OrderReview &review, QWidget *parent, AppCo
             QTimer::singleShot(0, lookup, &ArticleLookup::start);
         }
     }
+    if (context)
+        InstallHelpKey(*context, this, QStringLiteral("Sourcecode/def/5bestell.htm#a1"));
+    // Esc cancels (the dialog's own); Tab leaves the table for the buttons
+    InstallWindowKeys(this, nullptr, false);
     m_table->setFocus();
     if (m_model->rowCount() > 0)
         m_table->setCurrentIndex(m_model->index(0, OrderReviewModel::Packages));

@@ -85,7 +85,7 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
     m_again = new QPushButton(QStringLiteral("&Noch einmal bestellen"), this);
     m_again->setObjectName(QStringLiteral("cmdNochmal"));
     m_again->setAutoDefault(false);
-    auto *close = new QPushButton(QStringLiteral("Schließen"), this);
+    auto *close = new QPushButton(QStringLiteral("&Schließen"), this);
     close->setObjectName(QStringLiteral("cmdSchliessen"));
     close->setAutoDefault(false);
     buttons->addWidget(m_again);
@@ -100,7 +100,14 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
             return;
         m_orderAgain(m_list.at(row).id);
         reload();
+        // back from the run's questions and windows: the user goes on here
+        raise();
+        activateWindow();
+        m_again->setFocus(Qt::OtherFocusReason);
     });
+    InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/5bestell.htm#a2"));
+    // Esc closes (the dialog's own); Tab leaves the tables
+    InstallWindowKeys(this, nullptr, false);
     reload();
     CenterForm(this);
 }

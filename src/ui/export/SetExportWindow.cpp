@@ -83,6 +83,8 @@ SetExportWindow::SetExportWindow(AppContext &context, QWidget *parent)
     buildUi();
     NameInputsAfterLabels(this);
     InstallHelpKey(m_context, this, helpTopic);
+    // Esc and Enter are the window's own
+    InstallWindowKeys(this, nullptr, false);
     loadSettings();
 }
 
@@ -311,8 +313,9 @@ QLayout *SetExportWindow::buildHelpAndButtons()
     m_helpText->setAccessibleName(QStringLiteral("Platzhalter"));
     m_helpText->setPlainText(QStringList{
         QStringLiteral("Platzhalter:"),
-        QStringLiteral("[AppPath] = Pfad, in welchem Tarvolo.exe installiert wurde."),
-        QStringLiteral("[Datum] = aktuelle Zeitangabe im Format YYYYMMTT_HHMM, z.B. 20080216_0915"),
+        QStringLiteral("[AppPath] = Datenordner von Tarvolo, hier %1").arg(m_context.appPath()),
+        QStringLiteral("[Datum] = Datum und Uhrzeit des Exports als JJJJ-MM-TT_HHMM, z. B. %1")
+            .arg(ExportDateStamp(QDateTime(QDate(2026, 2, 16), QTime(9, 15)))),
         QStringLiteral("[Verzeichnis] = Pfad der neu angelegten Text/Excel/Access-Datei"),
         QStringLiteral("[Dateiname] = Dateiname der neue angelegten Datei"),
         QStringLiteral("[XMLLogin] = System-Platzhalter für die Anmeldedaten am Webshop (Pflicht)"),
@@ -321,10 +324,10 @@ QLayout *SetExportWindow::buildHelpAndButtons()
     m_helpText->setFixedHeight(110);
     bottom->addWidget(m_helpText, 1);
     auto *buttons = new QVBoxLayout;
-    m_saveButton = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
+    m_saveButton = named(new QPushButton(QStringLiteral("&Speichern"), this), "cmdOK");
     m_saveButton->setDefault(true);
-    m_cancelButton = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdAbbruch");
-    m_resetAllButton = named(new QPushButton(QStringLiteral("Alles zurücksetzen"), this), "cmdSetback");
+    m_cancelButton = named(new QPushButton(QStringLiteral("Abbre&chen"), this), "cmdAbbruch");
+    m_resetAllButton = named(new QPushButton(QStringLiteral("&Alles zurücksetzen"), this), "cmdSetback");
     buttons->addWidget(m_saveButton);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_resetAllButton);

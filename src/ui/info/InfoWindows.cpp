@@ -148,6 +148,7 @@ ImprintWindow::ImprintWindow(AppContext &context) : m_context(context)
     setFixedSize(400, 300);
     CenterForm(this);
     InstallHelpKey(m_context, this, QString());
+    InstallWindowKeys(this, nullptr, false);
 }
 
 // ------------------------------------------------------------------ version
@@ -205,6 +206,7 @@ VersionWindow::VersionWindow(AppContext &context) : m_context(context)
     setFixedSize(460, 260);
     CenterForm(this);
     InstallHelpKey(m_context, this, QString());
+    InstallWindowKeys(this, nullptr, false);
 }
 
 void VersionWindow::StartSysInfo()

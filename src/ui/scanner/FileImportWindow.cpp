@@ -259,7 +259,7 @@ void FileImportWindow::buildUi()
     m_preview->setUniformRowHeights(true);
     m_preview->setSelectionMode(QAbstractItemView::NoSelection);
     m_preview->setHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("Artikel-Nr. (wird gespeichert)"),
-                                 QStringLiteral("Menge"), QStringLiteral("Code-Typ"), QStringLiteral("Gescannt"),
+                                 QStringLiteral("Menge"), QStringLiteral("Code-Typ"), QStringLiteral("Gescannt (nur angezeigt)"),
                                  QStringLiteral("Hinweis")});
     m_preview->setAccessibleName(QStringLiteral("Vorschau der ersten Barcodes"));
     root->addWidget(m_preview, 3);
@@ -273,11 +273,13 @@ void FileImportWindow::buildUi()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_importButton = named(new QPushButton(QStringLiteral("Importieren"), this), "cmdImport");
-    m_cancelButton = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    m_importButton = named(new QPushButton(QStringLiteral("&Importieren"), this), "cmdImport");
+    m_cancelButton = named(new QPushButton(QStringLiteral("&Abbrechen"), this), "cmdCancel");
     buttons->addWidget(m_importButton);
     buttons->addWidget(m_cancelButton);
     root->addLayout(buttons);
+    // Enter imports, Esc leaves without storing, Tab goes on past the tables
+    InstallWindowKeys(this, m_importButton);
     resize(760, 640);
 }
 
@@ -378,14 +380,14 @@ void FileImportWindow::fill()
                                            "importieren.")
                                 .arg(linesText(content.lines)));
     } else if (quantities) {
-        m_summary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert. "
-                                           "Die ersten %4 so, wie sie gespeichert werden:")
+        m_summary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert: "
+                                           "je Barcode seine Artikel-Nr., so oft wie die Menge. Die ersten %4:")
                                 .arg(barcodesText(records), linesText(content.lines),
                                      positionsText(content.positionCount()))
                                 .arg(std::min(records, PreviewRows)));
     } else {
-        m_summary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert. Die ersten "
-                                           "%3 so, wie sie gespeichert werden:")
+        m_summary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert: je "
+                                           "Barcode seine Artikel-Nr. Die ersten %3:")
                                 .arg(barcodesText(records), linesText(content.lines))
                                 .arg(std::min(records, PreviewRows)));
     }

@@ -285,7 +285,7 @@ void ScannerFrame::storeOption(QCheckBox *box, const char *column)
         ShowDatabaseError(m_context, &m_window,
                           QStringLiteral("Die Einstellung \"%1\" konnte nicht gespeichert werden; sie bleibt, wie "
                                          "sie war.")
-                              .arg(box->text()),
+                              .arg(PlainCaption(box->text())),
                           saved.failure().cause);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings/StoredSettings.h"
 #include "core/scanner/Cs1504Driver.h"
+#include "core/scanner/ImportStep.h"
 #include "core/scanner/ScannerDriver.h"
 #include "core/scanner/ScannerImport.h"
 #include "core/app/AppContext.h"
@@ -126,6 +127,8 @@ SetScanWindow::SetScanWindow(AppContext &context, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     buildUi();
     InstallHelpKey(m_context, this, helpTopic);
+    // Esc and Enter are the window's own
+    InstallWindowKeys(this, nullptr, false);
 
     // loading
     m_context.scanner.csp2SetDebugMode(1);
@@ -505,7 +508,7 @@ void SetScanWindow::ReadMemory()
         return;
     }
     const QString time = m_context.now().toString(QStringLiteral("HH:mm:ss"));
-    DisplayInBCWindow(QStringLiteral("Lese %1 Barcodes um %2").arg(count).arg(time));
+    DisplayInBCWindow(ImportStep::ReadingText(count, m_context.now()));
     WriteToLog(QStringLiteral("Reading %1 Barcodes um %2").arg(count).arg(time));
     if (scanner.csp2GetASCIIMode() != 1) {
         DisplayInBCWindow(QStringLiteral("Binary Mode ON"));
@@ -640,7 +643,11 @@ void SetScanWindow::WriteParameter()
                        .arg(value));
         return;
     }
-    logEvent(QStringLiteral("ParameterModify"));
+    // a change nobody could trace later is not made: the entry comes first
+    if (!logEvent(QStringLiteral("ParameterModify"))) {
+        WriteToLog(QStringLiteral("Parameter %1 nicht gesendet").arg(number));
+        return;
+    }
     ScannerDriver &scanner = m_context.scanner;
     scanner.csp2WakeUp();
     QByteArray bytes(2, '\0');
@@ -670,11 +677,12 @@ void SetScanWindow::WriteRetryCount()
         WriteToLog(QStringLiteral("Setze Retry Zähler auf %1").arg(count));
 }
 
-void SetScanWindow::logEvent(const QString &remark)
+bool SetScanWindow::logEvent(const QString &remark)
 {
     const Outcome logged = LogEvent(m_context, QStringLiteral("SetScan"), QString(), remark);
     if (!logged)
         WriteToLog(QStringLiteral("Ereignisprotokoll konnte nicht geschrieben werden: %1").arg(logged.failure().cause));
+    return bool(logged);
 }
 
 void SetScanWindow::closeEvent(QCloseEvent *event)
@@ -739,6 +747,7 @@ SetScanDateWindow::SetScanDateWindow(AppContext &context, SetScanWindow &tools)
     connect(m_okButton, &QPushButton::clicked, this, &SetScanDateWindow::SendDateTime);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     InstallHelpKey(m_context, this, helpTopic);
+    InstallWindowKeys(this, nullptr, false);
     InitDateTime();
 }
 

@@ -71,7 +71,8 @@ private:
     void connectControls();
     void applyAutoDownloadRule();
     void applyAutoDownload();
-    void logEvent(const QString &remark);
+    // False when the entry could not be written (the protocol box says so).
+    bool logEvent(const QString &remark);
 
     AppContext &m_context;
     bool m_connected = false;

@@ -78,6 +78,7 @@ SetLogfilesWindow::SetLogfilesWindow(AppContext &context, QWidget *returnTo)
     resize(860, 582);
     CenterForm(this);
     InstallHelpKey(m_context, this, helpTopic);
+    InstallWindowKeys(this);
 
     connect(m_helpPicture, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
     connect(m_runCommandButton, &QPushButton::clicked, this, &SetLogfilesWindow::runCommand);
@@ -122,6 +123,8 @@ void SetLogfilesWindow::buildUi()
     auto *console = new QGridLayout;
     m_command = new QLineEdit(this);
     m_command->setObjectName(QStringLiteral("txtKommando"));
+    // the support code is a password: nobody reads it off the screen
+    m_command->setEchoMode(QLineEdit::Password);
     m_commandLabel = new QLabel(QStringLiteral("Kommando"), this);
     m_commandLabel->setObjectName(QStringLiteral("Label2"));
     m_commandLabel->setBuddy(m_command);
@@ -185,6 +188,7 @@ void SetLogfilesWindow::buildUi()
 void SetLogfilesWindow::runCommand()
 {
     const QString typed = m_command->text();
+    m_command->clear();
     const Result<QString> accessCode = StoredSystemRecord(m_context.GetConnectionString()).supportCode();
     if (!accessCode) {
         showDatabaseError(accessCode.failure().cause);

@@ -63,6 +63,8 @@ SetSetupWindow::SetSetupWindow(AppContext &context)
     buildUi();
 
     InstallHelpKey(m_context, this, helpTopic);
+    // Esc and Enter are the window's own (it asks before losing changes)
+    InstallWindowKeys(this, nullptr, false);
 
     connect(m_helpPicture, &HelpPicture::clicked, this, [this] { ShowHelpTopic(m_context, helpTopic); });
     connect(m_shopHelpPicture, &HelpPicture::clicked, this, [this] {
@@ -286,8 +288,16 @@ void SetSetupWindow::loadSettings()
 
     m_pendingToken = QStringLiteral("-");
     m_pendingKnr = QStringLiteral("-");
-    if (m_context.switches.FirstRun)
+    if (m_context.switches.FirstRun) {
         m_cancelButton->setEnabled(false);
+    } else {
+        // opened from the menu: the settings of a computer that has them
+        m_title->setText(QStringLiteral("Grundeinstellungen"));
+        m_subtitle->setText(QStringLiteral("von Tarvolo der Quarnholt GmbH auf diesem Computer."));
+        m_introduction->setText(QStringLiteral("Hier ändern Sie Drucker, Webshop-Zugang, COM-Port des Scanners und "
+                                               "Update-Prüfung dieses Computers; \"Speichern\" übernimmt die "
+                                               "Änderungen."));
+    }
 
     QString storedPrinter;
     const Result<std::optional<BasicSettings>> read =

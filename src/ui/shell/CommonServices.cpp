@@ -6,8 +6,18 @@
 #include "ui/shell/HelpWindow.h"
 #include "ui/shell/Windows.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabBar>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -197,6 +207,134 @@ void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic)
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, window,
                      [&context, topic] { ShowHelpTopic(context, topic); });
+}
+
+namespace {
+
+// Enter in a window: the button that has the focus, else the default one.
+// Only keys no control took reach the window, so a list or a multi-line box
+// keeps its Enter.
+class DefaultButtonKey : public QObject
+{
+public:
+    DefaultButtonKey(QWidget *window, QPushButton *button) : QObject(window), m_button(button) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent() || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *focused = qobject_cast<QPushButton *>(static_cast<QWidget *>(watched)->focusWidget());
+        QPushButton *button = focused ? focused : m_button.data();
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> m_button;
+};
+
+// The access key of CAPTION in lower case, a null character when it has none.
+QChar accessKeyOf(const QString &caption)
+{
+    for (qsizetype i = caption.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < caption.size();
+         i = caption.indexOf(QLatin1Char('&'), i + 2)) {
+        if (caption.at(i + 1) != QLatin1Char('&'))
+            return caption.at(i + 1).toLower();
+    }
+    return QChar();
+}
+
+} // namespace
+
+QString PlainCaption(const QString &caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        plain += caption.at(i);
+    }
+    return plain;
+}
+
+void GiveAccessKeys(QWidget *window)
+{
+    const auto own = [window](const QWidget *widget) { return widget->window() == window; };
+    QSet<QChar> taken;
+    const auto take = [&taken](const QString &caption) {
+        if (const QChar key = accessKeyOf(caption); !key.isNull())
+            taken.insert(key);
+    };
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (own(label) && label->textFormat() != Qt::RichText)
+            take(label->text());
+    for (const QGroupBox *frame : window->findChildren<QGroupBox *>())
+        if (own(frame))
+            take(frame->title());
+    for (const QTabBar *tabs : window->findChildren<QTabBar *>())
+        if (own(tabs))
+            for (int i = 0; i < tabs->count(); ++i)
+                take(tabs->tabText(i));
+    for (const QMenuBar *menu : window->findChildren<QMenuBar *>())
+        if (own(menu))
+            for (const QAction *action : menu->actions())
+                take(action->text());
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!own(button)
+            || !(qobject_cast<QPushButton *>(button) || qobject_cast<QCheckBox *>(button)
+                 || qobject_cast<QRadioButton *>(button)))
+            continue;
+        if (accessKeyOf(button->text()).isNull())
+            buttons << button;
+        else
+            take(button->text());
+    }
+    for (QAbstractButton *button : std::as_const(buttons)) {
+        const QString caption = button->text();
+        if (caption.contains(QLatin1Char('&')))
+            continue; // a caption with a literal "&" keeps it as it is
+        qsizetype chosen = -1;
+        // the first free letter of a word, then any free letter
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                const QChar c = caption.at(i);
+                const bool wordStart = i == 0 || !caption.at(i - 1).isLetterOrNumber();
+                if (c.isLetterOrNumber() && (pass == 1 || wordStart) && !taken.contains(c.toLower())) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (chosen < 0)
+            continue;
+        taken.insert(caption.at(chosen).toLower());
+        button->setText(QString(caption).insert(chosen, QLatin1Char('&')));
+    }
+}
+
+void InstallWindowKeys(QWidget *window, QPushButton *defaultButton, bool escapeCloses)
+{
+    if (escapeCloses) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
+    }
+    if (defaultButton) {
+        defaultButton->setDefault(true);
+        window->installEventFilter(new DefaultButtonKey(window, defaultButton));
+    }
+    // Tab moves on to the next control instead of the next cell
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
+        view->setTabKeyNavigation(false);
+    GiveAccessKeys(window);
 }
 
 void ShowDatabaseError(AppContext &context, QWidget *parent, const QString &what, const QString &cause)

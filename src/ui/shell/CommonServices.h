@@ -6,6 +6,7 @@ class AppContext;
 struct InstalledPrinters;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Closes every top-level window; when none is left the program ends.
@@ -29,6 +30,21 @@ void ShowHelpTopic(AppContext &context, const QString &topic);
 
 // F1 anywhere in WINDOW is taken before its controls see it and opens TOPIC.
 void InstallHelpKey(AppContext &context, QWidget *window, const QString &topic);
+
+// The keys every window answers alike. Esc closes WINDOW (its close handler
+// may ask first) unless ESCAPECLOSES is false because the window answers Esc
+// itself; Enter presses the button that has the focus, else DEFAULTBUTTON
+// (none: Enter stays with the window); Tab and Shift+Tab leave tables
+// (Ctrl+Tab moves on from inside one); and every button and check box
+// without an access key gets one that the window has free.
+void InstallWindowKeys(QWidget *window, QPushButton *defaultButton = nullptr, bool escapeCloses = true);
+// Gives every button and check box of WINDOW that has none an access key
+// not yet taken by a menu, label, frame, tab or other button of WINDOW: the
+// first free letter of a word, else any free letter of its caption.
+void GiveAccessKeys(QWidget *window);
+// A caption as it reads, without its access-key marks ("Trenne &Verbind."
+// reads "Trenne Verbind.", "&&" reads "&").
+QString PlainCaption(const QString &caption);
 
 // The installed printers as the system lists them.
 InstalledPrinters SystemPrinters();

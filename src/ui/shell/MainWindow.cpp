@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTreeView>
@@ -107,6 +108,15 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     });
 
     InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/3lokal.htm"));
+    // Esc asks before it ends the program, as closing the window would not
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_context.ask({Notice::Icon::Question, QString::fromLatin1(AppTitle), QStringLiteral("Tarvolo beenden?")},
+                          this))
+            close();
+    });
+    InstallWindowKeys(this, nullptr, false);
 }
 
 MainWindow::~MainWindow()

@@ -4,7 +4,11 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -50,6 +54,66 @@ private:
     qint64 m_from;
 };
 
+// While it lives nothing; when it goes, the window that was active before
+// a box is active again with the control that had the focus, so the user
+// goes on where the question came.
+class FocusReturn
+{
+public:
+    FocusReturn() : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {}
+    ~FocusReturn()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        m_window->activateWindow();
+        if (m_focus && m_focus->window() == m_window && m_focus->isVisible() && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
+
+// The pickers' "Änderungsdatum" column in the German form ("14.12.26 00:07")
+// whatever language the system runs in; the file system model writes it in
+// the system's.
+class GermanDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own picker (German texts and dates) rather than the desktop's, whose
+// language follows the system's.
+QString pick(QWidget *parent, const QString &title, const QString &start, const QString &filter, bool folder)
+{
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new GermanDates(&dialog));
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    const FocusReturn back;
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 } // namespace
 
 void WidgetDialogs::message(Icon icon, const QString &title, const QString &text, QWidget *parent)
@@ -57,6 +121,7 @@ void WidgetDialogs::message(Icon icon, const QString &title, const QString &text
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parent);
     // Messages carry shop answers and scanned texts: never read as markup.
     box.setTextFormat(Qt::PlainText);
+    const FocusReturn back;
     const EarlyKeysDrop early(box, clock);
     box.exec();
 }
@@ -83,6 +148,7 @@ bool WidgetDialogs::question(Icon icon, const QString &title, const QString &tex
     QPushButton *no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    const FocusReturn back;
     const EarlyKeysDrop early(box, clock);
     box.exec();
     return box.clickedButton() == yes;
@@ -98,6 +164,7 @@ Dialogs::Choice WidgetDialogs::questionWithCancel(Icon icon, const QString &titl
     QPushButton *cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    const FocusReturn back;
     const EarlyKeysDrop early(box, clock);
     box.exec();
     if (box.clickedButton() == yes)
@@ -109,11 +176,11 @@ Dialogs::Choice WidgetDialogs::questionWithCancel(Icon icon, const QString &titl
 
 QString WidgetDialogs::pickFolder(const QString &title, const QString &start, QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    return pick(parent, title, start, QString(), true);
 }
 
 QString WidgetDialogs::pickFile(const QString &title, const QString &start, const QString &filter,
                                 QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, title, start, filter);
+    return pick(parent, title, start, filter, false);
 }

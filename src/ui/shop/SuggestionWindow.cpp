@@ -58,6 +58,7 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
     setFixedSize(480, 320);
     CenterForm(this);
     InstallHelpKey(m_context, this, QString());
+    InstallWindowKeys(this, nullptr, false);
     m_suggestion->setFocus();
 }
 

@@ -1,10 +1,19 @@
 # The installation folder is portable: programs at its top, DATA/, help/ and
 # EXPORT/ beside them.
 set(CMAKE_INSTALL_RPATH "")
-# The template generators only run during the build; the folder gets what they wrote.
+# The template generators only run during the build; the folder gets what
+# they wrote. The scanner emulator and the local shop are for trying the
+# program out and for tests: a folder made with "cmake --install" has them
+# (component "tools"), the Debian package does not.
+set(_tarvolo_trial_tools cs1504-emu tarvolo-shopsim)
 set(_tarvolo_installed_tools ${TARVOLO_TOOLS})
-list(REMOVE_ITEM _tarvolo_installed_tools tarvolo-mkmdb tarvolo-mkxltx)
+list(REMOVE_ITEM _tarvolo_installed_tools tarvolo-mkmdb tarvolo-mkxltx ${_tarvolo_trial_tools})
 install(TARGETS tarvolo ${_tarvolo_installed_tools} RUNTIME DESTINATION .)
+install(TARGETS ${_tarvolo_trial_tools} RUNTIME DESTINATION . COMPONENT tools)
+# The mark of a portable folder: the program keeps its data beside itself.
+# The package leaves it out, so every user, root too, gets a data folder of
+# his own.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/PORTABEL.txt DESTINATION . COMPONENT portable)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION help)
 install(DIRECTORY DESTINATION DATA)
 install(DIRECTORY DESTINATION DATA/ports)

@@ -89,7 +89,7 @@ VALUES ('$computer', '1', '$now', '$now', '1', '1',
   '1', '1', '1', '$week', '1',
   '-', 'F', 'Demo-Werkstatt', '-', '-', '', '0',
   '1', '1', '1', '0', '1',
-  '[AppPath]EXPORT\', 'Tarvolo[Datum].txt', ';', '0', '0', 'C:\Windows\notepad.exe', '[Verzeichnis][Dateiname]',
+  '[AppPath]EXPORT\', 'Tarvolo[Datum].txt', ';', '0', '0', 'xdg-open', '[Verzeichnis][Dateiname]',
   '[AppPath]EXPORT\', 'Tarvolo[Datum].xlsx', '1', '1', '1',
   '[AppPath]EXPORT\', 'Tarvolo[Datum].mdb', '0',
   'https://127.0.0.1', '[Login][Data]', '1');
@@ -100,7 +100,10 @@ Tarvolo-Demo in $demo
   Webshop:  http://$shop (Anfragen: demo/shop/requests.jsonl)
   Scanner:  COM1, $(grep -vc '^#' "$data/barcodes.txt") Etiketten, 9600 Baud
 Im Hauptfenster „Auslesen“ klicken, eine Position anklicken, dann „Export
-durchführen“ (Dateien in demo/EXPORT/). Schließen des Programms beendet alles.
+durchführen“: „Bestellung prüfen“ zeigt die Zeilen, „Senden“ führt den Export
+aus (Dateien in demo/EXPORT/). Das Fenster „Grundeinstellungen“ des ersten
+Starts überspringt die Demo: ihre Einstellungen stehen schon in der Datenbank.
+Schließen des Programms beendet alles.
 TEXT
 
 "$demo/tarvolo" &

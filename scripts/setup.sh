@@ -15,9 +15,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libpq-dev
   qt6-serialport-dev libquazip1-qt6-dev qt6-translations-l10n fonts-dejavu-core sqlite3
 )
-# readers of what the program writes, a database server, a screen without a display
+# readers of what the program writes, a database server, a screen without a display,
+# the Debian package's checker
 if [ $tests = 1 ]; then
-  packages+=(postgresql mdbtools python3-openpyxl poppler-utils xvfb xauth dpkg-dev)
+  packages+=(postgresql mdbtools python3-openpyxl poppler-utils xvfb xauth dpkg-dev lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -51,6 +51,10 @@ struct PrintRun
     QString pdfPath;
     // The form goes to a PDF writer instead of a printer that writes PDF.
     bool pdfWriter = false;
+    // No printer is set up at all.
+    bool noPrinter = false;
+    // The windows of the run (the offer of a PDF without printer); none when null.
+    ExportWindows *windows = nullptr;
 
     QString pdf() const { return pdfPath.isEmpty() ? fixture.install.path(QStringLiteral("order.pdf")) : pdfPath; }
 
@@ -65,7 +69,7 @@ struct PrintRun
             auto target = std::make_unique<PrintedOrderTarget>();
             target->makePrinter = [this](const QString &name) -> std::unique_ptr<PageDevice> {
                 printersAsked << name;
-                if (name == QLatin1String("Kaputt"))
+                if (name == QLatin1String("Kaputt") || noPrinter)
                     return nullptr;
                 if (pdfWriter) {
                     auto writer = std::make_unique<PdfPageDevice>(pdf());
@@ -84,6 +88,7 @@ struct PrintRun
             };
             return target;
         };
+        run.windows = windows;
         ExportRequest request;
         request.PRN = true;
         request.MDB = laterStep;
@@ -148,6 +153,8 @@ private Q_SLOTS:
     void failureIsNoSuccess();
     void emptySelectionPrintsNothing();
     void previewDialogShowsTheForm();
+    void noPrinterSavesPdf_data();
+    void noPrinterSavesPdf();
 };
 
 void PrintedOrderTest::documentLines()
@@ -451,3 +458,54 @@ void PrintedOrderTest::previewDialogShowsTheForm()
 TARVOLO_TEST_MAIN(PrintedOrderTest, GermanFormats)
 
 #include "PrintedOrderTest.moc"
+
+void PrintedOrderTest::noPrinterSavesPdf_data()
+{
+    QTest::addColumn<bool>("saved"); // the user names a file in "Als PDF speichern"
+    QTest::newRow("saved as PDF") << true;
+    QTest::newRow("declined") << false;
+}
+
+// Without any printer the run offers "Als PDF speichern" through Qt's PDF
+// writer: the same page, read back by pdftotext; declined, the print is
+// not made and the user is told why.
+void PrintedOrderTest::noPrinterSavesPdf()
+{
+    QFETCH(bool, saved);
+    ExportFixture fixture;
+    fixture.context().printers = [] { return InstalledPrinters{}; };
+    fixture.context().clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(0, 7)); };
+    fixture.addExportSettings({{QStringLiteral("PRN_Drucker"), QString()}, {QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
+    fixture.addScans({"A100|12|anna|05.02.2009 08:00:00", "B200|12|anna|05.02.2009 08:00:01"});
+    ExportWindowsUi windows(fixture.context());
+    PrintRun print(fixture);
+    print.noPrinter = true;
+    print.windows = &windows;
+    print.pdfPath = fixture.install.path(QStringLiteral("Ablage/Bestellung.pdf"));
+    if (saved)
+        fixture.dialogs().picks = {print.pdfPath};
+    print.run(true);
+
+    QCOMPARE(fixture.dialogs().savePicks.size(), 1);
+    QVERIFY2(fixture.dialogs().savePicks.first().first.contains(QStringLiteral("Kein Drucker eingerichtet")),
+             qPrintable(fixture.dialogs().savePicks.first().first));
+    QVERIFY2(fixture.dialogs().savePicks.first().second.endsWith(QStringLiteral("Tarvolo-Bestellung_2026-12-14_0007.pdf")),
+             qPrintable(fixture.dialogs().savePicks.first().second));
+    QVERIFY(print.laterStepRan);
+    if (!saved) {
+        QVERIFY(!QFile::exists(print.pdf()));
+        QCOMPARE(fixture.dialogs().texts().first(),
+                 QStringLiteral("Die Bestellung konnte nicht gedruckt werden.\r\n\r\nEs ist kein Drucker eingerichtet."));
+        return;
+    }
+    QCOMPARE(fixture.dialogs().texts(),
+             QStringList{QStringLiteral("Export abgeschlossen!\r\n\r\nBestellung als PDF: %1\r\n")
+                             .arg(QDir::toNativeSeparators(print.pdf()))});
+    QVERIFY(!QFile::exists(print.pdf() + QStringLiteral(".part")));
+    const QStringList lines = printed(print.text());
+    QCOMPARE(lines.first(), QStringLiteral("Tarvolo-BESTELLUNG"));
+    QCOMPARE(collapsed(lines.at(6)), QStringLiteral("ScanID: 12 vom: 05.02.2009 Benutzer: anna"));
+    QCOMPARE(collapsed(lines.at(9)), QStringLiteral("A100 | 1"));
+    QCOMPARE(collapsed(lines.at(10)), QStringLiteral("B200 | 1"));
+    QCOMPARE(lines.last(), QStringLiteral("#### Ende des Dokuments ####"));
+}

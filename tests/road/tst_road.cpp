@@ -233,11 +233,11 @@ void RoadTest::wholeRoad()
     QVERIFY2(scanner.started(), qPrintable(scanner.error()));
     QCOMPARE(scanner.state(QStringLiteral("barcodes")), 40);
     QTest::mouseClick(ui(window).ReadBarCode, Qt::LeftButton);
-    QCOMPARE(install.dialogs.shown.size(), 2);
-    QCOMPARE(install.dialogs.shown[0].text, QStringLiteral("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht."));
-    QCOMPARE(install.dialogs.shown[1].title, QStringLiteral("Fremde Barcodes erkannt"));
-    QVERIFY(install.dialogs.shown[1].text.startsWith(
-        QLatin1String("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")));
+    // one box: the count, the erase and the foreign-barcode warning
+    QCOMPARE(install.dialogs.shown.size(), 1);
+    QVERIFY(install.dialogs.shown[0].text.startsWith(
+        QLatin1String("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.\r\n\r\nEs wurde 1 Barcode "
+                      "gescannt, der kein Quarnholt-Barcode ist.")));
     QCOMPARE(scanner.state(QStringLiteral("barcodes")), 0);
     QCOMPARE(scanner.state(QStringLiteral("clears")), 1);
 

@@ -504,20 +504,20 @@ void TestBarcodeImport::fileLayouts()
     QCOMPARE(w.install.db()->scalar(QStringLiteral("SELECT ScanID FROM db10_ImportDateien WHERE Datei = ?"), {file}),
              QStringLiteral("42"));
 
+    // one box with the count, the foreign-barcode warning and the changed numbers
     const auto &shown = w.install.dialogs.shown;
     QCOMPARE(shown.first().title, QStringLiteral("Erfolgreich"));
-    QCOMPARE(shown.first().text, QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size()));
-    QStringList titles;
-    for (const auto &message : shown)
-        titles << message.title;
-    QCOMPARE(titles.contains(QStringLiteral("Fremde Barcodes erkannt")), foreign > 0);
+    QVERIFY(shown.first().text.startsWith(QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size())));
+    QCOMPARE(shown.first().icon, foreign > 0 || changed > 0 ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
+    QCOMPARE(shown.size(), 2); // and the offer to rename the file
+    QCOMPARE(shown.first().text.contains(QStringLiteral("kein Quarnholt-Barcode")), foreign > 0);
     if (foreign)
-        QVERIFY(w.install.dialogs.texts().join(QString()).contains(
+        QVERIFY(shown.first().text.contains(
             foreign == 1 ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
                          : QStringLiteral("Es wurden %1 Barcodes gescannt").arg(foreign)));
-    QCOMPARE(titles.contains(QStringLiteral("Artikelnummern geändert")), changed > 0);
+    QCOMPARE(shown.first().text.contains(QStringLiteral("Geänderte Artikelnummern")), changed > 0);
     if (changed) {
-        const QString text = shown.at(titles.indexOf(QStringLiteral("Artikelnummern geändert"))).text;
+        const QString text = shown.first().text;
         QCOMPARE(text.count(QStringLiteral("\r\nZeile ")), changed);
         QVERIFY2(text.contains(QStringLiteral("Zeile 1: \"ŁÓDŹ-1\" → \"?ÓD?-1\" (Zeichen ersetzt)")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Zeile 2: ")) && text.contains(QStringLiteral("(gekürzt)")),
@@ -875,8 +875,8 @@ void TestBarcodeImport::appFiles()
     }
     QTest::mouseClick(ui(*preview).cmdImport, Qt::LeftButton);
     QCOMPARE(w.positions(1), stored);
-    QCOMPARE(w.install.dialogs.shown.first().text, QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size()));
-    QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(foreign)), foreign > 0);
+    QVERIFY(w.install.dialogs.shown.first().text.startsWith(QStringLiteral("%1 Barcodes gespeichert.").arg(stored.size())));
+    QCOMPARE(w.install.dialogs.shown.first().text.contains(ImportStep::ForeignWarning(foreign)), foreign > 0);
 }
 
 // The roles the user chooses change what is stored, at once in the preview.
@@ -1030,7 +1030,7 @@ void TestBarcodeImport::foreignByContent()
     scan(scanning, barcode);
     QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), QStringList{barcode});
-    QCOMPARE(w.install.dialogs.contains(ImportStep::ForeignWarning(1)), foreign);
+    QCOMPARE(w.install.dialogs.texts().join(QString()).contains(ImportStep::ForeignWarning(1)), foreign);
 }
 
 // A database made before the tables of imported files and uploads gets them at start-up;
@@ -1133,9 +1133,10 @@ void TestBarcodeImport::wedgeLongAndForeignCharacters()
     keepScreenshot(scanning, QStringLiteral("scanning-window-changed"));
     QTest::mouseClick(ui(*scanning).cmdDone, Qt::LeftButton);
     QCOMPARE(w.positions(1), (QStringList{QStringLiteral("9").repeated(50), QStringLiteral("?-1")}));
-    QCOMPARE(w.install.dialogs.shown.size(), 2);
-    QCOMPARE(w.install.dialogs.shown[1].title, QStringLiteral("Artikelnummern geändert"));
-    QVERIFY(w.install.dialogs.shown[1].text.contains(QStringLiteral("\"Ω-1\" → \"?-1\" (Zeichen ersetzt)")));
+    QCOMPARE(w.install.dialogs.shown.size(), 1);
+    QCOMPARE(w.install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
+    QVERIFY(w.install.dialogs.shown[0].text.startsWith(QStringLiteral("2 Barcodes gespeichert.\r\n\r\nGeänderte")));
+    QVERIFY(w.install.dialogs.shown[0].text.contains(QStringLiteral("\"Ω-1\" → \"?-1\" (Zeichen ersetzt)")));
 }
 
 void TestBarcodeImport::wedgeCancel_data()

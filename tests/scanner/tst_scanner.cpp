@@ -594,21 +594,22 @@ void TestScanner::importMix()
     QVERIFY(w.connected());
     QCOMPARE(emu.state(QStringLiteral("barcodes")), barcodes.size()); // not erased
     auto &shown = w.install.dialogs.shown;
-    QCOMPARE(shown.size(), warning.isEmpty() ? 1 : 2);
-    QCOMPARE(shown[0].icon, Dialogs::Icon::Information);
+    // one box: the count and, for foreign barcodes, the warning as flowing paragraphs
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, warning.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("Erfolgreich"));
-    QCOMPARE(shown[0].text, QStringLiteral("%1 Barcodes gespeichert.").arg(barcodes.size()));
-    if (!warning.isEmpty()) {
-        QCOMPARE(shown[1].icon, Dialogs::Icon::Warning);
-        QCOMPARE(shown[1].title, QStringLiteral("Fremde Barcodes erkannt"));
-        const QStringList lines = shown[1].text.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines, (QStringList{
-                            warning, QString(),
-                            QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "),
-                            QStringLiteral("(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie "
-                                           "mit unserer"),
-                            QStringLiteral("Software nicht verarbeiten, da diese nicht unseren Artikelnummern "
-                                           "entsprechen.")}));
+    const QString count = QStringLiteral("%1 Barcodes gespeichert.").arg(barcodes.size());
+    if (warning.isEmpty()) {
+        QCOMPARE(shown[0].text, count);
+    } else {
+        const QStringList paragraphs = shown[0].text.split(QStringLiteral("\r\n\r\n"));
+        QCOMPARE(paragraphs, (QStringList{
+                                 count, warning,
+                                 QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "
+                                                "(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können "
+                                                "Sie mit unserer Software nicht verarbeiten, da diese nicht unseren "
+                                                "Artikelnummern entsprechen.")}));
+        QVERIFY(!shown[0].text.contains(QStringLiteral("Barcodes \r\n")));
     }
 }
 

@@ -352,8 +352,11 @@ private Q_SLOTS:
         QCOMPARE(InstallGermanTexts(prefix.path()), installed);
         // the program and its helpers sit beside it; the template generators stay in the build
         const QDir folder(prefix.path());
-        for (const char *program : {"tarvolo", "tarvolo-initdb", "cs1504-emu", "tarvolo-shopsim"})
+        for (const char *program : {"tarvolo", "tarvolo-start", "tarvolo-initdb", "cs1504-emu", "tarvolo-shopsim"})
             QVERIFY2(folder.exists(QLatin1String(program)), program);
+        // marked as a portable folder: the program keeps its data there
+        QVERIFY(folder.exists(QString::fromLatin1(PortableMarker)));
+        QCOMPARE(ProgramHome(folder.path()), folder.path());
         for (const char *generator : {"tarvolo-mkmdb", "tarvolo-mkxltx"})
             QVERIFY2(!folder.exists(QLatin1String(generator)), generator);
         QVERIFY(folder.exists(QStringLiteral("DATA/Vorlage.mdb")) && folder.exists(QStringLiteral("DATA/Vorlage.xltx")));

@@ -1,7 +1,6 @@
 // tarvolo-initdb [FILE]: creates the main database with every table and its
-// seed rows when FILE (default DATA/bin.db beside this program, or in the
-// user's data folder when the program's folder cannot be written, see
-// ProgramHome) is missing.
+// seed rows when FILE (default DATA/bin.db beside this program in a portable
+// folder, else in the user's data folder, see ProgramHome) is missing.
 // An existing file is never touched. Exit 0 when the file exists afterwards.
 //
 // tarvolo-initdb --server URI [--copy-local] [FOLDER]: puts the installation
@@ -12,6 +11,7 @@
 // is dropped or overwritten; the ini file is written only when all went well.
 
 #include "core/app/AppContext.h"
+#include "core/app/FileErrors.h"
 #include "core/db/Database.h"
 #include "core/db/DatabaseCopy.h"
 #include "core/db/Schema.h"
@@ -135,6 +135,12 @@ int main(int argc, char **argv)
                              ? QDir(ProgramHome(app.applicationDirPath())).filePath(QStringLiteral("DATA/bin.db"))
                              : QFileInfo(args.first()).absoluteFilePath();
     const bool existed = QFileInfo::exists(file);
+    // a folder that cannot be made says why: a home folder without write
+    // rights is no missing file
+    if (const QString why = MakeFolder(QFileInfo(file).absolutePath()); !existed && !why.isEmpty()) {
+        err << "Datenbank " << file << " konnte nicht angelegt werden: " << why << "\n";
+        return 1;
+    }
     if (const Outcome made = Schema::createDatabaseFile(file); !made) {
         err << "Datenbank " << file << " konnte nicht angelegt werden: " << made.failure().cause << "\n";
         return 1;

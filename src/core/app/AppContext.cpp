@@ -23,7 +23,8 @@
 QString ProgramHome(const QString &programFolder)
 {
     const QFileInfo data(QDir(programFolder).filePath(QStringLiteral("DATA")));
-    if (data.isDir() ? data.isWritable() : QFileInfo(programFolder).isWritable())
+    if (QFileInfo::exists(QDir(programFolder).filePath(QString::fromLatin1(PortableMarker)))
+        && (data.isDir() ? data.isWritable() : QFileInfo(programFolder).isWritable()))
         return programFolder;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("tarvolo"));

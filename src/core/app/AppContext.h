@@ -46,13 +46,15 @@ struct InstalledPrinters
 // none was found (Qt's texts then stay English).
 QString InstallGermanTexts(const QString &programFolder);
 
-// The folder the program writes into: the program folder itself when its
-// DATA folder can be written (a portable installation folder, as
-// "cmake --install" makes it), else, for a program installed where users
-// cannot write (a package under /opt), the user's data folder
-// ($XDG_DATA_HOME or ~/.local/share, then "tarvolo"). DATA, DATA/ports and
-// [AppPath] (so the default EXPORT folder) lie in it.
+// The folder the program writes into: the program folder itself when it is
+// a portable one (PortableMarker in it, as "cmake --install" makes it) and
+// its DATA folder can be written; else, for every user alike, root too, the
+// user's data folder ($XDG_DATA_HOME or ~/.local/share, then "tarvolo"), so
+// a package under /opt keeps nothing of a user in its own folder. DATA,
+// DATA/ports and [AppPath] (so the default EXPORT folder) lie in it.
 QString ProgramHome(const QString &programFolder);
+// The file that makes a program folder a portable one.
+inline constexpr const char *PortableMarker = "PORTABEL.txt";
 
 // What every window gets through its constructor: the program folder, the
 // global switches, the dialogs service, the scanner driver and the clock.

@@ -40,4 +40,8 @@ public:
                                QWidget *parent = nullptr) = 0;
     virtual QString pickFile(const QString &title, const QString &start, const QString &filter,
                              QWidget *parent = nullptr) = 0;
+    // The name of a file to write (START: folder or suggested file); the
+    // picker asks before an existing file is replaced.
+    virtual QString pickSaveFile(const QString &title, const QString &start, const QString &filter,
+                                 QWidget *parent = nullptr) = 0;
 };

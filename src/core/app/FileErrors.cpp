@@ -1,11 +1,13 @@
 #include "core/app/FileErrors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -100,4 +102,33 @@ QString FileErrorText(const QFileDevice &file)
     if (!QFileInfo(info.absolutePath()).isDir())
         return knownCause(ENOENT, file.fileName());
     return SystemErrorText(file.error() == QFileDevice::NoError ? 0 : code, file.fileName());
+}
+
+QString MakeFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return QString();
+    // the folders to make, from the first missing one down
+    QStringList missing;
+    QString at = path;
+    while (!QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    if (QFileInfo::exists(at) && !QFileInfo(at).isDir())
+        return SystemErrorText(ENOTDIR, at);
+    for (const QString &next : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(next).constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        const int code = errno;
+        if (code == EACCES || code == EPERM || code == EROFS)
+            return QStringLiteral("keine Schreibrechte für \"%1\"")
+                .arg(QDir::toNativeSeparators(QFileInfo(next).path()));
+        return SystemErrorText(code, next);
+    }
+    return QString();
 }

@@ -18,3 +18,8 @@ QString FileErrorText(const QFileDevice &file);
 // such as "Datenträger voll: …"; PATH is named where the cause is about it.
 // When CODE is 0 or unknown, the path is looked at instead.
 QString SystemErrorText(int code, const QString &path);
+
+// Makes FOLDER and every folder above it that is missing. Empty when FOLDER
+// is there afterwards, else why not, in German: "keine Schreibrechte für
+// "/home/anna"" naming the folder that refused, or the system's cause.
+QString MakeFolder(const QString &folder);

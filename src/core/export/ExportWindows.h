@@ -72,4 +72,13 @@ public:
         Q_UNUSED(owner)
         return true;
     }
+    // With no printer set up: offers "Als PDF speichern" over OWNER, starting
+    // at SUGGESTED; the file chosen, "" when the user declined. Without
+    // windows nothing is offered.
+    virtual QString pdfFile(const QString &suggested, QWidget *owner)
+    {
+        Q_UNUSED(suggested)
+        Q_UNUSED(owner)
+        return QString();
+    }
 };

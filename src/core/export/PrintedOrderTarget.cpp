@@ -3,6 +3,11 @@
 #include "core/db/Database.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
+#include "core/app/FileErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -149,6 +154,42 @@ Outcome PrintedOrderTarget::printLines(PageDevice &device, const QStringList &li
     return {};
 }
 
+ExportStepResult PrintedOrderTarget::savePdf(const QString &file, const QStringList &lines, ExportContext &context)
+{
+    const auto failed = [&](const QString &cause) {
+        return ReportExportFailure(context, QStringLiteral("ImportScan_ExportPRN"), QStringLiteral("Die PDF-Datei"),
+                                   file, cause);
+    };
+    if (const Outcome folder = MakeExportFolder(file); !folder)
+        return failed(folder.failure().cause);
+    // all or nothing: the page goes into a file beside it, which then takes
+    // the name; an earlier file of that name stays until then
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    Outcome painted;
+    {
+        PdfPageDevice pdf(part);
+        pdf.setDocName(QStringLiteral("Tarvolo-Bestellung"));
+        pdf.pages().setPageSize(QPageSize(QPageSize::A4));
+        pdf.pages().setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+        painted = printLines(pdf, lines);
+    }
+    QFile written(part);
+    if (!painted || !written.exists() || written.size() == 0) {
+        QFile::remove(part);
+        return failed(painted ? SystemErrorText(0, part) : painted.failure().cause);
+    }
+    QFile::remove(file);
+    if (!written.rename(file)) {
+        const QString cause = FileErrorText(written);
+        QFile::remove(part);
+        return failed(cause);
+    }
+    std::ignore = LogEvent(context.app, QStringLiteral("ImportScan_ExportPRN"), context.computerName,
+                           QStringLiteral("Kein Drucker eingerichtet: als PDF gespeichert: ") + file);
+    return ExportStepResult::wrote(QStringLiteral("Bestellung als PDF: ") + QDir::toNativeSeparators(file));
+}
+
 ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const ExportSettings &settings,
                                          ExportContext &context)
 {
@@ -175,10 +216,18 @@ ExportStepResult PrintedOrderTarget::run(const ExportSelection &selection, const
         printer = makePrinter(printerName);
     else if (context.windows)
         printer = context.windows->printer(printerName);
-    if (!printer) {
-        return fail(printerName.isEmpty() ? QStringLiteral("Es ist kein Drucker eingerichtet.")
-                                          : QStringLiteral("Der Drucker \"%1\" wurde nicht gefunden.").arg(printerName));
+    if (!printer && printerName.isEmpty()) {
+        // No printer at all: the same page goes into a PDF file the user names.
+        const QString suggested =
+            QDir(ExpandExportDirectory(context.app, QStringLiteral("[AppPath]EXPORT")))
+                .filePath(QStringLiteral("Tarvolo-Bestellung_%1.pdf").arg(ExportDateStamp(context.app.now())));
+        const QString file = context.windows ? context.windows->pdfFile(suggested, context.owner) : QString();
+        if (file.isEmpty())
+            return fail(QStringLiteral("Es ist kein Drucker eingerichtet."));
+        return savePdf(file, lines, context);
     }
+    if (!printer)
+        return fail(QStringLiteral("Der Drucker \"%1\" wurde nicht gefunden.").arg(printerName));
     printer->setDocName(QStringLiteral("Tarvolo-Bestellung"));
     printer->pages().setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
 

@@ -46,4 +46,8 @@ public:
     // windows' preview.
     using Paint = ExportWindows::Paint;
     std::function<bool(PageDevice &, QWidget *owner, const Paint &paint)> preview;
+
+private:
+    // No printer set up: the form as a PDF file FILE, written whole or not at all.
+    static ExportStepResult savePdf(const QString &file, const QStringList &lines, ExportContext &context);
 };

@@ -226,8 +226,10 @@ int Cs1504Driver::csp2Init(int port)
     if (port < 0)
         return fail(QStringLiteral("Ungültiger COM-Port"));
     const QString device = portDevice(m_programFolder, port);
-    if (!m_line->open(device))
-        return fail(QStringLiteral("COM%1 (%2) lässt sich nicht öffnen").arg(port + 1).arg(device));
+    if (!m_line->open(device)) {
+        const QString why = m_line->openError();
+        return fail(why.isEmpty() ? QStringLiteral("COM%1 (%2) lässt sich nicht öffnen").arg(port + 1).arg(device) : why);
+    }
     // DTR is the scanner's wake line; a pseudo-terminal has none, which is fine.
     m_line->setDtr(true);
     m_open = true;

@@ -226,13 +226,11 @@ QString ForeignWarning(int foreign)
                               ? QStringLiteral("Es wurde 1 Barcode gescannt, der kein Quarnholt-Barcode ist.")
                               : QStringLiteral("Es wurden %1 Barcodes gescannt, die kein Quarnholt-Barcode sind.")
                                     .arg(foreign);
-    return QStringList{first, QString(),
-                       QStringLiteral("Scannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes "),
-                       QStringLiteral("(z.B. die typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie mit "
-                                      "unserer"),
-                       QStringLiteral("Software nicht verarbeiten, da diese nicht unseren Artikelnummern "
-                                      "entsprechen.")}
-        .join(QStringLiteral("\r\n"));
+    // one paragraph: the box wraps it at its own width
+    return first
+           + QStringLiteral("\r\n\r\nScannen Sie bitte nur Barcodes von unseren Etiketten. Andere Barcodes (z.B. die "
+                            "typischen EAN-13 Codes \"wie aus dem Supermarkt\") können Sie mit unserer Software nicht "
+                            "verarbeiten, da diese nicht unseren Artikelnummern entsprechen.");
 }
 
 QString FileHash(const QByteArray &content)

@@ -47,7 +47,7 @@ struct ScannerImportResult
     ImportMessage message;
     qint64 batch = 0;                // the batch to list and choose; 0 = none
     bool keepPort = false;           // the port stays as it is (binary mode)
-    bool warnAboutStored = false;    // foreign barcodes and changed article numbers follow the message
+    bool warnAboutStored = false;    // the foreign-barcode warning and changed article numbers join the message
 };
 
 // How an erase of the scanner's memory ended.

@@ -1,6 +1,24 @@
 #include "core/scanner/SerialLine.h"
 
+#include <QFile>
 #include <QSerialPort>
+
+#include <cerrno>
+
+#include <unistd.h>
+
+QString PortRightsProblem(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM))
+        return QStringLiteral("Keine Berechtigung für %1: Benutzer zur Gruppe dialout hinzufügen, dann neu "
+                              "anmelden.")
+            .arg(device);
+#else
+    Q_UNUSED(device)
+#endif
+    return QString();
+}
 
 QSerialPortLine::QSerialPortLine() : m_port(std::make_unique<QSerialPort>()) {}
 
@@ -11,9 +29,25 @@ bool QSerialPortLine::open(const QString &device)
     close();
     m_device = device;
     m_broken = false;
+    m_openError.clear();
     m_port->setPortName(device);
-    if (!m_port->open(QIODevice::ReadWrite))
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        switch (m_port->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_openError = QStringLiteral("%1 gibt es nicht (Scanner-Kabel nicht eingesteckt?)").arg(device);
+            break;
+        case QSerialPort::PermissionError:
+            m_openError = PortRightsProblem(device);
+            if (m_openError.isEmpty())
+                m_openError = QStringLiteral("%1 wird von einem anderen Programm benutzt").arg(device);
+            break;
+        default:
+            m_openError = PortRightsProblem(device);
+            break;
+        }
+        m_port->clearError();
         return false;
+    }
     // Settings a pseudo-terminal cannot keep (parity) are not checked back.
     m_port->setBaudRate(QSerialPort::Baud9600);
     m_port->setDataBits(QSerialPort::Data8);

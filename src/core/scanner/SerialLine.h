@@ -18,6 +18,8 @@ public:
 
     // DEVICE is a system path (/dev/ttyUSB0, a link to it) or a Windows port name.
     virtual bool open(const QString &device) = 0;
+    // Why the last open() failed, in German; empty when nothing more is known.
+    virtual QString openError() const { return QString(); }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual bool write(const QByteArray &bytes) = 0;
@@ -39,6 +41,7 @@ public:
     ~QSerialPortLine() override;
 
     bool open(const QString &device) override;
+    QString openError() const override { return m_openError; }
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
@@ -54,5 +57,16 @@ protected:
 private:
     std::unique_ptr<QSerialPort> m_port;
     QString m_device;
+    QString m_openError;
     bool m_broken = false;
 };
+
+// Why the user may not open the serial DEVICE (a path, links followed), with
+// the fix, in German; empty when the rights are there or the device is
+// missing. A serial device belongs to the group dialout.
+QString PortRightsProblem(const QString &device);
+// Whether ERROR (a driver's last error) is such a missing right.
+inline bool IsPortRightsProblem(const QString &error)
+{
+    return error.startsWith(QLatin1String("Keine Berechtigung für "));
+}

@@ -52,6 +52,16 @@ Result<std::shared_ptr<void>> ExportWindowsUi::waitForShop(const QString &addres
     return std::shared_ptr<void>(wait);
 }
 
+QString ExportWindowsUi::pdfFile(const QString &suggested, QWidget *owner)
+{
+    QString file = m_context.dialogs.pickSaveFile(
+        QStringLiteral("Kein Drucker eingerichtet – Bestellung als PDF speichern"), suggested,
+        QStringLiteral("PDF-Dateien (*.pdf)"), owner);
+    if (!file.isEmpty() && !file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".pdf");
+    return file;
+}
+
 bool ExportWindowsUi::reviewOrder(OrderReview &review, QWidget *owner)
 {
     OrderReviewWindow window(review, owner, &m_context);

@@ -35,6 +35,7 @@ public:
     bool preview(PageDevice &printer, QWidget *owner, const Paint &paint) override;
     Result<std::shared_ptr<void>> waitForShop(const QString &address, QWidget *owner) override;
     bool reviewOrder(OrderReview &review, QWidget *owner) override;
+    QString pdfFile(const QString &suggested, QWidget *owner) override;
 
     // The installed printer for a device name, "" for the system's default
     // printer, in high resolution; nullptr when there is no such printer.

@@ -509,9 +509,9 @@ void FileImportWindow::Import()
                                   .arg(shownName(m_path)));
     hide();
     frame->ListStoredBatch(outcome.scanId);
-    m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
-                              ImportStep::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
-    frame->WarnAboutStored(outcome, &m_window, lines);
+    frame->TellStored({Notice::Icon::Information, QStringLiteral("Erfolgreich"),
+                       ImportStep::StoredText(outcome.stored) + QLatin1Char('.')},
+                      outcome, &m_window, lines);
     offerRename();
     close(); // last: the window goes away with it
 }

@@ -297,15 +297,15 @@ void ScanInputWindow::Finish()
         m_stored->setText(stored + QLatin1Char(' ') + left.join(QLatin1Char(' ')));
         m_stored->show();
         m_frame.WriteToLog(stored);
-        frame->WarnAboutStored(outcome, this);
+        frame->TellStored({}, outcome, this);
         m_barcodeEdit->setFocus();
         return;
     }
     m_closeAsked = true;
     hide();
-    m_context.dialogs.message(Dialogs::Icon::Information, QStringLiteral("Erfolgreich"),
-                              ImportStep::StoredText(outcome.stored) + QLatin1Char('.'), &m_window);
-    frame->WarnAboutStored(outcome, &m_window);
+    frame->TellStored({Notice::Icon::Information, QStringLiteral("Erfolgreich"),
+                       ImportStep::StoredText(outcome.stored) + QLatin1Char('.')},
+                      outcome, &m_window);
     close(); // last: the window goes away with it
 }
 

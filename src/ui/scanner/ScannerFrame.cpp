@@ -5,6 +5,7 @@
 #include "core/scanner/ImportStep.h"
 #include "ui/scanner/ScanInputWindow.h"
 #include "core/scanner/ScannerDriver.h"
+#include "core/scanner/SerialLine.h"
 #include "core/app/AppContext.h"
 #include "core/app/EventLog.h"
 #include "ui/shell/BusyGuard.h"
@@ -89,6 +90,9 @@ void ScannerFrame::OpenScannerPort()
     const int port = m_controls.portBox->currentIndex();
     if (m_context.scanner.csp2Init(port) != 0) {
         WriteToLog(QStringLiteral("Port COM%1 konnte nicht geöffnet werden!").arg(port + 1));
+        // missing rights name their fix
+        if (const QString why = m_context.scanner.lastError(); IsPortRightsProblem(why))
+            WriteToLog(why);
         return;
     }
     showPortState(port); // the driver tells nobody when this port was open already
@@ -210,11 +214,14 @@ void ScannerFrame::ImportBarcodes()
     if (selfOpened) {
         OpenScannerPort();
         if (!connected()) {
+            const QString why = m_context.scanner.lastError();
             m_context.dialogs.message(
                 Dialogs::Icon::Critical, QStringLiteral("Fehler"),
-                QStringLiteral("%1 konnte nicht geöffnet werden. Prüfen Sie, ob der Scanner angeschlossen "
-                               "und der richtige COM-Port gewählt ist.")
-                    .arg(m_controls.portBox->currentText()),
+                QStringLiteral("%1 konnte nicht geöffnet werden. %2")
+                    .arg(m_controls.portBox->currentText(),
+                         IsPortRightsProblem(why) ? why
+                                                  : QStringLiteral("Prüfen Sie, ob der Scanner angeschlossen und "
+                                                                   "der richtige COM-Port gewählt ist.")),
                 &m_window);
             return;
         }
@@ -241,9 +248,10 @@ void ScannerFrame::presentImport(const ScannerImportResult &result, bool selfOpe
     }
     if (result.batch)
         ListStoredBatch(result.batch);
-    m_context.tell(result.message, &m_window);
     if (result.warnAboutStored)
-        WarnAboutStored(result.outcome, &m_window);
+        TellStored(result.message, result.outcome, &m_window);
+    else
+        m_context.tell(result.message, &m_window);
 }
 
 void ScannerFrame::LogReading(int count)
@@ -256,14 +264,27 @@ void ScannerFrame::ListStoredBatch(qint64 scanId)
     Q_EMIT batchStored(scanId);
 }
 
-void ScannerFrame::WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers)
+void ScannerFrame::TellStored(Notice message, const ImportOutcome &outcome, QWidget *parent,
+                              const QList<int> &lineNumbers)
 {
-    if (outcome.foreign > 0 && !m_context.switches.ForeignBarcodeMode)
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Fremde Barcodes erkannt"),
-                                  ImportStep::ForeignWarning(outcome.foreign), parent);
+    QStringList parts;
+    if (!message.text.isEmpty())
+        parts << message.text;
+    const bool foreign = outcome.foreign > 0 && !m_context.switches.ForeignBarcodeMode;
+    if (foreign)
+        parts << ImportStep::ForeignWarning(outcome.foreign);
     if (!outcome.changed.isEmpty())
-        m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Artikelnummern geändert"),
-                                  ImportStep::ChangesText(outcome.changed, lineNumbers), parent);
+        parts << ImportStep::ChangesText(outcome.changed, lineNumbers);
+    if (parts.isEmpty())
+        return;
+    if (foreign || !outcome.changed.isEmpty()) {
+        if (message.icon == Notice::Icon::Information)
+            message.icon = Notice::Icon::Warning;
+        if (message.title.isEmpty())
+            message.title = foreign ? QStringLiteral("Fremde Barcodes erkannt") : QStringLiteral("Artikelnummern geändert");
+    }
+    message.text = parts.join(QStringLiteral("\r\n\r\n"));
+    m_context.tell(message, parent);
 }
 
 void ScannerFrame::LogImportEvent(const QString &operation, const QString &remark)

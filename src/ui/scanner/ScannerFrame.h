@@ -67,9 +67,12 @@ public:
     void LogReading(int count);
     // the stored batch listed and chosen in the batch selector,
     void ListStoredBatch(qint64 scanId);
-    // after the success message the foreign-barcode warning and the article
-    // numbers that differ from their barcodes (by file line when given),
-    void WarnAboutStored(const ImportOutcome &outcome, QWidget *parent, const QList<int> &lineNumbers = {});
+    // one box that ends it: MESSAGE (how many were stored, the erase) with
+    // the foreign-barcode warning and the article numbers that differ from
+    // their barcodes (by file line when given) in it; an empty MESSAGE shows
+    // a box only for those,
+    void TellStored(Notice message, const ImportOutcome &outcome, QWidget *parent,
+                    const QList<int> &lineNumbers = {});
     // and an event log entry for a failure.
     void LogImportEvent(const QString &operation, const QString &remark);
     // A line for the protocol box.

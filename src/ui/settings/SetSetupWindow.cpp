@@ -2,6 +2,8 @@
 
 #include "ui/export/SetExportWindow.h"
 #include "core/scanner/ScannerAutoDetect.h"
+#include "core/scanner/ScannerDriver.h"
+#include "core/scanner/SerialLine.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/StoredSettings.h"
 #include "core/settings/StoredSystemRecord.h"
@@ -433,11 +435,19 @@ void SetSetupWindow::DetectScanner()
     m_portBox->setCurrentIndex(0);
     paint();
 
+    // a port the user may not open is the likelier cause than no scanner
+    QString noRights;
+    const auto noteRights = [&] {
+        if (const QString why = m_context.scanner.lastError(); noRights.isEmpty() && IsPortRightsProblem(why))
+            noRights = why;
+    };
     const int found = ScannerAutoDetect::FindScannerPort(m_context.scanner, [&](int port) {
+        noteRights();
         m_detectScannerButton->setText(QStringLiteral("Prüfe COM %1").arg(port + 1));
         SetButtonColour(m_detectScannerButton, Qt::yellow);
         paint();
     });
+    noteRights();
 
     const QString computer = LocalComputerName();
     // a log entry the database refuses is told, and the step stops there
@@ -472,9 +482,13 @@ void SetSetupWindow::DetectScanner()
         SetButtonColour(m_detectScannerButton, Qt::red);
         m_portBox->setCurrentIndex(0);
         m_context.dialogs.message(Dialogs::Icon::Warning, QStringLiteral("Kein Scanner erkannt"),
-                                  QStringLiteral("Der Scanner wurde nicht erkannt. Es wird standardmäßig COM 1 "
-                                                 "einstellt. Stellen Sie den COM-Port per Hand ein, wenn Sie "
-                                                 "einen Scanner besitzen."),
+                                  noRights.isEmpty()
+                                      ? QStringLiteral("Der Scanner wurde nicht erkannt. Es wird standardmäßig COM 1 "
+                                                       "einstellt. Stellen Sie den COM-Port per Hand ein, wenn Sie "
+                                                       "einen Scanner besitzen.")
+                                      : QStringLiteral("Der Scanner wurde nicht erkannt. %1 Bis dahin wird COM 1 "
+                                                       "eingestellt.")
+                                            .arg(noRights),
                                   this);
         logged(QStringLiteral("Kein Scanner im Autosetup"));
     }

@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -331,9 +332,11 @@ void InstallWindowKeys(QWidget *window, QPushButton *defaultButton, bool escapeC
         defaultButton->setDefault(true);
         window->installEventFilter(new DefaultButtonKey(window, defaultButton));
     }
-    // Tab moves on to the next control instead of the next cell
+    // Tab moves on to the next control instead of the next cell or into the text
     for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
         view->setTabKeyNavigation(false);
+    for (QPlainTextEdit *box : window->findChildren<QPlainTextEdit *>())
+        box->setTabChangesFocus(true);
     GiveAccessKeys(window);
 }
 

@@ -97,12 +97,17 @@ public:
 
 // Qt's own picker (German texts and dates) rather than the desktop's, whose
 // language follows the system's.
-QString pick(QWidget *parent, const QString &title, const QString &start, const QString &filter, bool folder)
+enum class Pick { Folder, File, SaveFile };
+
+QString pick(QWidget *parent, const QString &title, const QString &start, const QString &filter, Pick what)
 {
     QFileDialog dialog(parent, title, start, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new GermanDates(&dialog));
-    if (folder) {
+    if (what == Pick::SaveFile) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else if (what == Pick::Folder) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
@@ -176,11 +181,17 @@ Dialogs::Choice WidgetDialogs::questionWithCancel(Icon icon, const QString &titl
 
 QString WidgetDialogs::pickFolder(const QString &title, const QString &start, QWidget *parent)
 {
-    return pick(parent, title, start, QString(), true);
+    return pick(parent, title, start, QString(), Pick::Folder);
 }
 
 QString WidgetDialogs::pickFile(const QString &title, const QString &start, const QString &filter,
                                 QWidget *parent)
 {
-    return pick(parent, title, start, filter, false);
+    return pick(parent, title, start, filter, Pick::File);
+}
+
+QString WidgetDialogs::pickSaveFile(const QString &title, const QString &start, const QString &filter,
+                                    QWidget *parent)
+{
+    return pick(parent, title, start, filter, Pick::SaveFile);
 }

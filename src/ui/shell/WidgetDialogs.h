@@ -18,6 +18,8 @@ public:
     QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
     QString pickFile(const QString &title, const QString &start, const QString &filter,
                      QWidget *parent) override;
+    QString pickSaveFile(const QString &title, const QString &start, const QString &filter,
+                         QWidget *parent) override;
 
     // Keys pressed in the first second of a message box or question are
     // dropped: a scanner that types like a keyboard ends every barcode with

@@ -42,6 +42,12 @@ QString ScriptedDialogs::pickFile(const QString &, const QString &, const QStrin
     return picks.isEmpty() ? QString() : picks.takeFirst();
 }
 
+QString ScriptedDialogs::pickSaveFile(const QString &title, const QString &start, const QString &, QWidget *)
+{
+    savePicks.append({title, start});
+    return picks.isEmpty() ? QString() : picks.takeFirst();
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList result;

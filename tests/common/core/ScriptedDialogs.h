@@ -29,12 +29,15 @@ public:
     QString pickFolder(const QString &title, const QString &start, QWidget *parent) override;
     QString pickFile(const QString &title, const QString &start, const QString &filter,
                      QWidget *parent) override;
+    QString pickSaveFile(const QString &title, const QString &start, const QString &filter,
+                         QWidget *parent) override;
 
     QList<Shown> shown;
     QList<bool> answers;         // answers to questions in order; "Nein" when used up
     QList<Choice> choices;       // answers to Ja/Nein/Abbrechen questions in order; "Abbrechen" when used up
     QList<bool> actions;         // whether a message's second button is chosen, in order; "OK" when used up
     QStringList picks;           // answers to pickers in order; cancelled when used up
+    QList<QPair<QString, QString>> savePicks; // title and start of every picker of a file to write
     // Called after a message or question is recorded, while the code that
     // shows it still waits for the box: the moment to act as a user could.
     std::function<void()> whileShown;

@@ -29,8 +29,8 @@ set(CPACK_PACKAGE_VENDOR "Quarnholt GmbH")
 set(CPACK_PACKAGE_CONTACT "Quarnholt GmbH <support@quarnholt.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CS1504-Scanner auslesen und als Bestellung exportieren")
 # the extended description in lines Debian's tools show whole (at most 80 characters)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "CS1504-Scanner auslesen und als Bestellung exportieren
-Tarvolo liest die Barcodes eines CS1504-Taschenscanners in seine Datenbank
+# (cpack puts the summary above it)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarvolo liest die Barcodes eines CS1504-Taschenscanners in seine Datenbank
 und exportiert sie als Bestellung an den Webshop, als Textdatei,
 Excel-Arbeitsmappe, Access-Datei und gedrucktes Formular.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/tarvolo)

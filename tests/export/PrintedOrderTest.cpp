@@ -118,6 +118,15 @@ struct PrintRun
     }
 };
 
+// The windows of a run as the program has them, but for the review window,
+// which the order is confirmed in without being shown here.
+class WindowsWithoutReview : public ExportWindowsUi
+{
+public:
+    using ExportWindowsUi::ExportWindowsUi;
+    bool reviewOrder(OrderReview &, QWidget *) override { return true; }
+};
+
 // The page's lines without blank ones and without trailing blanks.
 QStringList printed(const QString &page)
 {
@@ -477,7 +486,7 @@ void PrintedOrderTest::noPrinterSavesPdf()
     fixture.context().clock = [] { return QDateTime(QDate(2026, 12, 14), QTime(0, 7)); };
     fixture.addExportSettings({{QStringLiteral("PRN_Drucker"), QString()}, {QStringLiteral("PRN_Vorschau"), QStringLiteral("1")}});
     fixture.addScans({"A100|12|anna|05.02.2009 08:00:00", "B200|12|anna|05.02.2009 08:00:01"});
-    ExportWindowsUi windows(fixture.context());
+    WindowsWithoutReview windows(fixture.context());
     PrintRun print(fixture);
     print.noPrinter = true;
     print.windows = &windows;

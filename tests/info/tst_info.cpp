@@ -73,7 +73,7 @@ void TestInfo::imprint()
     QVERIFY(!main.isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Impressum"));
     QCOMPARE(ui(*window).lblTitle->text(), QStringLiteral("Tarvolo der Quarnholt GmbH"));
-    QCOMPARE(ui(*window).cmdOK->text(), QStringLiteral("OK"));
+    QCOMPARE(ui(*window).cmdOK->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
     const QStringList lines = ImprintText().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 8);
     QCOMPARE(lines[0], QStringLiteral("Quarnholt GmbH"));

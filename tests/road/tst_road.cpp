@@ -236,8 +236,8 @@ void RoadTest::wholeRoad()
     // one box: the count, the erase and the foreign-barcode warning
     QCOMPARE(install.dialogs.shown.size(), 1);
     QVERIFY(install.dialogs.shown[0].text.startsWith(
-        QLatin1String("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.\r\n\r\nEs wurde 1 Barcode "
-                      "gescannt, der kein Quarnholt-Barcode ist.")));
+        QStringLiteral("40 Barcodes gespeichert; Scanner-Speicher wurde gelöscht.\r\n\r\nEs wurde 1 Barcode "
+                       "gescannt, der kein Quarnholt-Barcode ist.")));
     QCOMPARE(scanner.state(QStringLiteral("barcodes")), 0);
     QCOMPARE(scanner.state(QStringLiteral("clears")), 1);
 

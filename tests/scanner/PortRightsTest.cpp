@@ -67,8 +67,8 @@ private Q_SLOTS:
         MainWindow main(install.context());
         QCOMPARE(main.startUp(), MainWindow::StartResult::Ready);
         QTest::mouseClick(main.findChild<QPushButton *>(QStringLiteral("ReadBarCode")), Qt::LeftButton);
-        QCOMPARE(install.dialogs.texts(), QStringList{QStringLiteral("COM1 konnte nicht geöffnet werden. ") + fix});
         const QString protocol = main.findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText();
+        QCOMPARE(install.dialogs.texts(), QStringList{QStringLiteral("COM1 konnte nicht geöffnet werden. ") + fix});
         QVERIFY2(protocol.contains(QStringLiteral("Port COM1 konnte nicht geöffnet werden!")) && protocol.contains(fix),
                  qPrintable(protocol));
     }

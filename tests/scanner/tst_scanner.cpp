@@ -708,7 +708,8 @@ void TestScanner::eraseAfterRead()
     QCOMPARE(w.install.dialogs.shown[0].icon, left && erase ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
     QCOMPARE(w.positions(), count);
     QCOMPARE(emu.state(QStringLiteral("barcodes")), left);
-    QStringList expected{QStringLiteral("COM1 geöffnet"), QStringLiteral("Lese %1 Barcodes um 14:03:27").arg(count)};
+    QStringList expected{QStringLiteral("COM1 geöffnet"),
+                         QStringLiteral("Lese %1 %2 um 14:03:27").arg(count).arg(count == 1 ? "Barcode" : "Barcodes")};
     if (erase)
         expected << QStringLiteral("Lösche Barcodes vom Scanner");
     if (erase && left)

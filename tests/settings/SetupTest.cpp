@@ -44,6 +44,7 @@ class SetupTest : public QObject
 private Q_SLOTS:
     void firstRunEndToEnd();
     void captionsReadAsFlowingText();
+    void menuGreetsAsSettings();
     void laterSaveUpdatesEveryRowOfTheComputer();
     void loginAndNameAsStored_data();
     void loginAndNameAsStored();
@@ -159,6 +160,21 @@ void SetupTest::captionsReadAsFlowingText()
     const QFontMetrics metrics(ui(*setup).Label4->font());
     QVERIFY(ui(*setup).Label4->height() >= 2 * metrics.lineSpacing());
     QVERIFY(ui(*setup).Label7->width() >= metrics.horizontalAdvance(QStringLiteral("automatisch")));
+}
+
+// Opened from the menu on a computer that has its settings, the window
+// greets as the settings it is, not as a first start.
+void SetupTest::menuGreetsAsSettings()
+{
+    SettingsFixture f;
+    f.install.addSettingsRow();
+    QCOMPARE(f.main.startUp(), MainWindow::StartResult::Ready);
+    QPointer<SetSetupWindow> setup = openSetup(f);
+    QVERIFY(setup);
+    QCOMPARE(ui(*setup).lblTitle->text(), QStringLiteral("Grundeinstellungen"));
+    QVERIFY2(!ui(*setup).lab2->text().contains(QStringLiteral("erste Mal")), qPrintable(ui(*setup).lab2->text()));
+    QVERIFY2(ui(*setup).lab2->text().startsWith(QStringLiteral("Hier ändern Sie")), qPrintable(ui(*setup).lab2->text()));
+    setup->close();
 }
 
 void SetupTest::laterSaveUpdatesEveryRowOfTheComputer()

@@ -230,7 +230,7 @@ void TokenTest::refusedChecks()
         QVERIFY(f.install.dialogs.shown.first().text.startsWith(QStringLiteral("Internet-Fehler: ")));
     else
         QCOMPARE(f.install.dialogs.shown.size(), 1);
-    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+    QCOMPARE(ui(*setup).cmdQuicklogin->text().remove(QLatin1Char('&')), QStringLiteral("Passwort prüfen"));
     QCOMPARE(ui(*setup).cboKTypus->currentIndex(), privateShop ? 1 : 0);
     QCOMPARE(ui(*setup).txtKName->text(), nameBefore);
     const QImage button = ui(*setup).cmdQuicklogin->grab().toImage();
@@ -270,7 +270,7 @@ void TokenTest::onlyEnterStartsTheCheck()
     QTest::keyClicks(ui(*setup).txtPasswort, QStringLiteral("hal"));
     QCOMPARE(sim.requests().size(), 0);
     QCOMPARE(ui(*setup).txtPasswort->text(), QStringLiteral("hal"));
-    QCOMPARE(ui(*setup).cmdQuicklogin->text(), QStringLiteral("Passwort prüfen"));
+    QCOMPARE(ui(*setup).cmdQuicklogin->text().remove(QLatin1Char('&')), QStringLiteral("Passwort prüfen"));
 
     // Enter checks the whole text
     QTest::keyClick(ui(*setup).txtPasswort, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

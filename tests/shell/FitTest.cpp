@@ -1,7 +1,8 @@
 // Every window on a desk screen of 1280×720 logical pixels (1920×1080 at
-// 150 %): it opens inside the screen's free area with its title bar on the
-// screen, and what does not fit scrolls inside the window instead of being
-// cut off. Under a real display (Xvfb with QT_SCALE_FACTOR) the same checks
+// 150 %) and on a laptop's 853×533 (1280×800 at 150 %): it opens inside the
+// screen's free area with its title bar on the screen, and shows every
+// button without scrolling; only a still smaller screen scrolls the content
+// inside the window instead of cutting it off. Under a real display (Xvfb with QT_SCALE_FACTOR) the same checks
 // run against that display's screen, and TARVOLO_SCREENSHOTS keeps a picture
 // of the whole screen with each window on it.
 
@@ -29,7 +30,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QAbstractButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -67,6 +71,31 @@ QString cutOff(QWidget *window)
     return QString();
 }
 
+// Every button of WINDOW that the user cannot see whole without scrolling,
+// and a scrolling window content; empty when all shows at once.
+QString outOfView(QWidget *window)
+{
+    QStringList found;
+    if (auto *scroller = window->findChild<QScrollArea *>(QStringLiteral("windowScroller"), Qt::FindDirectChildrenOnly);
+        scroller && (scroller->verticalScrollBar()->maximum() > 0 || scroller->horizontalScrollBar()->maximum() > 0))
+        found << QStringLiteral("the window's content scrolls (needs %1x%2)")
+                     .arg(scroller->widget()->minimumSizeHint().width())
+                     .arg(scroller->widget()->minimumSizeHint().height());
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->window() != window || !button->isVisible() || qobject_cast<QToolButton *>(button))
+            continue;
+        const QRect shown = button->visibleRegion().boundingRect();
+        if (shown != button->rect())
+            found << QStringLiteral("%1 \"%2\" shows %3x%4 of %5x%6")
+                         .arg(button->objectName(), button->text())
+                         .arg(shown.width())
+                         .arg(shown.height())
+                         .arg(button->width())
+                         .arg(button->height());
+    }
+    return found.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class FitTest : public QObject
@@ -99,7 +128,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         const QRect area = window->screen()->availableGeometry();
-        if (qEnvironmentVariableIsSet("TARVOLO_TEST_SCREEN"))
+        const bool laptop = qEnvironmentVariableIsSet("TARVOLO_TEST_SCREEN");
+        if (laptop)
             QCOMPARE(window->screen()->size(), QSize(853, 533));
         const QRect frame = window->frameGeometry();
         const QString where = QStringLiteral("%1: %2,%3 %4x%5 on %6x%7")
@@ -115,12 +145,18 @@ private Q_SLOTS:
         // nothing cut off without a way to scroll to it
         const QString cut = cutOff(window);
         QVERIFY2(cut.isEmpty(), qPrintable(where + QStringLiteral(": ") + cut));
-        keepScreen(window, window->objectName());
+        keepScreen(window, window->objectName() + (laptop ? QStringLiteral("-853x533") : QString()));
+        // on the laptop's screen too every button shows without scrolling:
+        // frames wrap below each other, long tables shrink
+        if (laptop) {
+            const QString hidden = outOfView(window);
+            QVERIFY2(hidden.isEmpty(), qPrintable(where + QStringLiteral(": ") + hidden));
+        }
     }
 
     // The same on a laptop's 1280×800 at 150 %, 853×533 logical pixels:
-    // every window larger than that scrolls, and none starts above or left
-    // of the screen.
+    // every window fits with all its buttons in view, nothing scrolls, and
+    // none starts above or left of the screen.
     void everyWindowFitsALaptop()
     {
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))

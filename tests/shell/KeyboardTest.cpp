@@ -3,6 +3,7 @@
 // text box keeps it), and Esc closes the window or asks before it does.
 
 #include "EveryWindow.h"
+#include "TestClasses.h"
 #include "TestInstall.h"
 #include "TestMain.h"
 #include "WindowControls.h"
@@ -15,6 +16,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
@@ -103,6 +105,9 @@ private Q_SLOTS:
                     break;
             }
             for (QAbstractButton *button : buttons) {
+                // of a group of option buttons Tab reaches the chosen one, the arrows the others
+                if (auto *option = qobject_cast<QRadioButton *>(button); option && !option->isChecked())
+                    continue;
                 if (button->focusPolicy() & Qt::TabFocus)
                     QVERIFY2(visited.contains(button),
                              qPrintable(name + QStringLiteral(": Tab never reaches ") + describe(button)));

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -617,7 +618,7 @@ private Q_SLOTS:
         install.addSettingsRow({{"CheckUpdates", "0"}});
         MainWindow window(install.context());
         QCOMPARE(window.startUp(), MainWindow::StartResult::Ready);
-        window.setGeometry(100, 60, 600, 480); // the help fits around its middle
+        window.setGeometry(50, 60, 700, 500); // the help fits around its middle
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F1);
@@ -660,7 +661,10 @@ private Q_SLOTS:
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!ui(window).txtXML->isVisible());
         QVERIFY(ui(window).txtXML->toPlainText().startsWith(QStringLiteral("XMLdebugText")));
-        // frames (1) to (3) side by side, the positions left of the article panel and protocol
+        // on a wide screen frames (1) to (3) side by side, the positions left
+        // of the article panel and protocol
+        window.resize(1100, 600);
+        window.layout()->activate();
         auto *cable = window.findChild<QWidget *>(QStringLiteral("frameCable"));
         auto *read = window.findChild<QWidget *>(QStringLiteral("frameRead"));
         auto *exp = window.findChild<QWidget *>(QStringLiteral("frameExport"));
@@ -672,6 +676,12 @@ private Q_SLOTS:
         QVERIFY(positions->geometry().top() > cable->geometry().bottom());
         QVERIFY(positions->geometry().right() < article->geometry().left());
         QVERIFY(article->geometry().bottom() < protocol->geometry().top());
+        // on a narrow one frame (3) wraps below the others, the order the same
+        window.resize(700, 600);
+        window.layout()->activate();
+        QVERIFY(cable->geometry().right() < read->geometry().left());
+        QVERIFY(exp->geometry().top() > read->geometry().bottom());
+        QVERIFY(positions->geometry().top() > exp->geometry().bottom());
         const QString shot = qEnvironmentVariable("TARVOLO_SCREENSHOT");
         if (!shot.isEmpty())
             window.grab().save(shot);

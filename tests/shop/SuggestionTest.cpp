@@ -66,6 +66,8 @@ private Q_SLOTS:
     void databaseAway_data() { EngineRows(); }
     void databaseAway();
     void enterAndClosingSendNothing();
+    void escapeNeverSends_data();
+    void escapeNeverSends();
     void windowAndHelp();
 };
 
@@ -114,16 +116,13 @@ void TestSuggestion::sent()
 void TestSuggestion::tooShort_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("escape"); // Escape presses "Vorschlag senden"
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("one character") << "x" << false;
-    QTest::newRow("one character, Escape") << "x" << true;
+    QTest::newRow("empty") << "";
+    QTest::newRow("one character") << "x";
 }
 
 void TestSuggestion::tooShort()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, escape);
     TestInstall install;
     ShopSim sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
@@ -132,10 +131,7 @@ void TestSuggestion::tooShort()
     QVERIFY(opened.window);
 
     ui(*opened.window).Text1->setPlainText(typed);
-    if (escape)
-        QTest::keyClick(ui(*opened.window).Text1, Qt::Key_Escape);
-    else
-        QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ui(*opened.window).cmdOK, Qt::LeftButton);
 
     QCOMPARE(install.dialogs.shown.size(), 1);
     QCOMPARE(install.dialogs.shown[0].icon, Dialogs::Icon::Warning);
@@ -146,6 +142,49 @@ void TestSuggestion::tooShort()
     QCOMPARE(ui(*opened.window).Text1->toPlainText(), typed);
     QVERIFY(!opened.main.isVisible());
     opened.window->close();
+}
+
+// Esc leaves the window and sends nothing: an empty window closes at once,
+// a typed suggestion is given up only when the user says so.
+void TestSuggestion::escapeNeverSends_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("giveUp"); // the answer to the question
+    QTest::newRow("nothing typed") << "" << false;
+    QTest::newRow("typed, kept") << "Bitte größere Etiketten" << false;
+    QTest::newRow("typed, given up") << "Bitte größere Etiketten" << true;
+}
+
+void TestSuggestion::escapeNeverSends()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, giveUp);
+    TestInstall install;
+    ShopSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.useIn(install);
+    Opened opened(install);
+    QVERIFY(opened.window);
+    ui(*opened.window).Text1->setPlainText(typed);
+    install.dialogs.answers = {giveUp};
+    QTest::keyClick(ui(*opened.window).Text1, Qt::Key_Escape);
+    QVERIFY(sim.requests().isEmpty());
+    if (typed.isEmpty()) {
+        QVERIFY(install.dialogs.shown.isEmpty());
+        QTRY_VERIFY(!opened.window || !opened.window->isVisible());
+        return;
+    }
+    QCOMPARE(install.dialogs.texts(),
+             QStringList{QStringLiteral("Ihr Vorschlag ist noch nicht gesendet. Verwerfen?")});
+    QVERIFY(install.dialogs.shown[0].question);
+    if (giveUp) {
+        QTRY_VERIFY(!opened.window || !opened.window->isVisible());
+        QVERIFY(opened.main.isVisible());
+    } else {
+        QVERIFY(opened.window && opened.window->isVisible());
+        QCOMPARE(ui(*opened.window).Text1->toPlainText(), typed);
+        opened.window->close();
+    }
 }
 
 void TestSuggestion::notTaken_data()
@@ -268,7 +307,7 @@ void TestSuggestion::windowAndHelp()
     SuggestionWindow *window = opened.window;
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvolo - Impressum"));
     QCOMPARE(ui(*window).lblTitle->text(), QStringLiteral("Verbesserung für Tarvolo der Quarnholt GmbH"));
-    QCOMPARE(ui(*window).cmdOK->text(), QStringLiteral("Vorschlag senden"));
+    QCOMPARE(ui(*window).cmdOK->text().remove(QLatin1Char('&')), QStringLiteral("Vorschlag senden"));
     QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -68,5 +68,5 @@ QString PortRightsProblem(const QString &device);
 // Whether ERROR (a driver's last error) is such a missing right.
 inline bool IsPortRightsProblem(const QString &error)
 {
-    return error.startsWith(QLatin1String("Keine Berechtigung für "));
+    return error.startsWith(QStringLiteral("Keine Berechtigung für "));
 }

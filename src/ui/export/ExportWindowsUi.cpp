@@ -1,5 +1,7 @@
 #include "ui/export/ExportWindowsUi.h"
 
+#include "core/app/AppContext.h"
+#include "core/app/Dialogs.h"
 #include "ui/export/DialogXmlWindow.h"
 #include "ui/export/OrderReviewWindow.h"
 

@@ -94,6 +94,14 @@ QString linesText(int count)
     return count == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(count);
 }
 
+// What the preview below the summary lists: all barcodes, or the first ones.
+QString previewText(int records)
+{
+    return records <= FileImportWindow::PreviewRows
+               ? QStringLiteral("Vorschau:")
+               : QStringLiteral("Die ersten %1:").arg(int(FileImportWindow::PreviewRows));
+}
+
 QString barcodesText(int count)
 {
     return count == 1 ? QStringLiteral("1 Barcode") : QStringLiteral("%1 Barcodes").arg(count);
@@ -248,7 +256,7 @@ void FileImportWindow::buildUi()
     columnsLabel->setBuddy(m_columns);
     m_columns->setAccessibleName(QString(columnsLabel->text()).remove(QLatin1Char('&')));
     root->addWidget(columnsLabel);
-    root->addWidget(m_columns, 2);
+    root->addWidget(m_columns, 3);
     root->addWidget(m_summary);
     connect(m_separatorBox, &QComboBox::activated, this,
             [this](int index) { ChooseSeparator(Separators[index].character); });
@@ -269,7 +277,7 @@ void FileImportWindow::buildUi()
     m_notesLabel = named(new QLabel(QStringLiteral("Hinweise:"), this), "labNotes");
     m_notesLabel->setBuddy(m_notes);
     root->addWidget(m_notesLabel);
-    root->addWidget(m_notes, 2);
+    root->addWidget(m_notes, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -381,15 +389,13 @@ void FileImportWindow::fill()
                                 .arg(linesText(content.lines)));
     } else if (quantities) {
         m_summary->setText(QStringLiteral("%1 aus %2 mit zusammen %3 werden als eine neue Import-Nr. gespeichert: "
-                                           "je Barcode seine Artikel-Nr., so oft wie die Menge. Die ersten %4:")
+                                           "je Barcode seine Artikel-Nr., so oft wie die Menge. %4")
                                 .arg(barcodesText(records), linesText(content.lines),
-                                     positionsText(content.positionCount()))
-                                .arg(std::min(records, PreviewRows)));
+                                     positionsText(content.positionCount()), previewText(records)));
     } else {
         m_summary->setText(QStringLiteral("%1 aus %2 werden als eine neue Import-Nr. gespeichert: je "
-                                           "Barcode seine Artikel-Nr. Die ersten %3:")
-                                .arg(barcodesText(records), linesText(content.lines))
-                                .arg(std::min(records, PreviewRows)));
+                                           "Barcode seine Artikel-Nr. %3")
+                                .arg(barcodesText(records), linesText(content.lines), previewText(records)));
     }
     if (m_again)
         m_summary->setText(m_summary->text() +

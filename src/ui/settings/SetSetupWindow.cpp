@@ -125,9 +125,10 @@ void SetSetupWindow::buildUi()
 
     m_helpText = label(QString(), "labHelp", this);
     m_helpText->setWordWrap(true);
-    m_helpText->setMinimumHeight(m_helpText->fontMetrics().lineSpacing() * 4);
+    m_helpText->setMinimumHeight(m_helpText->fontMetrics().lineSpacing() * 3);
     m_helpText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    root->addWidget(m_helpText);
+    // the help texts stand between the buttons, so a laptop's screen shows
+    // the whole window without scrolling
     root->addLayout(buildButtons());
 }
 
@@ -265,10 +266,10 @@ QLayout *SetSetupWindow::buildButtons()
     m_advancedButton = named(new QPushButton(QStringLiteral("Erweitert"), this), "cmdLog");
     m_cancelButton = named(new QPushButton(QStringLiteral("Abbruch"), this), "cmdAbbruch");
     m_saveButton = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdOK");
-    buttons->addWidget(m_advancedButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_advancedButton, 0, Qt::AlignBottom);
+    buttons->addWidget(m_helpText, 1);
+    buttons->addWidget(m_cancelButton, 0, Qt::AlignBottom);
+    buttons->addWidget(m_saveButton, 0, Qt::AlignBottom);
     return buttons;
 }
 

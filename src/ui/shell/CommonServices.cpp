@@ -126,14 +126,16 @@ public:
         const QSize room = area.size() - framing;
         QSize wanted = laidOutSize(window);
         if (wanted.width() > room.width() || wanted.height() > room.height()) {
-            // what does not fit scrolls inside the window
+            // Larger than the screen: lists and tables give up height first,
+            // frames wrap below each other; only what does not fit even at
+            // its least scrolls inside the window.
             const QSize bounded = wanted.boundedTo(room);
             const QLayout *layout = window->layout();
             if (window->minimumSizeHint().width() > room.width()
                 || window->minimumSizeHint().height() > room.height() || window->minimumWidth() > room.width()
                 || window->minimumHeight() > room.height()
                 || (layout && layout->hasHeightForWidth()
-                    && layout->totalHeightForWidth(bounded.width()) > room.height())) {
+                    && layout->totalMinimumHeightForWidth(bounded.width()) > room.height())) {
                 scrollContent(window);
                 if (QLayout *layout = window->layout())
                     layout->activate();

@@ -49,6 +49,11 @@ int FlowLayout::heightForWidth(int width) const
     return layOut(QRect(0, 0, width, 0), false);
 }
 
+int FlowLayout::minimumHeightForWidth(int width) const
+{
+    return layOut(QRect(0, 0, width, 0), false, true);
+}
+
 QSize FlowLayout::minimumSize() const
 {
     // as narrow as the widest item: every item on a row of its own
@@ -83,50 +88,64 @@ QSize FlowLayout::sizeHint() const
 void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    layOut(rect, true);
+    // rows at their preferred heights while they fit, else at their least
+    layOut(rect, true, layOut(rect, false) > rect.height());
 }
 
-int FlowLayout::layOut(const QRect &rect, bool apply) const
+int FlowLayout::layOut(const QRect &rect, bool apply, bool least) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int gap = spacing();
+    const auto leastWidth = [](const QLayoutItem *item) { return item->minimumSize().width(); };
+    const auto wantedWidth = [](const QLayoutItem *item) {
+        return std::max(item->sizeHint().width(), item->minimumSize().width());
+    };
     int y = area.y();
     qsizetype next = 0;
     while (next < m_items.size()) {
-        // the items of this row at their preferred widths (at least their minimum)
+        // as many items as fit at their least widths share a row
         QList<qsizetype> row;
         int used = 0;
         int stretch = 0;
+        int wantedMore = 0;
         for (qsizetype i = next; i < m_items.size(); ++i) {
             const QLayoutItem *item = m_items.at(i);
             next = i + 1;
             if (item->isEmpty())
                 continue;
-            const int width = std::max(item->sizeHint().width(), item->minimumSize().width());
+            const int width = leastWidth(item);
             if (!row.isEmpty() && used + gap + width > area.width()) {
                 next = i;
                 break;
             }
             used += (row.isEmpty() ? 0 : gap) + width;
             stretch += m_stretch.at(i);
+            wantedMore += wantedWidth(item) - width;
             row << i;
         }
         if (row.isEmpty())
             break;
-        // the spare width goes to the stretching items, else to the last one
-        const int spare = std::max(0, area.width() - used);
+        // the spare width brings the items towards their preferred widths,
+        // what is left goes to the stretching items, else to the last one
+        int spare = std::max(0, area.width() - used);
+        const int towardsWanted = std::min(spare, wantedMore);
+        spare -= towardsWanted;
         int height = 0;
         QList<int> widths;
         for (const qsizetype i : std::as_const(row)) {
             const QLayoutItem *item = m_items.at(i);
-            int width = std::max(item->sizeHint().width(), item->minimumSize().width());
+            int width = leastWidth(item);
+            if (wantedMore > 0)
+                width += int(qint64(towardsWanted) * (wantedWidth(item) - leastWidth(item)) / wantedMore);
             if (stretch > 0)
                 width += spare * m_stretch.at(i) / stretch;
             else if (i == row.last())
                 width += spare;
             width = std::min(width, area.width());
             widths << width;
-            const int itemHeight = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+            const int itemHeight = item->hasHeightForWidth()
+                                       ? (least ? item->minimumHeightForWidth(width) : item->heightForWidth(width))
+                                       : (least ? item->minimumSize().height() : item->sizeHint().height());
             height = std::max({height, itemHeight, item->minimumSize().height()});
         }
         if (apply) {

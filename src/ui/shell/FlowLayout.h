@@ -24,14 +24,16 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
 
 private:
     int spacing() const;
-    // Lays the items out in RECT (only measures when APPLY is false); the height used.
-    int layOut(const QRect &rect, bool apply) const;
+    // Lays the items out in RECT (only measures when APPLY is false); the
+    // height used, at the items' least heights when LEAST.
+    int layOut(const QRect &rect, bool apply, bool least = false) const;
 
     QList<QLayoutItem *> m_items;
     QList<int> m_stretch;

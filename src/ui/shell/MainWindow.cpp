@@ -10,6 +10,7 @@
 #include "core/app/AppContext.h"
 #include "ui/shell/BusyGuard.h"
 #include "ui/shell/CommonServices.h"
+#include "ui/shell/FlowLayout.h"
 #include "core/app/Dialogs.h"
 #include "ui/shell/HelpPicture.h"
 #include "ui/shell/ProgramIcons.h"
@@ -166,8 +167,9 @@ void MainWindow::buildUi()
     rule->setFrameShadow(QFrame::Sunken);
     body->addWidget(rule);
 
-    // frames (1), (2), (3) side by side
-    auto *top = new QHBoxLayout;
+    // frames (1), (2), (3) side by side; on a narrow screen they wrap below
+    // each other
+    auto *top = new FlowLayout(nullptr, body->spacing());
     body->addLayout(top);
     top->addWidget(buildCableFrame());
     top->addWidget(buildReadFrame());
@@ -246,6 +248,9 @@ QGroupBox *MainWindow::buildReadFrame()
     m_scanButton = named(new QPushButton(QStringLiteral("&Scannen"), frameRead), "cmdScan");
     m_scanButton->setToolTip(QStringLiteral("Barcodes mit einem Scanner erfassen, der wie eine Tastatur tippt, oder "
                                             "von Hand eingeben"));
+    // a box is as wide as its caption: a click beside it does not tick it
+    for (QCheckBox *box : {m_eraseAfterReadCheck, m_closeAfterReadCheck})
+        box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     read->addWidget(m_readButton, 0, 0);
     read->addWidget(m_eraseButton, 0, 1);
     read->addWidget(m_scanButton, 0, 2);
@@ -264,6 +269,8 @@ QGroupBox *MainWindow::buildExportFrame()
     m_workbookCheck = named(new QCheckBox(QStringLiteral("Excel-Datei erzeu&gen"), frameExport), "chkXLS");
     m_accessFileCheck = named(new QCheckBox(QStringLiteral("Access-Date&i"), frameExport), "chkMDB");
     m_exportButton = named(new QPushButton(QStringLiteral("E&xport durchführen"), frameExport), "cmdExport");
+    for (QCheckBox *box : {m_shopCheck, m_printCheck, m_textFileCheck, m_workbookCheck, m_accessFileCheck})
+        box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     exp->addWidget(m_shopCheck, 0, 0);
     exp->addWidget(m_printCheck, 1, 0);
     exp->addWidget(m_textFileCheck, 2, 0);
@@ -278,7 +285,15 @@ QGroupBox *MainWindow::buildPositionsFrame()
     auto *framePositions = named(new QGroupBox(QStringLiteral("(4) gescannte Positionen  "), this),
                                  "framePositions");
     auto *positions = new QVBoxLayout(framePositions);
-    auto *filter = new QHBoxLayout;
+    // the article filter and the batch selector side by side, or below each
+    // other when the window is narrow
+    auto *filters = new FlowLayout(nullptr, 8);
+    auto *articleGroup = new QWidget(framePositions);
+    auto *filter = new QHBoxLayout(articleGroup);
+    filter->setContentsMargins(0, 0, 0, 0);
+    auto *batchGroup = new QWidget(framePositions);
+    auto *batch = new QHBoxLayout(batchGroup);
+    batch->setContentsMargins(0, 0, 0, 0);
     m_articleFilterEdit = named(new QLineEdit(framePositions), "txtANR");
     m_filterButton = named(new QPushButton(QStringLiteral("&Filter"), framePositions), "cmdReadANR");
     m_showAllButton = named(new QPushButton(QStringLiteral("alle Artikel &zeigen"), framePositions), "cmdShowAll");
@@ -289,10 +304,11 @@ QGroupBox *MainWindow::buildPositionsFrame()
     filter->addWidget(m_articleFilterEdit, 2);
     filter->addWidget(m_filterButton);
     filter->addWidget(m_showAllButton);
-    filter->addSpacing(8);
-    filter->addWidget(buddyLabel(QStringLiteral("Sca&n-ID:"), m_batchBox, framePositions));
-    filter->addWidget(m_batchBox, 3);
-    positions->addLayout(filter);
+    batch->addWidget(buddyLabel(QStringLiteral("Sca&n-ID:"), m_batchBox, framePositions));
+    batch->addWidget(m_batchBox, 1);
+    filters->addWidget(articleGroup, 2);
+    filters->addWidget(batchGroup, 3);
+    positions->addLayout(filters);
     m_positionsList = named(new QTreeView(framePositions), "lvwCustomer");
     m_positionsList->setRootIsDecorated(false);
     m_positionsList->setUniformRowHeights(true);

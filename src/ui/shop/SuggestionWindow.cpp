@@ -50,8 +50,8 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
     m_sendButton = named(new QPushButton(QStringLiteral("Vorschlag senden"), this), "cmdOK");
     m_sendButton->setAutoDefault(false);
     auto *buttons = new QDialogButtonBox(this);
-    // the cancel role: Esc presses it, and it is never pressed by Enter as a default button
-    buttons->addButton(m_sendButton, QDialogButtonBox::RejectRole);
+    // never pressed by Enter as a default button; Esc leaves the window (see reject)
+    buttons->addButton(m_sendButton, QDialogButtonBox::ActionRole);
     root->addWidget(buttons);
     connect(m_sendButton, &QPushButton::clicked, this, &SuggestionWindow::SendSuggestion);
 
@@ -62,7 +62,16 @@ SuggestionWindow::SuggestionWindow(AppContext &context) : m_context(context)
     m_suggestion->setFocus();
 }
 
-void SuggestionWindow::reject() { m_sendButton->click(); }
+void SuggestionWindow::reject()
+{
+    // Esc never sends: it leaves an empty window, and asks before a typed
+    // suggestion is lost
+    if (!m_suggestion->toPlainText().trimmed().isEmpty()
+        && !m_context.dialogs.question(Dialogs::Icon::Question, QStringLiteral("Verbesserung vorschlagen"),
+                                       QStringLiteral("Ihr Vorschlag ist noch nicht gesendet. Verwerfen?"), this))
+        return;
+    close();
+}
 
 void SuggestionWindow::SendSuggestion()
 {

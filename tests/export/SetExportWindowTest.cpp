@@ -311,7 +311,7 @@ void SetExportWindowTest::reviewSettingPerComputer()
         return ComputerSettings::TextFileQuantity(*db, LocalComputerName());
     };
     QCheckBox *menge = FindControl<QCheckBox>(*window, "chkTXT_Menge");
-    QCOMPARE(menge->text(), QStringLiteral("Menge als sechste Spalte schreiben"));
+    QCOMPARE(menge->text().remove(QLatin1Char('&')), QStringLiteral("Menge als sechste Spalte schreiben"));
     QVERIFY(!menge->isChecked());
     QVERIFY(!quantity());
     menge->click();

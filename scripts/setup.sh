@@ -33,7 +33,7 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ $tests = 0 ]; then
   # the program, its helper programs and the templates of DATA/
-  cmake --build build --target tarvolo tarvolo-initdb cs1504-emu tarvolo-shopsim \
+  cmake --build build --target tarvolo tarvolo-start tarvolo-initdb cs1504-emu tarvolo-shopsim \
     tarvolo_mdb_template tarvolo_xltx_template
   exit 0
 fi

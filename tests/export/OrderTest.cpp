@@ -39,6 +39,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -1166,6 +1167,9 @@ void OrderTest::ordersWindow()
     QCOMPARE(shop.requests().size(), 3);
     QCOMPARE(list->rowCount(), 3);
     QCOMPARE(list->item(0, 4)->text(), QStringLiteral("6"));
+    // after the review and the question the user goes on in the journal
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(orders));
+    QCOMPARE(QApplication::focusWidget(), orders->findChild<QPushButton *>(QStringLiteral("cmdNochmal")));
     orders->close();
 }
 

@@ -12,7 +12,7 @@ tests=0
 # building and running the program (sqlite3 is the demo's)
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libpq-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev
   qt6-serialport-dev libquazip1-qt6-dev qt6-translations-l10n fonts-dejavu-core sqlite3
 )
 # readers of what the program writes, a database server, a screen without a display,

@@ -78,23 +78,25 @@ QString makeInstall(const QString &root, const QString &name, int batches, int p
     if (!positions)
         return folder;
     DbTransaction transaction(db);
-    QSqlQuery insert(db.handle());
-    insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
-                                  "VALUES (?, ?, ?, ?, '0')"));
+    const QString insert = QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                          "VALUES (?, ?, ?, ?, '0')");
     QRandomGenerator random(4711);
     const QDateTime start(QDate(2009, 2, 5), QTime(8, 0));
     const int perBatch = positions / batches;
+    QList<QVariantList> rows;
     for (int b = 1; b <= batches; ++b) {
         const QDateTime batchTime = start.addSecs(qint64(b) * 3600);
         for (int i = 0; i < perBatch; ++i) {
-            insert.addBindValue(article(int(random.bounded(articles))));
-            insert.addBindValue(b);
-            insert.addBindValue(b % 7 ? QStringLiteral("default") : QStringLiteral("lager"));
-            insert.addBindValue(DbText::fromDateTime(batchTime.addSecs(i)));
-            if (!insert.exec())
-                qFatal("insert failed");
+            rows.append({article(int(random.bounded(articles))), b,
+                         b % 7 ? QStringLiteral("default") : QStringLiteral("lager"),
+                         DbText::fromDateTime(batchTime.addSecs(i))});
+        }
+        if (rows.size() >= 50000) {
+            db.execEach(insert, rows);
+            rows.clear();
         }
     }
+    db.execEach(insert, rows);
     transaction.commit();
     return folder;
 }

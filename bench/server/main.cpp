@@ -11,12 +11,14 @@
 
 #include "BenchReport.h"
 #include "ListBench.h"
+#include "MainControls.h"
 #include "PgCluster.h"
 #include "ScriptedDialogs.h"
 #include "core/app/AppContext.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/scanner/Cs1504Driver.h"
+#include "core/scanner/ImportStep.h"
 #include "core/app/LocalNames.h"
 #include "core/settings/SettingsStore.h"
 #include "ui/shell/CommonServices.h"
@@ -154,6 +156,28 @@ int main(int argc, char **argv)
         qFatal("main window did not start");
     QCoreApplication::processEvents();
     Bench::measureList(window, QStringLiteral("server_"), articles);
+
+    // What one list action and one import ask of the server.
+    {
+        const DbConnection::ServerTraffic before = DbConnection::serverTraffic();
+        ui(window).cmdReadANR->click();
+        const DbConnection::ServerTraffic after = DbConnection::serverTraffic();
+        Bench::report(QStringLiteral("server_statements_per_list_action"), double(after.statements - before.statements));
+        Bench::report(QStringLiteral("server_round_trips_per_list_action"),
+                      double(after.roundTrips - before.roundTrips));
+    }
+    {
+        QList<ScanRecord> records;
+        for (int i = 0; i < 350; ++i)
+            records.append({QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0')), QStringLiteral("Code 39"), QString()});
+        const ScannerUpload upload{QStringLiteral("bench-upload"), QStringLiteral("bench"), 350};
+        const DbConnection::ServerTraffic before = DbConnection::serverTraffic();
+        if (const auto stored = ImportStep::Store(context, records, std::nullopt, upload); !stored)
+            qFatal("import: %s", qPrintable(stored.failure().cause));
+        const DbConnection::ServerTraffic after = DbConnection::serverTraffic();
+        Bench::report(QStringLiteral("server_statements_per_import"), double(after.statements - before.statements));
+        Bench::report(QStringLiteral("server_round_trips_per_import"), double(after.roundTrips - before.roundTrips));
+    }
     if (!dialogs.shown.isEmpty())
         qFatal("unexpected message: %s", qPrintable(dialogs.shown.first().text));
     return 0;

@@ -225,6 +225,7 @@ private Q_SLOTS:
     void selectorKeepsWhatItRead();
     void refillToldOnce();
     void otherComputersBatchAppears();
+    void batchAppearsAfterServerRestart();
     void keptCountsOfAnEarlierDatabase();
     void earlierDatabaseGetsIndexes();
 };
@@ -1097,6 +1098,34 @@ void TestBrowser::otherComputersBatchAppears()
     QCOMPARE(f.column(1), (QStringList{"Y900", "Z900"}));
 }
 
+void TestBrowser::batchAppearsAfterServerRestart()
+{
+    // The server restarts while the window is open: the listening connection
+    // is lost with it and made again, so another computer's batch stored
+    // afterwards still appears, without the window being activated again.
+    if (!onServer())
+        QSKIP("the local file tells nothing; the window looks again when it becomes active");
+    Fixture f(basicPositions());
+    f.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    const int entries = int(f.selector().size());
+    QVERIFY(PgCluster::shared()->stop());
+    QVERIFY(PgCluster::shared()->start());
+
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(OtherComputer), f.install.folder());
+    environment.insert(QStringLiteral("TARVOLO_COMPUTER"), QStringLiteral("lager-pc"));
+    other.setProcessEnvironment(environment);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(other.waitForFinished(120000));
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, other.readAll().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.selector().size()), entries + 1, 5000);
+    QVERIFY2(f.install.dialogs.shown.isEmpty(), qPrintable(f.install.dialogs.texts().join(QLatin1Char('\n'))));
+}
+
 void TestBrowser::keptCountsOfAnEarlierDatabase()
 {
     // A database of an earlier version keeps no count of positions per
@@ -1168,13 +1197,12 @@ void TestBrowser::earlierDatabaseGetsIndexes()
         db->exec(QStringLiteral("DROP INDEX idx_db03_Benutzer"));
         db->exec(QStringLiteral("DROP INDEX idx_db03_DatumZeit"));
         DbTransaction transaction(*db);
-        QSqlQuery insert(db->handle());
-        insert.prepare(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
-                                      "VALUES (?, 40, 'lager', '03.03.2010 08:00:00', '0')"));
-        for (int i = 0; i < 20000; ++i) {
-            insert.addBindValue(QStringLiteral("L%1").arg(i));
-            QVERIFY(insert.exec());
-        }
+        QList<QVariantList> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.append({QStringLiteral("L%1").arg(i)});
+        db->execEach(QStringLiteral("INSERT INTO db03_ArtikelScan (ANR, ScanID, Benutzer, Datum, Status) "
+                                    "VALUES (?, 40, 'lager', '03.03.2010 08:00:00', '0')"),
+                     rows);
         transaction.commit();
     }
     const auto snapshot = [&f] {

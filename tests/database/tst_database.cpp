@@ -208,6 +208,7 @@ private Q_SLOTS:
     void serverMessagesInGerman();
     void pausedServer();
     void stopWaitingForTheServer();
+    void lockedLocalFile();
 };
 
 void TestDatabase::statementsAgree()
@@ -812,8 +813,8 @@ void TestDatabase::copyLocalArrivesComplete()
         DbRows rows = db.query(sql);
         while (rows.next()) {
             QStringList row;
-            for (int i = 0; i < rows.query().record().count(); ++i)
-                row << rows.query().value(i).toString();
+            for (int i = 0; i < rows.columnCount(); ++i)
+                row << rows.value(i).toString();
             values << row.join(QLatin1Char('|'));
         }
         return values;
@@ -1051,7 +1052,6 @@ void TestDatabase::pausedServer()
     // the message; meanwhile the program goes on and a window says what it
     // waits for
     const auto whilePaused = [&](const std::function<void()> &step) -> QString {
-        QTest::qWait(1200); // a server that did not answer is not asked again for a moment
         install.dialogs.clear();
         if (!pg->pause(60))
             return QStringLiteral("the server could not be halted");
@@ -1085,8 +1085,8 @@ void TestDatabase::pausedServer()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(!QFile::exists(file));
 
-    // answered again (after the moment a server that did not answer is not asked)
-    QTest::qWait(1500);
+    // answered again: a retry a second later works at once
+    QTest::qWait(1000);
     db = install.db();
     QCOMPARE(count(*db, QStringLiteral("db03_ArtikelScan")), 20);
     QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise")), QStringLiteral("1"));
@@ -1138,11 +1138,79 @@ void TestDatabase::stopWaitingForTheServer()
              qPrintable(shown));
     QCOMPARE(WaitWindowText(), QString());
 
-    // the server is not asked again for a moment, then as usual
-    QTest::qWait(6500);
+    // a second after the server answers again, the list works
+    QTest::qWait(1000);
     install.dialogs.clear();
     QTest::mouseClick(controls.cmdShowAll, Qt::LeftButton);
     QVERIFY2(install.dialogs.texts().isEmpty(), qPrintable(install.dialogs.texts().join(QLatin1Char('\n'))));
+}
+
+// Another program holds the local file locked: a step that must write waits
+// with the wait window, which names the file and the lock and counts down;
+// "Nicht länger warten" ends the step at once with the German message,
+// nothing is half-stored, and the same step works once the lock is gone.
+void TestDatabase::lockedLocalFile()
+{
+    TestInstall install;
+    Desk desk(install);
+    Cs1504Emulator emulator(desk.link(), Cs1504Emulator::code39Labels(5, 10));
+    QVERIFY2(emulator.started(), qPrintable(emulator.error()));
+    const MainControls controls = ui(*desk.window);
+    const QString shownFile = QDir::toNativeSeparators(install.databaseFile());
+
+    const auto whileLocked = [&](const std::function<void()> &step) -> QString {
+        QProcess holder;
+        holder.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sqlite3, sys\n"
+                                     "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "c.execute('BEGIN EXCLUSIVE')\n"
+                                     "print('gesperrt', flush=True)\n"
+                                     "sys.stdin.read()\n"),
+                      install.databaseFile()});
+        if (!holder.waitForReadyRead(20000) || holder.readAllStandardOutput().trimmed() != "gesperrt")
+            return QStringLiteral("python3 cannot lock the database file");
+        install.dialogs.clear();
+        QString waitShown = QStringLiteral("(no wait window)");
+        QTimer::singleShot(1600, desk.window.get(), [&waitShown] {
+            waitShown = WaitWindowText();
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *stop = window->findChild<QPushButton *>(QStringLiteral("cmdNichtWarten"));
+                    stop && stop->isVisible())
+                    stop->click();
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        const qint64 took = clock.elapsed();
+        holder.closeWriteChannel();
+        holder.waitForFinished(20000);
+        const QString shown = install.dialogs.texts().join(QStringLiteral("\n---\n"));
+        if (took > 15000)
+            return QStringLiteral("the step took %1 ms").arg(took);
+        if (!waitShown.contains(shownFile) || !waitShown.contains(QStringLiteral("ein anderes Programm hält die Datenbank gesperrt"))
+            || !waitShown.contains(QStringLiteral("spätestens in")))
+            return QStringLiteral("the wait window did not name the file and the lock: ") + waitShown;
+        if (!shown.contains(QStringLiteral("Das Warten auf die Datenbank \"%1\" wurde abgebrochen").arg(shownFile)))
+            return QStringLiteral("no message of the ended wait: ") + shown;
+        if (WaitWindowText() != QString())
+            return QStringLiteral("the wait window stayed open");
+        return QString();
+    };
+
+    QString fault = whileLocked([&] { desk.read(); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(count(*install.db(), QStringLiteral("db03_ArtikelScan")), 0);
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 0);
+    fault = whileLocked([&] { controls.chkTXT->click(); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    // the lock is gone: the same steps work at once
+    install.dialogs.clear();
+    desk.read();
+    QCOMPARE(count(*install.db(), QStringLiteral("db03_ArtikelScan")), 5);
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
 }
 
 int main(int argc, char **argv)

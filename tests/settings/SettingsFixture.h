@@ -43,9 +43,8 @@ struct SettingsFixture
                              {computer});
         while (r.next()) {
             QMap<QString, QString> row;
-            const QSqlRecord record = r.query().record();
-            for (int i = 0; i < record.count(); ++i)
-                row.insert(record.fieldName(i), r.text(record.fieldName(i)));
+            for (int i = 0; i < r.columnCount(); ++i)
+                row.insert(r.columnName(i), r.text(r.columnName(i)));
             rows.append(row);
         }
         return rows;

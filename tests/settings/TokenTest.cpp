@@ -56,9 +56,8 @@ QString everyStoredText(TestInstall &install)
     for (const char *table : {"db07_Einstellungen", "db15_LogfileNubrel", "db20_System"}) {
         DbRows rows = db->query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
         while (rows.next()) {
-            const QSqlRecord record = rows.query().record();
-            for (int i = 0; i < record.count(); ++i)
-                all += rows.text(record.fieldName(i)) + QLatin1Char('\n');
+            for (int i = 0; i < rows.columnCount(); ++i)
+                all += rows.text(rows.columnName(i)) + QLatin1Char('\n');
         }
     }
     return all;

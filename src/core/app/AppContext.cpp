@@ -86,18 +86,17 @@ QString AppContext::templateFile(const QString &name) const
 
 QString AppContext::GetConnectionString()
 {
-    DbLocation location;
-    try {
-        location = DbLocation::of(dataFolder());
-    } catch (const DbError &error) {
+    // Datenbank.ini is read again only when it changed.
+    const Result<DbLocation> location = DbLocation::current(dataFolder());
+    if (!location) {
         // The start stops on it. Once the program runs, a step on the
         // database fails with the file's fault and tells it as its own.
         if (switches.DatabaseLocation.isEmpty())
-            throw;
-        return DbLocation::unusable(error.message());
+            throw DbError(location.failure().cause);
+        return DbLocation::unusable(location.failure().cause);
     }
-    switches.DatabaseLocation = location.server ? QStringLiteral("server") : QStringLiteral("local");
-    return location.target;
+    switches.DatabaseLocation = location->server ? QStringLiteral("server") : QStringLiteral("local");
+    return location->target;
 }
 
 QString AppContext::mainDatabaseFault(const DbError &error) const

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 
 class DbConnection;
+class DbListener;
 
 // Word of the batches other computers store on a shared server: the import
 // announces its batch in the transaction that stores it, and every program
@@ -25,17 +25,19 @@ public:
     // batch was stored. Throws DbError.
     static void announce(DbConnection &db);
 
-    // Listens on the database TARGET names, unless it listens there already
-    // on a connection that still works; on the local file it stops
-    // listening. The failure, when the server cannot be reached.
+    // Listens on the database TARGET names, unless it listens there
+    // already; on the local file it stops listening. The database thread
+    // keeps the listening connection and subscribes again within a few
+    // seconds when the server went away and came back (then stored() is
+    // told, as batches may have come meanwhile). The failure, when the
+    // server cannot be reached now.
     Outcome listen(const QString &target);
-    bool listening() const { return m_connection != nullptr; }
+    bool listening() const;
 
 Q_SIGNALS:
     // A batch was stored (by this program or another one).
     void stored();
 
 private:
-    std::unique_ptr<DbConnection> m_connection;
-    QString m_target;
+    DbListener *m_listener;
 };

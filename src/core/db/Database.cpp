@@ -4,18 +4,26 @@
 #include "core/db/Schema.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMetaObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 #include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -23,15 +31,16 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 namespace {
@@ -56,309 +65,265 @@ using Clock = std::chrono::steady_clock;
 // How long the program waits for a database server's answer before it ends
 // the step; the server itself gives up a statement a little earlier.
 std::atomic<int> serverDeadlineMs{35000};
-// How long the program waits for another program's write to the local file.
-std::atomic<int> localWaitMs{10000};
+// How long the program waits for another program's lock on the local file.
+std::atomic<int> localWaitMs{35000};
+
+std::atomic<qint64> serverStatements{0};
+std::atomic<qint64> serverRoundTrips{0};
 
 int statementTimeoutMs() { return serverDeadlineMs.load() * 6 / 7; }
 int lockTimeoutMs() { return std::min(10000, statementTimeoutMs() / 2); }
 // A new connection must be made within this time (whole seconds, at least 2).
 int connectTimeoutSeconds() { return std::max(2, (serverDeadlineMs.load() * 2 / 7 + 999) / 1000); }
 
-// Ends the wait for a server that keeps its connection open but no longer
-// answers (a stopped process, a proxy that stops forwarding): at the deadline
-// the connection's socket is shut down, so the waiting call returns with an
-// error at once. Never destroyed: its thread runs until the program ends.
-class Watchdog
+// How many prepared statements a connection keeps for the next use.
+constexpr int KeptStatements = 64;
+// How many idle server connections the database thread keeps.
+constexpr int KeptConnections = 4;
+
+
+// The database thread: every connection of the program is opened, used and
+// closed on it, one call after the other. Made at the first use; it closes
+// what it kept open and ends with the application.
+class DatabaseThread
 {
 public:
-    static Watchdog &instance()
+    static DatabaseThread &instance()
     {
-        static Watchdog *watchdog = new Watchdog;
-        return *watchdog;
-    }
-
-    quint64 arm(int socket, Clock::time_point at)
-    {
-        const std::lock_guard lock(m_mutex);
-        const quint64 id = ++m_last;
-        m_armed.emplace(id, Entry{socket, at, false});
-        // the thread sleeps until the earliest deadline it knows; a later
-        // one (the rule, as every wait is as long) needs no wake-up
-        if (at < m_sleepsUntil)
-            m_changed.notify_one();
-        return id;
-    }
-
-    // True when the deadline was reached and the socket shut down.
-    bool disarm(quint64 id)
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto found = m_armed.find(id);
-        if (found == m_armed.end())
-            return false;
-        const bool fired = found->second.fired;
-        m_armed.erase(found);
-        return fired;
-    }
-
-    // Shuts the socket of ID down now, as its deadline would.
-    void fireNow(quint64 id)
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto found = m_armed.find(id);
-        if (found != m_armed.end() && !found->second.fired) {
-            ::shutdown(found->second.socket, SHUT_RDWR);
-            found->second.fired = true;
-        }
-    }
-
-private:
-    struct Entry
-    {
-        int socket;
-        Clock::time_point at;
-        bool fired;
-    };
-
-    Watchdog() { std::thread([this] { run(); }).detach(); }
-
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            Entry *next = nullptr;
-            for (auto &[id, entry] : m_armed) {
-                if (!entry.fired && (!next || entry.at < next->at))
-                    next = &entry;
-            }
-            if (!next) {
-                m_sleepsUntil = Clock::time_point::max();
-                m_changed.wait(lock);
-            } else if (Clock::now() < next->at) {
-                m_sleepsUntil = next->at;
-                m_changed.wait_until(lock, next->at);
-            } else {
-                // the socket stays open (libpq closes it); shut down under the
-                // lock, so it is still the connection's socket
-                ::shutdown(next->socket, SHUT_RDWR);
-                next->fired = true;
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<quint64, Entry> m_armed;
-    quint64 m_last = 0;
-    Clock::time_point m_sleepsUntil = Clock::time_point::min();
-};
-
-// One call to the server under the deadline; the local file is never waited for this way.
-class ServerWait
-{
-public:
-    explicit ServerWait(int socket)
-        : m_id(socket >= 0 ? Watchdog::instance().arm(
-                                 socket, Clock::now() + std::chrono::milliseconds(serverDeadlineMs.load()))
-                           : 0)
-    {
-    }
-    ~ServerWait() { finish(); }
-    ServerWait(const ServerWait &) = delete;
-    ServerWait &operator=(const ServerWait &) = delete;
-
-    // The watchdog's number of this wait; 0 for none.
-    quint64 id() const { return m_id; }
-
-    // Ends the wait; true when the server did not answer in time.
-    bool finish()
-    {
-        if (m_id) {
-            m_fired = Watchdog::instance().disarm(m_id);
-            m_id = 0;
-        }
-        return m_fired;
-    }
-
-private:
-    quint64 m_id;
-    bool m_fired = false;
-};
-
-// Servers that did not answer a moment ago, by connection text: the rest of
-// the step (its event log entry, the next read of the same click) is not kept
-// waiting for them again.
-class Unanswered
-{
-public:
-    static Unanswered &instance()
-    {
-        static Unanswered unanswered;
-        return unanswered;
-    }
-    void note(const QString &uri)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_until.insert(uri, Clock::now() + std::chrono::milliseconds(serverDeadlineMs.load() * 2 / 7));
-    }
-    bool recently(const QString &uri)
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto found = m_until.constFind(uri);
-        return found != m_until.cend() && Clock::now() < *found;
-    }
-
-private:
-    std::mutex m_mutex;
-    QHash<QString, Clock::time_point> m_until;
-};
-
-// Runs the server calls of the windows' thread, one at a time, so that the
-// windows stay painted while a call waits. Never destroyed: its thread runs
-// until the program ends.
-class CallThread
-{
-public:
-    static CallThread &instance()
-    {
-        static CallThread *thread = new CallThread;
+        static DatabaseThread *thread = new DatabaseThread;
         return *thread;
     }
-    void post(std::function<void()> job)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-        m_posted.notify_one();
-    }
+    bool isCurrent() const { return QThread::currentThread() == m_thread; }
+    bool running() const { return !m_ended.load(); }
+    void post(std::function<void()> job) { QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection); }
+
+    // What the thread closes before it ends (on the thread).
+    std::function<void()> closeKept;
 
 private:
-    CallThread() { std::thread([this] { run(); }).detach(); }
-    void run()
+    DatabaseThread() : m_thread(new QThread), m_context(new QObject)
     {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_posted.wait(lock, [this] { return !m_jobs.empty(); });
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
+        m_thread->setObjectName(QStringLiteral("Datenbank"));
+        m_context->moveToThread(m_thread);
+        m_thread->start();
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&DatabaseThread::end);
+    }
+    static void end()
+    {
+        DatabaseThread &self = instance();
+        self.post([&self] {
+            if (self.closeKept)
+                self.closeKept();
+            QThread::currentThread()->quit();
+        });
+        self.m_thread->wait();
+        self.m_ended = true;
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_jobs;
+    QThread *m_thread;
+    QObject *m_context;
+    std::atomic<bool> m_ended{false};
 };
 
-std::atomic<DbWaiting *> installedWaiting{nullptr};
-std::atomic<QThread *> waitingThread{nullptr};
-// True on the windows' thread while it waits for a call (a timer then runs
-// its own calls where it is).
-thread_local bool waitingNow = false;
+enum class Ended { No, Late, Stopped };
 
-// One call on the call thread, as the waiting windows see it.
-class PendingCall final : public DbServerCall
+// One call on the database thread, as the waiting thread sees it.
+class ThreadCall final : public DbCall
 {
 public:
-    PendingCall(const QString &uri, int socket)
-        : m_server(DbLocation::describeServer(uri)), m_socket(socket),
-          m_until(Clock::now() + std::chrono::milliseconds(socket >= 0 ? serverDeadlineMs.load()
-                                                                        : connectTimeoutSeconds() * 1000))
+    // SERVER: the server's name when the call waits for one, else "";
+    // FILE: the local file; BOUND: how long it may take at most.
+    ThreadCall(QString server, QString file, int boundMs)
+        : m_server(std::move(server)), m_file(std::move(file)),
+          m_until(Clock::now() + std::chrono::milliseconds(boundMs))
     {
     }
 
-    // On the call thread.
-    void run(const std::function<void()> &call)
+    void setJob(std::function<void()> job) { m_job = std::move(job); }
+
+    // On the database thread.
+    void run()
     {
-        DbAnswer answer = DbAnswer::Stopped;
-        {
-            std::unique_lock lock(m_mutex);
-            if (!m_stopped) {
-                ServerWait wait(m_socket);
-                m_armed = wait.id();
-                lock.unlock();
-                call();
-                lock.lock();
-                m_armed = 0;
-                // a stop that came too late changes nothing
-                answer = !wait.finish() ? DbAnswer::InTime : m_stopped ? DbAnswer::Stopped : DbAnswer::Late;
-            }
-            m_answer = answer;
-            m_done = true;
+        current() = this;
+        try {
+            m_job();
+        } catch (...) {
+            m_error = std::current_exception();
         }
-        m_ended.notify_all();
+        current() = nullptr;
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_socket = -1;
+        m_sqlite = nullptr;
+        m_finished.notify_all();
+        if (m_wake)
+            m_wake();
     }
+    void rethrow() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+    // The call running on the database thread, when one runs.
+    static ThreadCall *&current()
+    {
+        thread_local ThreadCall *running = nullptr;
+        return running;
+    }
+
+    // On the database thread, around one statement: what stop() cuts short
+    // (the server connection's socket, or the local file's handle). False
+    // when the call was ended already.
+    bool beginStatement(int socket, sqlite3 *handle)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_endedBy != Ended::No)
+            return false;
+        m_socket = socket;
+        m_sqlite = handle;
+        return true;
+    }
+    void endStatement()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_socket = -1;
+        m_sqlite = nullptr;
+    }
+    void connecting(bool on)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_connecting = on;
+    }
+    Ended endedBy() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_endedBy;
+    }
+    bool pastBound() const { return Clock::now() >= m_until; }
+    void noteLocked() { m_locked = true; }
 
     bool finishedWithin(int milliseconds) override
     {
         std::unique_lock lock(m_mutex);
-        return m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; });
+        return m_finished.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; });
     }
-    bool stop() override
+    void whenFinished(std::function<void()> wake) override
     {
-        if (!canStop())
-            return false;
-        const std::lock_guard lock(m_mutex);
-        if (m_done)
-            return false;
-        m_stopped = true;
-        if (m_armed)
-            Watchdog::instance().fireNow(m_armed);
-        return true;
+        std::unique_lock lock(m_mutex);
+        if (m_done) {
+            lock.unlock();
+            if (wake)
+                wake();
+            return;
+        }
+        m_wake = std::move(wake);
     }
-    bool canStop() const override { return m_socket >= 0; }
-    QString server() const override { return m_server; }
+    bool stop() override { return end(Ended::Stopped); }
+    bool canStop() const override
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_done && !m_connecting && m_endedBy == Ended::No;
+    }
+    bool expireIfLate() override { return pastBound() && end(Ended::Late); }
+    QString waitsFor() const override
+    {
+        if (!m_server.isEmpty())
+            return QStringLiteral("Warte auf die Antwort des Datenbankservers %1 …").arg(m_server);
+        if (m_locked)
+            return QStringLiteral("Warte auf die Datenbank \"%1\": ein anderes Programm hält die Datenbank gesperrt.")
+                .arg(QDir::toNativeSeparators(m_file));
+        return QStringLiteral("Warte auf die Datenbank \"%1\" …").arg(QDir::toNativeSeparators(m_file));
+    }
     int secondsLeft() const override
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_until - Clock::now()).count();
         return int(std::max<qint64>(0, (left + 999) / 1000));
     }
-    DbAnswer answer()
-    {
-        std::unique_lock lock(m_mutex);
-        m_ended.wait(lock, [this] { return m_done; });
-        return m_answer;
-    }
 
 private:
+    bool end(Ended how)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_done || m_connecting || m_endedBy != Ended::No)
+            return false;
+        m_endedBy = how;
+        // The socket stays open (the client library closes it); shut down
+        // under the lock, so it is still the connection's socket.
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+        if (m_sqlite)
+            sqlite3_interrupt(m_sqlite);
+        return true;
+    }
+
     const QString m_server;
-    const int m_socket;
+    const QString m_file;
     const Clock::time_point m_until;
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    quint64 m_armed = 0;
-    bool m_stopped = false;
+    std::function<void()> m_job;
+    std::exception_ptr m_error;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::function<void()> m_wake;
+    int m_socket = -1;
+    sqlite3 *m_sqlite = nullptr;
     bool m_done = false;
-    DbAnswer m_answer = DbAnswer::InTime;
+    bool m_connecting = false;
+    Ended m_endedBy = Ended::No;
+    std::atomic<bool> m_locked{false};
 };
 
-// Runs CALL, which waits for the server URI at SOCKET (-1 while the
-// connection is being made), under the deadline: on the call thread while
-// the windows wait, when the windows' thread makes it.
-DbAnswer awaitServer(const QString &uri, int socket, const std::function<void()> &call)
+// While another program holds the local file locked, the call waits in
+// short steps until it may go on, its bound has passed or it was stopped.
+int waitForLock(void *, int)
+{
+    ThreadCall *call = ThreadCall::current();
+    if (!call || call->endedBy() != Ended::No || call->pastBound())
+        return 0;
+    call->noteLocked();
+    QThread::msleep(10);
+    return 1;
+}
+
+std::atomic<DbWaiting *> installedWaiting{nullptr};
+std::atomic<QThread *> waitingThread{nullptr};
+int &waitDepth()
+{
+    thread_local int depth = 0;
+    return depth;
+}
+
+// Waits for CALL on the calling thread: the windows' thread through the
+// installed waiting (a call made meanwhile by a timer in a local event loop
+// of its own), any other thread blocks until the call ends or its bound passes.
+void await(ThreadCall &call)
 {
     DbWaiting *waiting = installedWaiting.load();
-    if (!waiting || waitingNow || QThread::currentThread() != waitingThread.load()) {
-        ServerWait wait(socket);
-        call();
-        return wait.finish() ? DbAnswer::Late : DbAnswer::InTime;
+    const bool windows = waiting && QThread::currentThread() == waitingThread.load();
+    ++waitDepth();
+    const auto left = qScopeGuard([] { --waitDepth(); });
+    if (windows && waitDepth() == 1) {
+        waiting->wait(call);
+        return;
     }
-    PendingCall pending(uri, socket);
-    CallThread::instance().post([&pending, &call] { pending.run(call); });
-    waitingNow = true;
-    try {
-        waiting->wait(pending);
-    } catch (...) {
-        // CALL lives on this stack: it must be over before the stack unwinds
-        pending.answer();
-        waitingNow = false;
-        throw;
+    if (windows) {
+        QEventLoop loop;
+        QTimer bound;
+        QObject::connect(&bound, &QTimer::timeout, &loop, [&call] { call.expireIfLate(); });
+        bound.start(100);
+        call.whenFinished([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
+        if (!call.finishedWithin(0))
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        call.whenFinished({});
+        call.finishedWithin(std::numeric_limits<int>::max());
+        return;
     }
-    waitingNow = false;
-    return pending.answer();
+    while (!call.finishedWithin(100))
+        call.expireIfLate();
 }
+
+PGconn *pgConnection(const QSqlDriver *driver);
 
 PGconn *pgConnection(const QSqlDriver *driver)
 {
@@ -368,12 +333,6 @@ PGconn *pgConnection(const QSqlDriver *driver)
         || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
-}
-
-int socketOf(const QSqlDatabase &db)
-{
-    PGconn *connection = pgConnection(db.driver());
-    return connection ? PQsocket(connection) : -1;
 }
 
 QString notAnswered(const QString &server, int seconds = (serverDeadlineMs.load() + 999) / 1000)
@@ -542,101 +501,207 @@ QString of(const QUrl &url, const QString &server)
 
 } // namespace ServerOptions
 
-// Server connections a thread has open and is not using, by connection URI.
-// Opening one costs the server a new process and the login (tens of
-// milliseconds); a list action opens several. A connection given back with
-// its transaction ended is taken again by the next operation of the same
-// thread, after a round trip that shows it still works.
+
+// One open connection of the database thread and the statements it has
+// prepared, by their text.
+struct Session
+{
+    explicit Session(QString connectionName) : name(std::move(connectionName)) {}
+    ~Session()
+    {
+        prepared.clear();
+        if (db.isOpen())
+            db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // A prepared statement for SQL, when one is kept.
+    std::optional<QSqlQuery> take(const QString &sql)
+    {
+        const auto found = prepared.find(sql);
+        if (found == prepared.end())
+            return std::nullopt;
+        std::optional<QSqlQuery> query(std::move(found->second));
+        prepared.erase(found);
+        order.removeOne(sql);
+        return query;
+    }
+    // Keeps QUERY for the next use of SQL; the longest unused one goes when
+    // enough are kept.
+    void keep(const QString &sql, QSqlQuery query, bool server)
+    {
+        query.finish();
+        if (prepared.count(sql))
+            return;
+        if (order.size() >= KeptStatements) {
+            prepared.erase(order.takeFirst());
+            if (server)
+                ++serverRoundTrips; // the server is told to forget it
+        }
+        prepared.emplace(sql, std::move(query));
+        order.append(sql);
+    }
+    void forgetPrepared()
+    {
+        prepared.clear();
+        order.clear();
+    }
+
+    QString name;
+    QSqlDatabase db;
+    std::map<QString, QSqlQuery> prepared;
+    QStringList order;
+};
+
+// Server connections the database thread has open and is not using, by
+// connection URI. Opening one costs the server a new process and the login
+// (tens of milliseconds); a list action opens several. A connection given
+// back with its transaction ended is taken again by the next operation,
+// without a round trip: one found broken then is replaced within that
+// operation.
 class ServerConnections
 {
 public:
-    ~ServerConnections()
+    std::unique_ptr<Session> take(const QString &uri)
     {
-        for (const auto &[uri, name] : std::as_const(m_idle)) {
-            Q_UNUSED(uri)
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
-    // The name of an idle working connection to URI, or "" when none.
-    QString take(const QString &uri)
-    {
-        for (qsizetype i = m_idle.size() - 1; i >= 0; --i) {
-            if (m_idle[i].first != uri)
+        for (auto it = m_idle.end(); it != m_idle.begin();) {
+            --it;
+            if (it->first != uri)
                 continue;
-            const QString name = m_idle.takeAt(i).second;
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            QSqlQuery probe(db);
-            bool works = false;
-            const DbAnswer answer = awaitServer(uri, socketOf(db), [&] {
-                works = db.isOpen() && probe.exec(QStringLiteral("SELECT 1"));
-            });
-            if (works && answer == DbAnswer::InTime)
-                return name;
-            probe = QSqlQuery();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            // the others are not waited for as well
-            if (answer != DbAnswer::InTime) {
-                Unanswered::instance().note(uri);
-                if (answer == DbAnswer::Stopped)
-                    throw DbError(waitStopped(DbLocation::describeServer(uri)));
-                return QString();
-            }
+            std::unique_ptr<Session> session = std::move(it->second);
+            m_idle.erase(it);
+            PGconn *connection = pgConnection(session->db.driver());
+            if (session->db.isOpen() && connection && PQstatus(connection) == CONNECTION_OK)
+                return session;
+            it = m_idle.end(); // one known broken is closed; look again from the newest
         }
-        return QString();
+        return nullptr;
     }
-    // Keeps NAME for later; the longest unused one goes when enough are
-    // kept already (a connection to a database no longer used would
-    // otherwise hold its place for ever).
-    bool give(const QString &uri, const QString &name)
+    // Keeps SESSION; the longest unused one goes when enough are kept (a
+    // connection to a database no longer used would otherwise hold its
+    // place for ever).
+    void give(const QString &uri, std::unique_ptr<Session> session)
     {
-        if (m_idle.size() >= 4) {
-            const QString oldest = m_idle.takeFirst().second;
-            QSqlDatabase::database(oldest, false).close();
-            QSqlDatabase::removeDatabase(oldest);
-        }
-        m_idle.append({uri, name});
-        return true;
+        if (m_idle.size() >= KeptConnections)
+            m_idle.erase(m_idle.begin());
+        m_idle.emplace_back(uri, std::move(session));
     }
+    void clear() { m_idle.clear(); }
 
 private:
-    QList<QPair<QString, QString>> m_idle;
+    std::vector<std::pair<QString, std::unique_ptr<Session>>> m_idle;
 };
 
+// On the database thread only.
 ServerConnections &serverConnections()
 {
-    thread_local ServerConnections connections;
+    static ServerConnections connections;
     return connections;
 }
 } // namespace
 
+
 // What a connection and the rows read from it share: the rows may still be
 // read after the DbConnection object is gone, and a read that breaks the
-// connection keeps it from being handed on.
+// connection keeps it from being handed on. Everything but the first four
+// members is touched on the database thread only.
 struct DbLink
 {
-    explicit DbLink(const QString &target) : file(target) {}
-    // The error of a failed call, in German for the server; ANSWER tells
-    // whether the server answered in time.
-    DbError failure(const QSqlError &error, DbAnswer answer, const QSqlDriver *driver);
-    // Runs CALL, which asks the database: on the server under its deadline.
-    template <typename Call>
-    DbAnswer await(Call &&call)
+    explicit DbLink(const QString &target)
+        : file(target),
+          engine(DbLocation::isServerTarget(target) ? DbConnection::Engine::PostgreSQL : DbConnection::Engine::SQLite),
+          server(engine == DbConnection::Engine::PostgreSQL ? DbLocation::describeServer(target) : QString())
     {
-        if (engine == DbConnection::Engine::SQLite) {
-            call();
-            return DbAnswer::InTime;
-        }
-        return awaitServer(file, socket, std::function<void()>(std::forward<Call>(call)));
     }
 
-    DbConnection::Engine engine = DbConnection::Engine::SQLite;
-    QString file;
-    int socket = -1;
+    const QString file;
+    const DbConnection::Engine engine;
+    const QString server; // as messages name it; "" for the local file
+    std::atomic<int> socket{-1};
+
+    bool onServer() const { return engine == DbConnection::Engine::PostgreSQL; }
+    // How long one call may take at most.
+    int bound() const { return onServer() ? serverDeadlineMs.load() : localWaitMs.load(); }
+
+    // The error of a failed call, in German; whether the call was ended by
+    // its bound or the user comes from the call itself.
+    DbError failure(const QSqlError &error, const QSqlDriver *driver);
+    // Runs STATEMENT (true when it worked) so that the call can cut it short.
+    template <typename Statement>
+    bool attempt(Statement &&statement)
+    {
+        ThreadCall *call = ThreadCall::current();
+        if (call && !call->beginStatement(socket.load(), sqliteHandle))
+            return false;
+        const bool worked = statement();
+        if (call)
+            call->endStatement();
+        return worked;
+    }
+    // Runs SQL with VALUES, a statement prepared before when one is kept;
+    // throws DbError. KEPT: whether the statement may be kept for the next
+    // use once the caller is done with it (keep()).
+    QSqlQuery run(const QString &sql, const QVariantList &values, bool *kept = nullptr);
+    void keep(const QString &sql, QSqlQuery query)
+    {
+        if (session && !broken)
+            session->keep(sql, std::move(query), onServer());
+    }
+    void open();
+    void openServer();
+    void close();
+    // Runs CALL (true when it worked) and throws the error ERROROF gives
+    // when it failed or the call was ended.
+    template <typename Call, typename ErrorOf>
+    void require(Call &&call, ErrorOf &&errorOf)
+    {
+        if (!attempt(std::forward<Call>(call)))
+            throw failure(errorOf(), session ? session->db.driver() : nullptr);
+    }
+
+    std::unique_ptr<Session> session;
+    sqlite3 *sqliteHandle = nullptr;
     bool broken = false;
+    bool inTransaction = false;
+    bool fromPool = false;
+    int statements = 0; // run since the connection was taken
 };
+
+namespace {
+
+// Runs WORK for LINK on the database thread while the calling thread waits;
+// WORK's exception is thrown here. On the database thread itself WORK runs
+// where it is.
+template <typename Work>
+auto runOn(const DbLink &link, Work &&work) -> std::invoke_result_t<Work>
+{
+    using Value = std::invoke_result_t<Work>;
+    DatabaseThread &thread = DatabaseThread::instance();
+    if (thread.isCurrent())
+        return work();
+    if (!thread.running())
+        throw DbError(QStringLiteral("Das Programm wird beendet; die Datenbank ist geschlossen."));
+    auto call = std::make_shared<ThreadCall>(link.server, link.file, link.bound());
+    std::optional<std::conditional_t<std::is_void_v<Value>, int, Value>> result;
+    call->setJob([&] {
+        if constexpr (std::is_void_v<Value>) {
+            work();
+            result.emplace(0);
+        } else {
+            result.emplace(work());
+        }
+    });
+    thread.post([call] { call->run(); });
+    await(*call);
+    call->rethrow();
+    if constexpr (!std::is_void_v<Value>)
+        return std::move(*result);
+}
+
+} // namespace
 
 bool DbLocation::isServerTarget(const QString &target)
 {
@@ -771,11 +836,6 @@ Outcome DbLocation::writeServer(const QString &dataFolder, const QString &uri)
     return {};
 }
 
-qint64 DbConnection::largestInteger() const
-{
-    return m_link->engine == Engine::PostgreSQL ? qint64(std::numeric_limits<qint32>::max())
-                                          : std::numeric_limits<qint64>::max();
-}
 
 QString DbLocation::describeServer(const QString &uri)
 {
@@ -801,46 +861,363 @@ QString DbLocation::describeServer(const QString &uri)
     return text;
 }
 
-DbRows::DbRows(QSqlQuery query, std::shared_ptr<DbLink> link) : m_query(std::move(query)), m_link(std::move(link)) {}
+
+Result<DbLocation> DbLocation::current(const QString &dataFolder)
+{
+    struct Read
+    {
+        QString stamp;
+        std::optional<Result<DbLocation>> location;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Read> read;
+    const QFileInfo info(QDir(dataFolder).filePath(IniName));
+    // Read again only when the file came, went or changed.
+    const QString stamp = info.exists() || info.isSymLink()
+                              ? QStringLiteral("%1|%2|%3")
+                                    .arg(info.lastModified().toMSecsSinceEpoch())
+                                    .arg(info.size())
+                                    .arg(info.metadataChangeTime().toMSecsSinceEpoch())
+                              : QStringLiteral("-");
+    const std::lock_guard lock(mutex);
+    Read &known = read[dataFolder];
+    if (!known.location || known.stamp != stamp) {
+        try {
+            known.location.emplace(of(dataFolder));
+        } catch (const DbError &error) {
+            known.location.emplace(Failure(error.message(), error.message()));
+        }
+        known.stamp = stamp;
+    }
+    return *known.location;
+}
+
+
+DbError DbLink::failure(const QSqlError &error, const QSqlDriver *driver)
+{
+    const ThreadCall *call = ThreadCall::current();
+    const Ended ended = call ? call->endedBy() : Ended::No;
+    if (engine == DbConnection::Engine::SQLite) {
+        const QString shown = QDir::toNativeSeparators(file);
+        if (ended == Ended::Stopped)
+            return DbError(QStringLiteral("Das Warten auf die Datenbank \"%1\" wurde abgebrochen; der Vorgang wurde "
+                                          "nicht zu Ende geführt. Bitte versuchen Sie es dann noch einmal.")
+                               .arg(shown));
+        // "database is locked" after the wait for the lock: another program
+        // holds the file
+        const int primary = codeOf(error) & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || ended == Ended::Late)
+            return DbError(DbText::locked(shown), codeOf(error));
+        QString cause;
+        switch (primary) {
+        case SQLITE_FULL:
+            cause = QStringLiteral("Der Datenträger ist voll: in \"%1\" kann nichts mehr geschrieben werden.");
+            break;
+        case SQLITE_READONLY:
+            cause = QStringLiteral("Die Datenbank \"%1\" darf nur gelesen werden (Datei oder Ordner schreibgeschützt).");
+            break;
+        case SQLITE_IOERR:
+            cause = QStringLiteral("Lese- oder Schreibfehler des Datenträgers bei \"%1\".");
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            cause = QStringLiteral("Die Datei \"%1\" ist beschädigt oder keine Datenbank.");
+            break;
+        case SQLITE_CANTOPEN:
+            cause = QStringLiteral("Die Datenbank \"%1\" lässt sich nicht öffnen.");
+            break;
+        default:
+            break;
+        }
+        if (!cause.isEmpty())
+            return DbError(QStringLiteral("%1 Meldung der Datenbank: %2").arg(cause.arg(shown), describe(error)),
+                           codeOf(error));
+        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)), codeOf(error));
+    }
+    PGconn *connection = pgConnection(driver);
+    const bool lost = ended != Ended::No || !connection || PQstatus(connection) == CONNECTION_BAD;
+    broken = broken || lost;
+    if (ended == Ended::Stopped)
+        return DbError(waitStopped(server));
+    if (ended == Ended::Late)
+        return DbError(notAnswered(server));
+    QString cause = causeOf(error.nativeErrorCode());
+    if (cause.isEmpty() && lost)
+        cause = causeOf(QStringLiteral("08000"));
+    if (cause.isEmpty())
+        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)));
+    return DbError(QStringLiteral("%1 (Server %2) Meldung des Servers: %3").arg(cause, server, serverText(error)));
+}
+
+QSqlQuery DbLink::run(const QString &sql, const QVariantList &values, bool *kept)
+{
+    // The server prepares only queries and changes of rows; statements
+    // without values (tables, indexes, settings of the session) run as they are.
+    const bool direct = values.isEmpty() && onServer();
+    if (direct && (sql.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)
+                   || sql.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive)
+                   || sql.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)))
+        session->forgetPrepared(); // their plans may name what changes
+    for (int attemptNo = 0;; ++attemptNo) {
+        std::optional<QSqlQuery> found = direct ? std::nullopt : session->take(sql);
+        const bool prepared = found.has_value();
+        if (!prepared) {
+            found.emplace(session->db);
+            found->setForwardOnly(true);
+        }
+        QSqlQuery &query = *found;
+        const bool worked = attempt([&] {
+            if (direct)
+                return query.exec(sql);
+            if (!prepared && !query.prepare(sql))
+                return false;
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            return query.exec();
+        });
+        if (onServer()) {
+            ++serverStatements;
+            serverRoundTrips += prepared || direct ? 1 : 2;
+        }
+        ++statements;
+        if (worked) {
+            if (kept)
+                *kept = !direct;
+            return std::move(query);
+        }
+        DbError error = failure(query.lastError(), session->db.driver());
+        // A connection kept from an earlier operation whose server went away
+        // meanwhile (restarted) fails at its first statement: it is
+        // replaced, and the statement runs on the new one.
+        const ThreadCall *call = ThreadCall::current();
+        if (attemptNo == 0 && broken && fromPool && statements == 1 && !inTransaction
+            && (!call || call->endedBy() == Ended::No)) {
+            query = QSqlQuery();
+            close();
+            broken = false;
+            fromPool = false;
+            openServer();
+            statements = 0;
+            continue;
+        }
+        throw error;
+    }
+}
+
+void DbLink::open()
+{
+    if (file.startsWith(DbLocation::unusable(QString())))
+        throw DbError(file.mid(DbLocation::unusable(QString()).size()));
+    if (onServer()) {
+        if (std::unique_ptr<Session> idle = serverConnections().take(file)) {
+            session = std::move(idle);
+            socket = pgConnection(session->db.driver()) ? PQsocket(pgConnection(session->db.driver())) : -1;
+            fromPool = true;
+            return;
+        }
+        openServer();
+        return;
+    }
+    const QFileInfo info(file);
+    if (!info.isFile())
+        throw DbError(QStringLiteral("Datenbankdatei %1 nicht gefunden").arg(file));
+    session = std::make_unique<Session>(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)));
+    QSqlDatabase &db = session->db;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), session->name);
+    db.setDatabaseName(file);
+    // Never create a missing file.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE"));
+    if (!db.open()) {
+        const QString why = describe(db.lastError());
+        const int code = codeOf(db.lastError());
+        session.reset();
+        throw DbError(QStringLiteral("Datenbank %1 lässt sich nicht öffnen: %2").arg(file, why), code);
+    }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqliteHandle = *static_cast<sqlite3 *const *>(handle.constData());
+    // Another program's lock is waited for in steps the call can end.
+    if (sqliteHandle)
+        sqlite3_busy_handler(sqliteHandle, &waitForLock, nullptr);
+}
+
+void DbLink::openServer()
+{
+    const QUrl url(file, QUrl::StrictMode);
+    if (!url.isValid() || url.host().contains(QLatin1Char(',')))
+        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext "
+                                     "(erwartet: postgresql://BENUTZER@RECHNER:PORT/DATENBANK)."));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("Der PostgreSQL-Treiber von Qt (libqt6sql6-psql) ist nicht installiert."));
+    const QString options = ServerOptions::of(url, server);
+    session = std::make_unique<Session>(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)));
+    QSqlDatabase &db = session->db;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), session->name);
+    if (!url.host().isEmpty())
+        db.setHostName(url.host());
+    if (url.port() > 0)
+        db.setPort(url.port());
+    if (!url.userName().isEmpty())
+        db.setUserName(url.userName());
+    db.setDatabaseName(url.path().mid(1));
+    db.setConnectOptions(options);
+    ThreadCall *call = ThreadCall::current();
+    if (call)
+        call->connecting(true);
+    const bool opened = db.open();
+    if (call)
+        call->connecting(false);
+    serverRoundTrips += 1;
+    if (!opened) {
+        const QString why = describe(db.lastError());
+        session.reset();
+        const QString cause = connectCause(why);
+        if (why.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive))
+            throw DbError(notAnswered(server, connectTimeoutSeconds()));
+        throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2")
+                          .arg(server, cause.isEmpty() ? why : cause + QStringLiteral(" Meldung: ") + why));
+    }
+    PGconn *connection = pgConnection(db.driver());
+    socket = connection ? PQsocket(connection) : -1;
+    // A lock held by another computer is waited for less long than the
+    // program waits for the server, a statement a little less: then the
+    // server ends it itself.
+    QSqlQuery setup(db);
+    require(
+        [&] {
+            return setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                             "set_config('statement_timeout', '%2', false)")
+                                  .arg(lockTimeoutMs())
+                                  .arg(statementTimeoutMs()));
+        },
+        [&] { return setup.lastError(); });
+    ++serverStatements;
+    ++serverRoundTrips;
+}
+
+void DbLink::close()
+{
+    session.reset();
+    sqliteHandle = nullptr;
+    socket = -1;
+}
+
+// The rows of one SELECT: read on the database thread a part at a time.
+struct DbCursor
+{
+    DbCursor(std::shared_ptr<DbLink> connection, QString statement)
+        : link(std::move(connection)), sql(std::move(statement))
+    {
+    }
+    ~DbCursor()
+    {
+        if (!held)
+            return;
+        try {
+            runOn(*link, [this] { release(); });
+        } catch (...) {
+            // the connection is gone with the thread; nothing to give back
+        }
+    }
+
+    // On the database thread.
+    void start(const QVariantList &values)
+    {
+        query = link->run(sql, values, &kept);
+        held = true;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) {
+            names << record.fieldName(i);
+            columns.insert(record.fieldName(i).toLower(), i);
+        }
+        fetch();
+    }
+    void fetch()
+    {
+        rows.clear();
+        place = -1;
+        try {
+            while (rows.size() < part) {
+                if (!link->attempt([this] { return query.next(); })) {
+                    if (query.lastError().isValid() || (ThreadCall::current()
+                                                         && ThreadCall::current()->endedBy() != Ended::No))
+                        throw link->failure(query.lastError(), query.driver());
+                    atEnd = true;
+                    release();
+                    break;
+                }
+                QVariantList row;
+                row.reserve(names.size());
+                for (int i = 0; i < names.size(); ++i)
+                    row << query.value(i);
+                rows << std::move(row);
+            }
+        } catch (...) {
+            kept = false;
+            release();
+            throw;
+        }
+        part = std::min(part * 4, 8000);
+    }
+    void release()
+    {
+        if (kept)
+            link->keep(sql, std::move(query));
+        kept = false;
+        held = false;
+        query = QSqlQuery();
+    }
+    int column(const QString &name) const
+    {
+        const auto found = columns.constFind(name.toLower());
+        if (found == columns.cend())
+            throw DbError(QStringLiteral("Spalte %1 fehlt im Ergebnis").arg(name));
+        return *found;
+    }
+
+    std::shared_ptr<DbLink> link;
+    QString sql;
+    QSqlQuery query;
+    bool kept = false;
+    bool held = false; // the query is open on the database thread
+    QStringList names;
+    QHash<QString, int> columns;
+    QList<QVariantList> rows;
+    qsizetype place = -1;
+    int part = 500;
+    bool atEnd = false;
+};
+
+DbRows::DbRows(std::shared_ptr<DbCursor> cursor) : m_cursor(std::move(cursor)) {}
 
 bool DbRows::next()
 {
-    if (!m_link) {
-        if (m_query.next())
-            return true;
-        if (m_query.lastError().isValid())
-            throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_query.lastError())));
+    DbCursor &cursor = *m_cursor;
+    if (cursor.place + 1 < cursor.rows.size()) {
+        ++cursor.place;
+        return true;
+    }
+    if (cursor.atEnd) {
+        cursor.rows.clear();
+        cursor.place = -1;
         return false;
     }
-    // The server sends the rows of a forward-only query as they are read:
-    // rows the client holds already are taken at once, only a read that
-    // must wait for the server waits under the deadline.
-    if (m_link->engine == DbConnection::Engine::PostgreSQL && !m_link->broken) {
-        PGconn *connection = pgConnection(m_query.driver());
-        if (connection && !PQisBusy(connection)) {
-            if (m_query.next())
-                return true;
-            if (m_query.lastError().isValid())
-                throw m_link->failure(m_query.lastError(), DbAnswer::InTime, m_query.driver());
-            return false;
-        }
-    }
-    bool found = false;
-    const DbAnswer answer = m_link->await([&] { found = m_query.next(); });
-    if (found && answer == DbAnswer::InTime)
-        return true;
-    if (m_query.lastError().isValid() || answer != DbAnswer::InTime)
-        throw m_link->failure(m_query.lastError(), answer, m_query.driver());
-    return false;
+    runOn(*cursor.link, [&cursor] { cursor.fetch(); });
+    if (cursor.rows.isEmpty())
+        return false;
+    cursor.place = 0;
+    return true;
 }
 
-QVariant DbRows::value(const QString &column) const
+QVariant DbRows::value(int column) const
 {
-    const int index = m_query.record().indexOf(column);
-    if (index < 0)
-        throw DbError(QStringLiteral("Spalte %1 fehlt im Ergebnis").arg(column));
-    return m_query.value(index);
+    const DbCursor &cursor = *m_cursor;
+    if (cursor.place < 0 || cursor.place >= cursor.rows.size() || column < 0 || column >= cursor.names.size())
+        return QVariant();
+    return cursor.rows.at(cursor.place).at(column);
 }
+
+QVariant DbRows::value(const QString &column) const { return value(m_cursor->column(column)); }
 
 QString DbRows::text(const QString &column) const
 {
@@ -850,98 +1227,19 @@ QString DbRows::text(const QString &column) const
 
 bool DbRows::isNull(const QString &column) const { return value(column).isNull(); }
 
-DbConnection::DbConnection(const QString &file)
-    : m_link(std::make_shared<DbLink>(file)),
-      m_name(QStringLiteral("tarvolo-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
+int DbRows::columnCount() const { return int(m_cursor->names.size()); }
+
+QString DbRows::columnName(int column) const { return m_cursor->names.value(column); }
+
+template <typename Work>
+auto DbConnection::onThread(Work &&work)
 {
-    if (file.startsWith(unusablePrefix))
-        throw DbError(file.mid(unusablePrefix.size()));
-    if (DbLocation::isServerTarget(file)) {
-        m_link->engine = Engine::PostgreSQL;
-        if (!Unanswered::instance().recently(file)) {
-            if (const QString idle = serverConnections().take(file); !idle.isEmpty()) {
-                m_name = idle;
-                m_db = QSqlDatabase::database(idle, false);
-                m_link->socket = socketOf(m_db);
-                return;
-            }
-        }
-        if (Unanswered::instance().recently(file))
-            throw DbError(notAnswered(DbLocation::describeServer(file)));
-        openServer(file);
-        return;
-    }
-    const QFileInfo info(file);
-    if (!info.isFile())
-        throw DbError(QStringLiteral("Datenbankdatei %1 nicht gefunden").arg(file));
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_db.setDatabaseName(file);
-    // Never create a missing file, and wait for another program's write.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE;QSQLITE_BUSY_TIMEOUT=%1").arg(localWaitMs.load()));
-    if (!m_db.open()) {
-        const QString why = describe(m_db.lastError());
-        const int code = codeOf(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw DbError(QStringLiteral("Datenbank %1 lässt sich nicht öffnen: %2").arg(file, why), code);
-    }
+    return runOn(*m_link, std::forward<Work>(work));
 }
 
-template <typename Call, typename ErrorOf>
-void DbConnection::require(Call &&call, ErrorOf &&errorOf)
+DbConnection::DbConnection(const QString &file) : m_link(std::make_shared<DbLink>(file))
 {
-    bool worked = false;
-    const DbAnswer answer = m_link->await([&] { worked = call(); });
-    if (!worked || answer != DbAnswer::InTime)
-        throw failure(errorOf(), answer);
-}
-
-void DbConnection::openServer(const QString &uri)
-{
-    const QString server = DbLocation::describeServer(uri);
-    const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || url.host().contains(QLatin1Char(',')))
-        throw DbError(QStringLiteral("Die Verbindung zum Datenbankserver ist kein gültiger Verbindungstext "
-                                     "(erwartet: postgresql://BENUTZER@RECHNER:PORT/DATENBANK)."));
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        throw DbError(QStringLiteral("Der PostgreSQL-Treiber von Qt (libqt6sql6-psql) ist nicht installiert."));
-    const QString options = ServerOptions::of(url, server);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    if (!url.host().isEmpty())
-        m_db.setHostName(url.host());
-    if (url.port() > 0)
-        m_db.setPort(url.port());
-    if (!url.userName().isEmpty())
-        m_db.setUserName(url.userName());
-    m_db.setDatabaseName(url.path().mid(1));
-    m_db.setConnectOptions(options);
-    bool opened = false;
-    awaitServer(uri, -1, [&] { opened = m_db.open(); });
-    if (!opened) {
-        const QString why = describe(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        const QString cause = connectCause(why);
-        if (why.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive)) {
-            Unanswered::instance().note(uri);
-            throw DbError(notAnswered(server, connectTimeoutSeconds()));
-        }
-        throw DbError(QStringLiteral("Verbindung zum Datenbankserver %1 fehlgeschlagen: %2")
-                          .arg(server, cause.isEmpty() ? why : cause + QStringLiteral(" Meldung: ") + why));
-    }
-    m_link->socket = socketOf(m_db);
-    // A lock held by another computer is waited for about as long as SQLite
-    // waits for another program's write, a statement a little less than the
-    // program waits for the server: then the server ends it itself.
-    QSqlQuery setup(m_db);
-    require(
-        [&] {
-            return setup.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
-                                             "set_config('statement_timeout', '%2', false)")
-                                  .arg(lockTimeoutMs())
-                                  .arg(statementTimeoutMs()));
-        },
-        [&] { return setup.lastError(); });
+    onThread([this] { m_link->open(); });
 }
 
 void DbConnection::setServerDeadline(int milliseconds) { serverDeadlineMs = std::max(1000, milliseconds); }
@@ -950,50 +1248,19 @@ int DbConnection::serverDeadline() { return serverDeadlineMs.load(); }
 
 void DbConnection::setLocalWait(int milliseconds) { localWaitMs = std::max(0, milliseconds); }
 
+int DbConnection::localWait() { return localWaitMs.load(); }
+
+DbConnection::ServerTraffic DbConnection::serverTraffic() { return {serverStatements.load(), serverRoundTrips.load()}; }
+
 void InstallDbWaiting(DbWaiting *waiting)
 {
     waitingThread = waiting ? QThread::currentThread() : nullptr;
     installedWaiting = waiting;
 }
 
-int DbConnection::localWait() { return localWaitMs.load(); }
+bool WaitingForDatabase() { return waitDepth() > 0; }
 
-DbError DbLink::failure(const QSqlError &error, DbAnswer answer, const QSqlDriver *driver)
-{
-    const bool timedOut = answer != DbAnswer::InTime;
-    if (engine == DbConnection::Engine::SQLite) {
-        // "database is locked" after the wait for the write lock: another
-        // program holds the file
-        const int primary = codeOf(error) & 0xFF;
-        if (primary == 5 || primary == 6)
-            return DbError(DbText::locked(QDir::toNativeSeparators(file)), codeOf(error));
-        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)), codeOf(error));
-    }
-    const QString server = DbLocation::describeServer(file);
-    PGconn *connection = pgConnection(driver);
-    const bool lost = timedOut || !connection || PQstatus(connection) == CONNECTION_BAD;
-    broken = broken || lost;
-    if (timedOut) {
-        Unanswered::instance().note(file);
-        if (answer == DbAnswer::Stopped)
-            return DbError(waitStopped(server));
-        return DbError(notAnswered(server));
-    }
-    QString cause = causeOf(error.nativeErrorCode());
-    if (cause.isEmpty() && lost)
-        cause = causeOf(QStringLiteral("08000"));
-    if (cause.isEmpty())
-        return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)));
-    return DbError(QStringLiteral("%1 (Server %2) Meldung des Servers: %3").arg(cause, server, serverText(error)));
-}
-
-DbError DbConnection::failure(const QSqlError &error, DbAnswer answer)
-{
-    return m_link->failure(error, answer, m_db.driver());
-}
-
-
-int DbConnection::socket() const { return m_link->socket; }
+int DbConnection::socket() const { return m_link->socket.load(); }
 
 QString DbConnection::file() const { return m_link->file; }
 
@@ -1001,48 +1268,36 @@ DbConnection::Engine DbConnection::engine() const { return m_link->engine; }
 
 DbConnection::~DbConnection()
 {
-    if (m_link->engine == Engine::PostgreSQL && m_db.isOpen() && !m_link->broken) {
-        // what this operation left open ends here, as with a closed connection
-        QSqlQuery end(m_db);
-        bool ended = !m_inTransaction;
-        if (!m_listening && !ended) {
-            bool undone = false;
-            ended = m_link->await([&] { undone = end.exec(QStringLiteral("ROLLBACK")); }) == DbAnswer::InTime
-                    && undone;
-        }
-        if (!m_listening && ended && serverConnections().give(m_link->file, m_name)) {
-            m_db = QSqlDatabase();
-            return;
-        }
+    if (!m_link->session && !DatabaseThread::instance().isCurrent())
+        return; // never opened
+    try {
+        onThread([link = m_link] {
+            if (link->onServer() && link->session && link->session->db.isOpen() && !link->broken) {
+                // what this operation left open ends here, as with a closed connection
+                bool ended = !link->inTransaction;
+                if (!ended) {
+                    QSqlQuery end(link->session->db);
+                    ended = link->attempt([&] { return end.exec(QStringLiteral("ROLLBACK")); });
+                    ++serverStatements;
+                    ++serverRoundTrips;
+                }
+                if (ended && !link->broken) {
+                    link->inTransaction = false;
+                    serverConnections().give(link->file, std::move(link->session));
+                    link->socket = -1;
+                    return;
+                }
+            }
+            link->close();
+        });
+    } catch (...) {
+        // the thread has ended with the program: it closed what it had
     }
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
-}
-
-QSqlQuery DbConnection::prepare(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    require(
-        [&] {
-            // The server prepares only queries and changes of rows; statements
-            // without values (tables, indexes, settings of the session) run as they are.
-            if (values.isEmpty() && m_link->engine == Engine::PostgreSQL)
-                return q.exec(sql);
-            if (!q.prepare(sql))
-                return false;
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            return q.exec();
-        },
-        [&] { return q.lastError(); });
-    return q;
 }
 
 DbRows DbConnection::queryForUpdate(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(m_link->engine == Engine::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql, values), m_link);
+    return query(m_link->onServer() ? sql + QStringLiteral(" FOR UPDATE") : sql, values);
 }
 
 bool DbConnection::hasTable(const QString &name)
@@ -1078,26 +1333,62 @@ QStringList DbConnection::tables()
 
 DbRows DbConnection::query(const QString &sql, const QVariantList &values)
 {
-    return DbRows(prepare(sql, values), m_link);
+    auto cursor = std::make_shared<DbCursor>(m_link, sql);
+    onThread([&] { cursor->start(values); });
+    return DbRows(cursor);
+}
+
+std::optional<QVariant> DbConnection::firstValue(const QString &sql, const QVariantList &values)
+{
+    // asked, read and given back in one call to the database thread
+    return onThread([&]() -> std::optional<QVariant> {
+        DbCursor cursor(m_link, sql);
+        cursor.part = 1;
+        cursor.start(values);
+        std::optional<QVariant> value;
+        if (!cursor.rows.isEmpty())
+            value = cursor.rows.first().value(0);
+        cursor.release();
+        return value;
+    });
 }
 
 QString DbConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    DbRows rows(prepare(sql, values), m_link);
-    if (!rows.next() || rows.query().value(0).isNull())
-        return QString();
-    return rows.query().value(0).toString();
+    const std::optional<QVariant> value = firstValue(sql, values);
+    return !value || value->isNull() ? QString() : value->toString();
 }
 
 bool DbConnection::exists(const QString &sql, const QVariantList &values)
 {
-    DbRows rows(prepare(sql, values), m_link);
-    return rows.next();
+    return firstValue(sql, values).has_value();
 }
 
 int DbConnection::exec(const QString &sql, const QVariantList &values)
 {
-    return prepare(sql, values).numRowsAffected();
+    return onThread([&] {
+        bool kept = false;
+        QSqlQuery done = m_link->run(sql, values, &kept);
+        const int changed = done.numRowsAffected();
+        if (kept)
+            m_link->keep(sql, std::move(done));
+        return changed;
+    });
+}
+
+qint64 DbConnection::execEach(const QString &sql, const QList<QVariantList> &rows)
+{
+    return onThread([&] {
+        qint64 changed = 0;
+        for (const QVariantList &values : rows) {
+            bool kept = false;
+            QSqlQuery done = m_link->run(sql, values, &kept);
+            changed += std::max(0, done.numRowsAffected());
+            if (kept)
+                m_link->keep(sql, std::move(done));
+        }
+        return changed;
+    });
 }
 
 qint64 DbConnection::insert(const QString &table, const DbValues &values)
@@ -1111,23 +1402,27 @@ qint64 DbConnection::insert(const QString &table, const DbValues &values)
         bound << value;
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table, columns.join(QStringLiteral(", ")),
-                                 marks.join(QStringLiteral(", ")));
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (m_link->engine == Engine::PostgreSQL) {
         // The server names the key it gave; a row that brings its own key
         // (counter, system record) keeps it.
         if (columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive)) {
-            prepare(sql, bound);
+            exec(sql, bound);
             for (const auto &[column, value] : values) {
                 if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
                     return value.toLongLong();
             }
         }
-        DbRows rows(prepare(sql + QStringLiteral(" RETURNING ID"), bound), m_link);
-        return rows.next() ? rows.query().value(0).toLongLong() : 0;
+        return scalar(sql + QStringLiteral(" RETURNING ID"), bound).toLongLong();
     }
-    QSqlQuery q = prepare(sql, bound);
-    return q.lastInsertId().toLongLong();
+    return onThread([&] {
+        bool kept = false;
+        QSqlQuery done = m_link->run(sql, bound, &kept);
+        const qint64 id = done.lastInsertId().toLongLong();
+        if (kept)
+            m_link->keep(sql, std::move(done));
+        return id;
+    });
 }
 
 void DbConnection::checkWritable()
@@ -1141,28 +1436,16 @@ void DbConnection::checkWritable()
         Schema::checkRights(*this);
         return;
     }
-    if (m_db.driverName() == QLatin1String("QSQLITE")) {
-        // Rewriting the header's user version makes SQLite open its
-        // journal, as every real change does.
-        const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-        prepare(QStringLiteral("PRAGMA user_version = %1").arg(version), {});
-    }
+    // Rewriting the header's user version makes SQLite open its journal, as
+    // every real change does.
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 void DbConnection::notify(const QString &channel)
 {
     if (m_link->engine == Engine::PostgreSQL)
-        prepare(QStringLiteral("SELECT pg_notify(?, '')"), {channel});
-}
-
-bool DbConnection::listen(const QString &channel)
-{
-    if (m_link->engine != Engine::PostgreSQL)
-        return false;
-    m_listening = true;
-    if (!m_db.driver()->subscribeToNotification(channel))
-        throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(m_db.driver()->lastError())));
-    return true;
+        exec(QStringLiteral("SELECT pg_notify(?, '')"), {channel});
 }
 
 void DbConnection::beginWrite()
@@ -1170,53 +1453,196 @@ void DbConnection::beginWrite()
     // SQLite: BEGIN IMMEDIATE takes the write lock at once, so a
     // read-then-write inside the transaction cannot interleave with another
     // program's. Other engines lock the rows they write.
-    if (m_link->engine == Engine::SQLite) {
-        prepare(QStringLiteral("BEGIN IMMEDIATE"), {});
-    } else {
-        require([this] { return m_db.transaction(); }, [this] { return m_db.lastError(); });
-    }
-    m_inTransaction = true;
+    exec(m_link->engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_link->inTransaction = true;
 }
 
 void DbConnection::lockTable(const QString &table)
 {
     if (m_link->engine == Engine::PostgreSQL)
-        prepare(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table), {});
+        exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table));
 }
 
 void DbConnection::beginRead()
 {
     // SQLite: a deferred transaction keeps the snapshot of its first read.
-    prepare(m_link->engine == Engine::SQLite ? QStringLiteral("BEGIN")
-                                       : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
-            {});
-    m_inTransaction = true;
+    exec(m_link->engine == Engine::SQLite ? QStringLiteral("BEGIN")
+                                          : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    m_link->inTransaction = true;
 }
 
 void DbConnection::commit()
 {
-    m_inTransaction = false;
-    if (m_link->engine == Engine::SQLite) {
-        prepare(QStringLiteral("COMMIT"), {});
-    } else {
-        require([this] { return m_db.commit(); }, [this] { return m_db.lastError(); });
-    }
+    onThread([this] {
+        DbLink &link = *m_link;
+        try {
+            QSqlQuery done = link.run(QStringLiteral("COMMIT"), {});
+            link.inTransaction = false;
+        } catch (DbError &error) {
+            // The server may have stored it before the answer was lost.
+            if (link.onServer() && link.broken) {
+                link.inTransaction = false;
+                throw DbError(QStringLiteral("Die Antwort des Datenbankservers %1 auf das Speichern ist ausgeblieben; "
+                                             "ob gespeichert wurde, ist unbekannt. %2")
+                                  .arg(link.server, error.message()))
+                    .markOutcomeUnknown();
+            }
+            throw;
+        }
+    });
 }
 
 void DbConnection::rollback()
 {
-    if (!m_inTransaction && m_link->engine == Engine::PostgreSQL)
-        return;
-    m_inTransaction = false;
-    if (m_link->engine == Engine::PostgreSQL) {
-        bool undone = false;
-        if (m_link->await([&] { undone = m_db.rollback(); }) != DbAnswer::InTime || !undone)
-            m_link->broken = true;
-        return;
-    }
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    onThread([this] {
+        DbLink &link = *m_link;
+        if (!link.inTransaction && link.onServer())
+            return;
+        link.inTransaction = false;
+        if (!link.session)
+            return;
+        QSqlQuery undo(link.session->db);
+        const bool undone = link.attempt([&] { return undo.exec(QStringLiteral("ROLLBACK")); });
+        if (link.onServer()) {
+            ++serverStatements;
+            ++serverRoundTrips;
+            if (!undone)
+                link.broken = true;
+        }
+    });
 }
+
+qint64 DbConnection::largestInteger() const
+{
+    return m_link->engine == Engine::PostgreSQL ? qint64(std::numeric_limits<qint32>::max())
+                                                : std::numeric_limits<qint64>::max();
+}
+
+
+namespace {
+// How often the listening connection is looked at, and how long it waits
+// before it tries a server again that could not be reached slowly.
+constexpr int ListenCheckMs = 2000;
+constexpr int ListenBackOffMs = 30000;
+} // namespace
+
+// The listening connection, on the database thread.
+struct DbListener::Subscription : QObject
+{
+    Subscription(DbListener *owner, QString target, QString channel)
+        : m_owner(owner), m_link(std::make_shared<DbLink>(target)), m_channel(std::move(channel))
+    {
+        m_check.setInterval(ListenCheckMs);
+        QObject::connect(&m_check, &QTimer::timeout, this, [this] { look(); });
+    }
+    QString target() const { return m_link->file; }
+
+    // Throws DbError when the server cannot be reached now; it is tried
+    // again all the same.
+    void start()
+    {
+        m_check.start();
+        subscribe();
+    }
+
+    void subscribe()
+    {
+        m_link->close();
+        m_link->broken = false;
+        m_link->openServer();
+        QSqlDriver *driver = m_link->session->db.driver();
+        if (!driver->subscribeToNotification(m_channel))
+            throw DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(driver->lastError())));
+        ++serverStatements;
+        ++serverRoundTrips;
+        QObject::connect(driver, &QSqlDriver::notification, this,
+                         [this](const QString &name) {
+                             if (name == m_channel)
+                                 tell();
+                         });
+    }
+
+    // Whether the connection still works, without a round trip; reads
+    // what the server sent meanwhile.
+    bool works()
+    {
+        if (!m_link->session)
+            return false;
+        PGconn *connection = pgConnection(m_link->session->db.driver());
+        if (!connection || PQconsumeInput(connection) == 0 || PQstatus(connection) != CONNECTION_OK)
+            return false;
+        bool told = false;
+        while (PGnotify *notice = PQnotifies(connection)) {
+            told = told || QString::fromUtf8(notice->relname) == m_channel;
+            PQfreemem(notice);
+        }
+        if (told)
+            tell();
+        return true;
+    }
+
+    void look()
+    {
+        if (works())
+            return;
+        const auto began = Clock::now();
+        try {
+            subscribe();
+        } catch (const DbError &) {
+            m_link->close();
+            // a server that answers "no" at once is asked again soon, one
+            // that keeps the thread waiting only now and then
+            m_check.setInterval(Clock::now() - began > std::chrono::seconds(1) ? ListenBackOffMs : ListenCheckMs);
+            return;
+        }
+        m_check.setInterval(ListenCheckMs);
+        // what was stored while nobody listened is not known
+        tell();
+    }
+
+    void tell()
+    {
+        QMetaObject::invokeMethod(m_owner, [owner = m_owner] { Q_EMIT owner->notified(); }, Qt::QueuedConnection);
+    }
+
+    DbListener *m_owner;
+    std::shared_ptr<DbLink> m_link;
+    QString m_channel;
+    QTimer m_check;
+};
+
+DbListener::DbListener(QObject *parent) : QObject(parent) {}
+
+DbListener::~DbListener()
+{
+    if (!m_subscription || !DatabaseThread::instance().running())
+        return;
+    // Ended on its thread before this object goes: nothing is told to it afterwards.
+    try {
+        runOn(DbLink(QString()), [subscription = std::move(m_subscription)]() mutable { subscription.reset(); });
+    } catch (...) {
+    }
+}
+
+bool DbListener::listening() const { return m_subscription != nullptr; }
+
+Outcome DbListener::listen(const QString &target, const QString &channel)
+{
+    if (m_subscription && m_subscription->target() == target)
+        return {};
+    const DbLink link(target);
+    return HandedBack([&] {
+        runOn(link, [&] {
+            m_subscription.reset();
+            if (!link.onServer())
+                return;
+            auto subscription = std::make_shared<Subscription>(this, target, channel);
+            m_subscription = subscription;
+            subscription->start();
+        });
+    });
+}
+
 
 namespace DbText {
 QString fromDateTime(const QDateTime &value)

@@ -6,19 +6,28 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QPair>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 // The one way the program reaches its database. Every operation opens its own
-// DbConnection, runs its statements with bound values and lets it go; nothing
-// is cached between operations (a server connection goes back to its thread's
-// idle list, with no transaction open). Values are never joined into SQL text.
+// DbConnection, runs its statements with bound values and lets it go; a server
+// connection goes back to the database thread's idle list, with no
+// transaction open, and keeps the statements it prepared. Values are never
+// joined into SQL text.
+//
+// Every connection is opened, used and closed on the one database thread of
+// the program (Qt lets a connection be used only by the thread that made it):
+// a DbConnection is a handle whose calls run there while the calling thread
+// waits, the windows' thread in a local event loop that keeps painting from
+// what was read already (see DbWaiting.h). A call to the server or a wait for
+// another program's lock on the local file is bounded (35 s, and "Nicht
+// länger warten"); a call that did not end in time ends with a message.
 //
 // The database is either the SQLite file of one computer (DATA/bin.db) or a
 // PostgreSQL server that several computers share. What differs between the
@@ -26,30 +35,27 @@
 // another computer, the catalogue of tables and indexes) is decided here and
 // in Schema; callers write the same statements for both.
 
-// The rows of one SELECT, read forward. Columns are found by name or alias
-// (case-insensitive, as the engine treats them); a NULL reads as "".
 struct DbLink;
-// How a call to the server ended: answered in time, past its deadline, or
-// stopped by the user.
-enum class DbAnswer { InTime, Late, Stopped };
+struct DbCursor;
 
+// The rows of one SELECT, read forward. Columns are found by name or alias
+// (case-insensitive, as the engine treats them) or by their place; a NULL
+// reads as "". The rows are read from the database thread a part at a time.
 class DbRows
 {
 public:
-    // LINK: what the rows need of their connection to read the next rows
-    // from the server under its deadline. The rows may outlive the
-    // DbConnection object they came from.
-    explicit DbRows(QSqlQuery query, std::shared_ptr<DbLink> link = {});
+    explicit DbRows(std::shared_ptr<DbCursor> cursor);
 
     bool next();                              // moves to the next row; false at the end; throws DbError
     QString text(const QString &column) const; // NULL becomes ""
     QVariant value(const QString &column) const;
+    QVariant value(int column) const;
     bool isNull(const QString &column) const;
-    QSqlQuery &query() { return m_query; }
+    int columnCount() const;
+    QString columnName(int column) const;
 
 private:
-    QSqlQuery m_query;
-    std::shared_ptr<DbLink> m_link;
+    std::shared_ptr<DbCursor> m_cursor;
 };
 
 using DbValues = QList<QPair<QString, QVariant>>;
@@ -84,6 +90,10 @@ struct DbLocation
     // The target of a Datenbank.ini that became unusable while the program
     // runs: DbConnection refuses it with WHY, the file's fault.
     static QString unusable(const QString &why);
+    // The location as of(), read again only when Datenbank.ini changed (or
+    // came or went) since the last read; a spoilt file is the failure, its
+    // cause naming the file and the line.
+    [[nodiscard]] static Result<DbLocation> current(const QString &dataFolder);
 };
 
 class DbConnection
@@ -107,6 +117,9 @@ public:
     int exec(const QString &sql, const QVariantList &values = {});
     // Appends one row and returns the ID the engine gave it.
     qint64 insert(const QString &table, const DbValues &values);
+    // Runs the statement SQL once for each of ROWS' values, in one call to
+    // the database thread; returns the number of rows changed.
+    qint64 execEach(const QString &sql, const QList<QVariantList> &rows);
 
     // Throws DbError unless the database can be written now: takes the
     // write lock and changes a page, then undoes it. Fails for a read-only
@@ -122,11 +135,6 @@ public:
     // (at once outside one). Only a server tells; on the local file nothing
     // happens (its programs look again themselves).
     void notify(const QString &channel);
-    // Receives from now on what notify() on CHANNEL tells, through the
-    // driver's notification signal of handle(). This connection is then
-    // closed when it goes, never handed to another operation. False on the
-    // local file, which tells nothing.
-    bool listen(const QString &channel);
 
     // A write transaction that other programs on the same file wait for.
     void beginWrite();
@@ -144,7 +152,6 @@ public:
     // 32 on the server.
     qint64 largestInteger() const;
 
-    QSqlDatabase &handle() { return m_db; }
     // The server connection's socket; -1 for the local file.
     int socket() const;
 
@@ -154,10 +161,20 @@ public:
     // a new connection must be made within 2/7 of it.
     static void setServerDeadline(int milliseconds);
     static int serverDeadline();
-    // How long a step waits for another program's write to the local file
-    // (10 s) before it says the database is locked.
+    // How long a step waits for another program's lock on the local file
+    // (35 s, as for the server) before it says the database is locked.
     static void setLocalWait(int milliseconds);
     static int localWait();
+
+    // What the program asked of database servers so far: statements run
+    // and round trips made (connecting, preparing, running, reading on,
+    // releasing a prepared statement), for the benchmarks.
+    struct ServerTraffic
+    {
+        qint64 statements = 0;
+        qint64 roundTrips = 0;
+    };
+    static ServerTraffic serverTraffic();
     QString file() const;
     Engine engine() const;
 
@@ -168,21 +185,38 @@ public:
     QStringList tables();
 
 private:
-    QSqlQuery prepare(const QString &sql, const QVariantList &values);
-    void openServer(const QString &uri);
-    // The error of a failed call, in German for the server; ANSWER tells
-    // whether the server answered in time. A connection that broke is not reused.
-    DbError failure(const QSqlError &error, DbAnswer answer);
-    // Runs CALL (true when it worked) under the server's deadline; throws
-    // the error ERROROF gives when it failed or the server did not answer.
-    template <typename Call, typename ErrorOf>
-    void require(Call &&call, ErrorOf &&errorOf);
+    // The first row's first column; none without a row.
+    std::optional<QVariant> firstValue(const QString &sql, const QVariantList &values);
+    // Runs WORK on the database thread and waits for it.
+    template <typename Work>
+    auto onThread(Work &&work);
 
     std::shared_ptr<DbLink> m_link;
-    bool m_inTransaction = false;
-    bool m_listening = false;
-    QString m_name;
-    QSqlDatabase m_db;
+};
+
+// Word from the database server on CHANNEL: a listening connection kept by
+// the database thread, subscribed again within a few seconds after the
+// server came back. Nothing is told on the local file.
+class DbListener : public QObject
+{
+    Q_OBJECT
+public:
+    DbListener(QObject *parent = nullptr);
+    ~DbListener() override;
+    // Listens on CHANNEL of the server TARGET names (stops listening for a
+    // local file); the failure when the server cannot be reached now (it is
+    // tried again a few seconds later all the same).
+    [[nodiscard]] Outcome listen(const QString &target, const QString &channel);
+    bool listening() const;
+
+Q_SIGNALS:
+    // Told on CHANNEL, or subscribed again after the connection was lost
+    // (what was told meanwhile is not known).
+    void notified();
+
+private:
+    struct Subscription;
+    std::shared_ptr<Subscription> m_subscription;
 };
 
 // Commits on commit(), rolls back when it goes out of scope unfinished.
@@ -195,8 +229,13 @@ public:
     }
     ~DbTransaction()
     {
-        if (!m_done)
+        if (m_done)
+            return;
+        try {
             m_connection.rollback();
+        } catch (...) {
+            // only when the program ends: its database thread is gone
+        }
     }
     void commit()
     {
@@ -214,7 +253,14 @@ class DbReadTransaction
 {
 public:
     explicit DbReadTransaction(DbConnection &connection) : m_connection(connection) { m_connection.beginRead(); }
-    ~DbReadTransaction() { m_connection.rollback(); }
+    ~DbReadTransaction()
+    {
+        try {
+            m_connection.rollback();
+        } catch (...) {
+            // only when the program ends: its database thread is gone
+        }
+    }
 
 private:
     DbConnection &m_connection;

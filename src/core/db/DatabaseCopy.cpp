@@ -26,12 +26,11 @@ qint64 copyTable(DbConnection &from, DbConnection &to, const QString &table)
     if (keyedByText(table))
         to.exec(QStringLiteral("DELETE FROM %1").arg(table));
     DbRows rows = from.query(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
-    const QSqlRecord record = rows.query().record();
     QList<int> fields;
     QStringList columns;
-    for (int i = 0; i < record.count(); ++i) {
+    for (int i = 0; i < rows.columnCount(); ++i) {
         fields << i;
-        columns << record.fieldName(i);
+        columns << rows.columnName(i);
     }
     const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
                         + QLatin1Char(')');
@@ -50,7 +49,7 @@ qint64 copyTable(DbConnection &from, DbConnection &to, const QString &table)
     };
     while (rows.next()) {
         for (const int i : fields)
-            values << rows.query().value(i);
+            values << rows.value(i);
         ++copied;
         if (++pending == RowsPerStatement)
             flush();

@@ -11,7 +11,16 @@ public:
     // result code, such as 5 for a database locked by another program).
     explicit DbError(const QString &message, int code = 0) : CoreError(message), m_code(code) {}
     int code() const { return m_code; }
+    // True when the database may have stored what the failed step wrote: the
+    // answer to its COMMIT did not come.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
+    DbError &markOutcomeUnknown()
+    {
+        m_outcomeUnknown = true;
+        return *this;
+    }
 
 private:
     int m_code = 0;
+    bool m_outcomeUnknown = false;
 };

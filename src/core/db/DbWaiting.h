@@ -2,37 +2,50 @@
 
 #include <QString>
 
-// A call to the database server under way on a thread of its own while the
-// step that made it waits.
-class DbServerCall
+#include <functional>
+
+// One call to the database under way on the database thread while the
+// thread that asked for it waits.
+class DbCall
 {
 public:
-    virtual ~DbServerCall() = default;
+    virtual ~DbCall() = default;
     // True once the call has ended; waits up to MILLISECONDS for that.
     virtual bool finishedWithin(int milliseconds) = 0;
-    // Ends the wait now, as the deadline would; the step then ends with a
-    // message. False while a connection is being made (it cannot be ended
-    // early; it is given up on its own after a few seconds).
+    // Runs WAKE once the call has ended (on the database thread, or at once
+    // on the calling one when it has ended already). Replaces an earlier one;
+    // an empty one is never run.
+    virtual void whenFinished(std::function<void()> wake) = 0;
+    // Ends the wait now, as the bound would; the step then ends with a
+    // message. False while it cannot be ended early (a connection being made
+    // is given up on its own after a few seconds).
     virtual bool stop() = 0;
     virtual bool canStop() const = 0;
-    // The server as messages name it: "buero-pc:5432/tarvolo".
-    virtual QString server() const = 0;
+    // Ends the call when its bound has passed; the waiting side asks now and
+    // then. True when it was ended by it.
+    virtual bool expireIfLate() = 0;
+    // What the call waits for, as the user reads it: the server, or the
+    // local file that another program holds locked.
+    virtual QString waitsFor() const = 0;
     // Seconds until the step is given up at the latest.
     virtual int secondsLeft() const = 0;
 };
 
-// What the windows do while a step waits for the database server: they stay
-// painted and, after a moment, say what they wait for.
+// What the windows do while a step waits for the database: they stay painted
+// from what they have read and, after a moment, say what they wait for.
 class DbWaiting
 {
 public:
     virtual ~DbWaiting() = default;
     // Returns once CALL has ended.
-    virtual void wait(DbServerCall &call) = 0;
+    virtual void wait(DbCall &call) = 0;
 };
 
-// From now on the server calls of the calling thread run on a thread of
-// their own, one at a time, while WAITING waits for them; a call made while
-// WAITING waits (by a timer) runs where it is made. nullptr: every call runs
-// on the thread that makes it. The local file is always read where it is asked.
+// From now on the calling thread waits for its database calls through
+// WAITING; nullptr: it blocks until they end (or their bound passes).
+// Calls made while WAITING waits (by a timer) wait on their own, without a
+// second window.
 void InstallDbWaiting(DbWaiting *waiting);
+// True while the calling thread waits for a database call: what it paints
+// then must come from what it has read already.
+bool WaitingForDatabase();

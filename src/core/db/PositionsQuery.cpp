@@ -79,7 +79,7 @@ QList<PositionsQuery::Row> PositionsQuery::select(const QString &more, const QVa
     DbRows found = db.query(QString::fromLatin1(columns).arg(keyExpression()) + where(more) + orderBy(order)
                                 + QStringLiteral(" LIMIT ? OFFSET ?"),
                             values);
-    const QSqlQuery &q = found.query();
+    const DbRows &q = found;
     while (found.next()) {
         Row row;
         row.id = q.value(0).toLongLong();
@@ -234,7 +234,7 @@ PositionsQuery::Place PositionsQuery::placeOn(DbConnection &db, qint64 id, Towar
             return qint64(-1);
         qint64 sum = 0;
         for (int i = 0; i < counts.size(); ++i) {
-            const qint64 n = found.query().value(i).toLongLong();
+            const qint64 n = found.value(i).toLongLong();
             if (limit > 0 && n >= limit)
                 return qint64(-1);
             sum += n;
@@ -272,7 +272,7 @@ PositionsQuery::Place PositionsQuery::placeOn(DbConnection &db, qint64 id, Towar
                                {mine, mine});
         if (!kept.next())
             return at(-1);
-        const QSqlQuery &q = kept.query();
+        const DbRows &q = kept;
         const qint64 nullRows = q.value(0).toLongLong();
         const qint64 before = mine.isNull() ? 0 : nullRows + q.value(1).toLongLong();
         const qint64 own = mine.isNull() ? nullRows : q.value(2).toLongLong();
@@ -327,11 +327,11 @@ void PositionsQuery::countArticles(DbConnection &db, qint64 lastId) const
                         : db.query(QStringLiteral("SELECT ANR, COUNT(*) FROM db03_ArtikelScan") + where()
                                        + QStringLiteral(" GROUP BY ANR ORDER BY ANR"),
                                    conditionValues());
-    const QSqlQuery &q = found.query();
+    const DbRows &q = found;
     qint64 total = 0;
     while (found.next()) {
         const qint64 count = q.value(1).toLongLong();
-        if (q.isNull(0)) {
+        if (q.value(0).isNull()) {
             counts.nullRows = count;
             continue;
         }
@@ -399,7 +399,7 @@ QHash<qint64, qint64> PositionsQuery::numbersOn(DbConnection &db, const QList<Ro
             + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
         values);
     QHash<qint64, qint64> earlier;
-    const QSqlQuery &q = found.query();
+    const DbRows &q = found;
     while (found.next())
         earlier.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
     for (const Row &row : rows)

@@ -480,7 +480,7 @@ Outcome createDatabaseFile(const QString &file)
     try {
         DbConnection db(partial);
         // Readers and a writer of different programs do not block each other.
-        if (db.handle().driverName() == QLatin1String("QSQLITE"))
+        if (db.engine() == DbConnection::Engine::SQLite)
             db.scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         create(db);
     } catch (const DbError &e) {

@@ -30,7 +30,7 @@ QString ExportPlatformPath(const QString &path)
 ExportSelection::ExportSelection(DbConnection &db, QString filter, QVariantList filterValues)
 {
     DbRows result = db.query(queryText(filter), filterValues);
-    const QSqlQuery &query = result.query();
+    const DbRows &query = result;
     // the column order is fixed by the query text above
     while (result.next()) {
         m_rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),

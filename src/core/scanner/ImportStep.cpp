@@ -319,7 +319,12 @@ Result<std::optional<EarlierImport>> FindUpload(AppContext &context, const Scann
 Result<ImportOutcome> Store(AppContext &context, const QList<ScanRecord> &records,
                             const std::optional<ImportedFile> &file, const std::optional<ScannerUpload> &upload)
 {
-    return OnDatabase(context.GetConnectionString(), [&](DbConnection &db) {
+    const QString target = context.GetConnectionString();
+    // The server's answer to the COMMIT did not come: what it did is looked
+    // up on a new connection, by the batch's upload or file record (or its
+    // positions), and never told as "nothing stored" while it may be stored.
+    QString unanswered;
+    Result<ImportOutcome> stored = OnDatabase(target, [&](DbConnection &db) {
         ImportOutcome outcome;
         // Another program on the same database waits for this transaction, so
         // two imports never share a number and one file or upload is never
@@ -367,12 +372,38 @@ Result<ImportOutcome> Store(AppContext &context, const QList<ScanRecord> &record
         }
         // the other computers on a server learn of the batch as it commits
         BatchNotices::announce(db);
-        transaction.commit();
         outcome.scanId = scanId;
         outcome.stored = int(records.size());
         outcome.changed = Changes(records);
+        try {
+            transaction.commit();
+        } catch (const DbError &error) {
+            if (!error.outcomeUnknown())
+                throw;
+            unanswered = error.message();
+        }
         return outcome;
     });
+    if (!stored || unanswered.isEmpty())
+        return stored;
+    const qint64 scanId = stored->scanId;
+    const Result<bool> found = OnDatabase(target, [&](DbConnection &db) {
+        if (upload)
+            return db.exists(QStringLiteral("SELECT ID FROM db11_ImportUploads WHERE ScanID = ? AND Hash = ?"),
+                             {scanId, upload->hash});
+        if (file)
+            return db.exists(QStringLiteral("SELECT ID FROM db10_ImportDateien WHERE ScanID = ? AND Hash = ?"),
+                             {scanId, file->hash});
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM db03_ArtikelScan WHERE ScanID = ?"), {scanId})
+                   .toLongLong()
+               == records.size();
+    });
+    if (!found)
+        return Failure(QString(), unanswered + QStringLiteral(" Nachsehen ging nicht: ") + found.failure().cause);
+    if (found.value())
+        return stored;
+    return Failure(QString(), QStringLiteral("Der Datenbankserver hat das Speichern nicht bestätigt; nachgesehen: "
+                                             "es wurde nichts gespeichert."));
 }
 
 } // namespace ImportStep

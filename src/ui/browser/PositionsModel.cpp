@@ -1,9 +1,12 @@
 #include "ui/browser/PositionsModel.h"
 
 #include "core/app/AppContext.h"
+#include "core/db/DbWaiting.h"
 
 #include <QApplication>
 #include <QStyle>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <limits>
@@ -370,6 +373,12 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         return index.column() == ColPos ? QVariant(m_icon) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
+    const bool held = paintingNow();
+    const QVariant unread = role == Qt::DisplayRole ? QVariant(QString::fromUtf8(Unread)) : QVariant();
+    if (held && !m_failed && !m_pages.contains(index.row() / PageRows)) {
+        want(index.row() / PageRows, false);
+        return unread;
+    }
     Page *page = pageOf(index.row());
     const int offset = index.row() % PageRows;
     if (!page || offset >= page->rows.size())
@@ -378,6 +387,10 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case ColPos:
         if (numberedByRank()) {
+            if (!page->numbered && held && !m_failed) {
+                want(index.row() / PageRows, true);
+                return unread;
+            }
             if (!page->numbered)
                 numberPage(*page);
             return page->numbered ? QString::number(page->numbers.value(row->id)) : QString();
@@ -386,6 +399,11 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
             return QString::number(qint64(index.row()) + 1);
         if (m_rowCount < 0 && m_failed)
             return QString();
+        if (m_rowCount < 0 && held) {
+            m_wantedCount = true;
+            want(-1, false);
+            return unread;
+        }
         if (const Result<int> total = totalRows(); !total) {
             failed(total.failure());
             return QString();
@@ -403,6 +421,51 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+bool PositionsModel::paintingNow() const
+{
+    return WaitingForDatabase() || (m_viewport && m_viewport->paintingActive());
+}
+
+void PositionsModel::want(int page, bool numbers) const
+{
+    QList<int> &wanted = numbers ? m_wantedNumbers : m_wantedPages;
+    if (page >= 0 && !wanted.contains(page))
+        wanted.append(page);
+    if (m_readQueued)
+        return;
+    m_readQueued = true;
+    QTimer::singleShot(0, const_cast<PositionsModel *>(this), &PositionsModel::readWanted);
+}
+
+void PositionsModel::readWanted()
+{
+    // Not in the middle of another step's wait: once it is over.
+    if (WaitingForDatabase()) {
+        QTimer::singleShot(50, this, &PositionsModel::readWanted);
+        return;
+    }
+    m_readQueued = false;
+    const QList<int> pages = std::exchange(m_wantedPages, {});
+    const QList<int> numbered = std::exchange(m_wantedNumbers, {});
+    const bool count = std::exchange(m_wantedCount, false);
+    if (m_failed || m_offered == 0)
+        return;
+    for (const int page : pages) {
+        if (!m_pages.contains(page) && !fetchPage(page))
+            break;
+    }
+    for (const int page : numbered) {
+        if (auto it = m_pages.find(page); it != m_pages.end() && !it->numbered)
+            numberPage(*it);
+    }
+    if (count) {
+        if (const Result<int> total = totalRows(); !total)
+            failed(total.failure());
+    }
+    // the view asks again for what it shows
+    Q_EMIT dataChanged(index(0, 0), index(m_offered - 1, ColumnCount - 1), {Qt::DisplayRole});
 }
 
 QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class AppContext;
+class QWidget;
 
 // The rows of the positions list lvwCustomer. Positions are never deleted, so
 // a listing can hold every position ever scanned; the model therefore keeps
@@ -71,6 +72,11 @@ public:
     // A window that could not be read is read again at the next look; until
     // then the view shows its cells empty and nothing is asked again.
     void retry();
+    // The list paints from the rows it holds: while VIEWPORT paints, or
+    // while the program waits for the database, a row not yet read shows
+    // as "…" and is read right after, then painted again.
+    void paintsOn(const QWidget *viewport) { m_viewport = viewport; }
+    static constexpr const char *Unread = "…";
 
     // The view lays out every row it knows after each sort; these answer
     // without asking the model again per row.
@@ -115,6 +121,11 @@ private:
     bool fetchPage(int page) const;
     void numberPage(Page &page) const;
     void failed(const Failure &failure) const;
+    // Whether a cell asked for now must come from what is held.
+    bool paintingNow() const;
+    // Reads what the painting found missing, once nothing waits.
+    void want(int page, bool numbers) const;
+    void readWanted();
 
     AppContext &m_context;
     QIcon m_icon;
@@ -135,4 +146,9 @@ private:
     mutable int m_anchorRow = -1;
     mutable Row m_anchor;
     mutable bool m_failed = false; // a read for the view failed; none again until retry()
+    const QWidget *m_viewport = nullptr;
+    mutable QList<int> m_wantedPages;    // to read for the painting
+    mutable QList<int> m_wantedNumbers;  // to number for the painting
+    mutable bool m_wantedCount = false;  // the count, for "Pos." counting down
+    mutable bool m_readQueued = false;
 };

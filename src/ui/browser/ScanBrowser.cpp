@@ -68,6 +68,7 @@ ScanBrowser::ScanBrowser(QWidget &window, const Controls &controls, AppContext &
 
     QTreeView *list = m_controls.positionsList;
     list->setModel(m_positions);
+    m_positions->paintsOn(list->viewport());
     list->setSortingEnabled(false); // sorting is done here, by the database
     list->setItemDelegateForColumn(PositionsModel::ColPos, new PositionCellDelegate(list));
     QHeaderView *header = list->header();

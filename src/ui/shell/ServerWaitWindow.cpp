@@ -5,79 +5,24 @@
 #include "ui/shell/CommonServices.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
-#include <QList>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 
-#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 
 // How long a call may take before the window appears.
 constexpr int QuietMs = 1000;
-// How often the windows are served while the call goes on.
-constexpr int ServeMs = 20;
-
-// Keeps the windows that were open when the wait began from being drawn:
-// drawing them would read the database again in the middle of the step.
-// Windows opened meanwhile (the wait window, a message) are drawn.
-class HoldDrawing : public QObject
-{
-public:
-    HoldDrawing()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            if (window->isVisible())
-                m_held.append(window);
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~HoldDrawing() override
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        // what they were not allowed to draw, they draw now
-        for (const QPointer<QWidget> &window : std::as_const(m_held)) {
-            if (window)
-                window->update();
-        }
-    }
-    HoldDrawing(const HoldDrawing &) = delete;
-    HoldDrawing &operator=(const HoldDrawing &) = delete;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::Paint:
-        case QEvent::UpdateRequest:
-        case QEvent::UpdateLater:
-        case QEvent::Expose:
-            break;
-        default:
-            return false;
-        }
-        const QWidget *widget = qobject_cast<const QWidget *>(watched);
-        if (!widget) {
-            const auto *window = qobject_cast<const QWindow *>(watched);
-            widget = window ? QWidget::find(window->winId()) : nullptr;
-            if (!widget)
-                return false;
-        }
-        const QWidget *top = widget->window();
-        return std::any_of(m_held.cbegin(), m_held.cend(),
-                           [top](const QPointer<QWidget> &held) { return held == top; });
-    }
-
-private:
-    QList<QPointer<QWidget>> m_held;
-};
+// How often the countdown and the bound are looked at.
+constexpr int TickMs = 200;
 
 QString leftText(int seconds)
 {
@@ -88,30 +33,65 @@ QString leftText(int seconds)
 class ServerWaitWindow final : public DbWaiting
 {
 public:
-    void wait(DbServerCall &call) override
+    void wait(DbCall &call) override
     {
-        if (call.finishedWithin(QuietMs))
-            return;
-        const HoldDrawing hold;
-        QWidget window(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-        window.setObjectName(QStringLiteral("frmWarten"));
-        window.setWindowTitle(QString::fromLatin1(AppTitle));
-        window.setWindowModality(Qt::ApplicationModal);
-        auto *layout = new QVBoxLayout(&window);
-        auto *waitsFor = new QLabel(
-            QStringLiteral("Warte auf die Antwort des Datenbankservers %1 …").arg(call.server()), &window);
+        // The windows stay painted from what they hold and take no input
+        // meanwhile; after a second the window says what is waited for.
+        QEventLoop loop;
+        call.whenFinished([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
+        std::unique_ptr<QWidget> window;
+        QLabel *waitsFor = nullptr;
+        QLabel *left = nullptr;
+        QPushButton *stop = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            call.expireIfLate();
+            if (!window && waited.elapsed() >= QuietMs) {
+                window = makeWindow(call, waitsFor, left, stop);
+                window->show();
+                // the wait window takes the keyboard and the mouse now
+                loop.quit();
+            }
+            if (window) {
+                waitsFor->setText(call.waitsFor());
+                left->setText(leftText(call.secondsLeft()));
+                stop->setEnabled(stop->isEnabled() && call.canStop());
+            }
+        });
+        tick.start(TickMs);
+        if (!call.finishedWithin(0))
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (window && !call.finishedWithin(0))
+            loop.exec();
+        call.whenFinished({});
+        call.finishedWithin(std::numeric_limits<int>::max());
+    }
+
+private:
+    static std::unique_ptr<QWidget> makeWindow(DbCall &call, QLabel *&waitsFor, QLabel *&left, QPushButton *&stop)
+    {
+        auto window = std::make_unique<QWidget>(QApplication::activeWindow(),
+                                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        window->setObjectName(QStringLiteral("frmWarten"));
+        window->setWindowTitle(QString::fromLatin1(AppTitle));
+        window->setWindowModality(Qt::ApplicationModal);
+        auto *layout = new QVBoxLayout(window.get());
+        waitsFor = new QLabel(call.waitsFor(), window.get());
         waitsFor->setObjectName(QStringLiteral("lblWartetAuf"));
         waitsFor->setWordWrap(true);
-        auto *left = new QLabel(leftText(call.secondsLeft()), &window);
+        left = new QLabel(leftText(call.secondsLeft()), window.get());
         left->setObjectName(QStringLiteral("lblRestzeit"));
-        auto *busy = new QProgressBar(&window);
+        auto *busy = new QProgressBar(window.get());
         busy->setRange(0, 0);
         busy->setTextVisible(false);
-        auto *stop = new QPushButton(QStringLiteral("&Nicht länger warten"), &window);
+        stop = new QPushButton(QStringLiteral("&Nicht länger warten"), window.get());
         stop->setObjectName(QStringLiteral("cmdNichtWarten"));
         stop->setEnabled(call.canStop());
-        QObject::connect(stop, &QPushButton::clicked, stop, [stop, &call] {
-            stop->setEnabled(false);
+        QPushButton *button = stop;
+        QObject::connect(stop, &QPushButton::clicked, stop, [button, &call] {
+            button->setEnabled(false);
             call.stop();
         });
         layout->addWidget(waitsFor);
@@ -120,12 +100,8 @@ public:
         layout->addWidget(stop, 0, Qt::AlignRight);
         waitsFor->setMinimumWidth(460);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        CenterFormOn(&window, window.parentWidget());
-        window.show();
-        while (!call.finishedWithin(ServeMs)) {
-            left->setText(leftText(call.secondsLeft()));
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeSocketNotifiers);
-        }
+        CenterFormOn(window.get(), window->parentWidget());
+        return window;
     }
 };
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// While a step waits for the database server, its calls run on a thread of
-// their own and the program stays alive: after a second a window says which
-// server it waits for and how long at most, and offers to stop waiting. The
-// other windows keep what they show (they are not redrawn from a database
-// that is busy with the step) and take no input until the step goes on.
-// Installed once, on the windows' thread.
+// While a step waits for the database (the server, or the local file that
+// another program holds locked), its calls run on the database thread and the
+// program stays alive: the windows keep painting what they have read and take
+// no input; after a second a window says what is waited for and how long at
+// most, and offers to stop waiting. Installed once, on the windows' thread.
 void InstallServerWaitWindow();

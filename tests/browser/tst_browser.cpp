@@ -1106,6 +1106,7 @@ void TestBrowser::batchAppearsAfterServerRestart()
     if (!onServer())
         QSKIP("the local file tells nothing; the window looks again when it becomes active");
     Fixture f(basicPositions());
+    f.install.db()->exec(QStringLiteral("UPDATE db09_tmp_Nummernkreise SET Wert = '12' WHERE ID = '1'"));
     f.start();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));

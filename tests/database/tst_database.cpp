@@ -7,10 +7,12 @@
 #include "PgCluster.h"
 #include "RealFaults.h"
 #include "ReviewAnswers.h"
+#include "ScriptedDialogs.h"
 #include "TestInstall.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/export/ExportTarget.h"
+#include "core/scanner/Cs1504Driver.h"
 #include "core/scanner/ImportStep.h"
 #include "core/scanner/ScannerDriver.h"
 #include "ui/shell/CommonServices.h"
@@ -25,7 +27,9 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QLocalSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -36,6 +40,9 @@
 namespace {
 
 const QString ChildVariable = QStringLiteral("TARVOLO_TEST_IMPORT_CHILD");
+// FOLDER|COMPUTER|BATCHES: a computer that stores BATCHES batches of two labels
+// into the installation FOLDER's database and ends with 0 when each was stored.
+const QString StoreChildVariable = QStringLiteral("TARVOLO_TEST_STORE_CHILD");
 
 PgCluster *cluster()
 {
@@ -109,6 +116,27 @@ struct Desk
 // One computer of the several-computers test, run as a program of its own:
 // TARVOLO_TEST_IMPORT_CHILD = "URI|ROUNDS|SERIAL|PREFIX". Imports ROUNDS
 // times the same 20 labels PREFIX-1 … from its own emulator into the server.
+int storeChild()
+{
+    const QStringList task = qEnvironmentVariable(qPrintable(StoreChildVariable)).split(QLatin1Char('|'));
+    if (task.size() != 3)
+        return 3;
+    ScriptedDialogs dialogs;
+    Cs1504Driver scanner(task[0]);
+    AppContext context(task[0], dialogs, scanner);
+    int failures = 0;
+    for (int b = 0; b < task[2].toInt(); ++b) {
+        const QList<ScanRecord> records{label(QStringLiteral("T%1-%2-1").arg(task[1]).arg(b)),
+                                        label(QStringLiteral("T%1-%2-2").arg(task[1]).arg(b))};
+        const Result<ImportOutcome> stored = ImportStep::Store(context, records, std::nullopt, std::nullopt);
+        if (!stored)
+            qWarning("%s", qPrintable(stored.failure().cause));
+        if (!stored || stored->stored != 2)
+            ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int importChild()
 {
     const QStringList task = qEnvironmentVariable(qPrintable(ChildVariable)).split(QLatin1Char('|'));
@@ -209,6 +237,7 @@ private Q_SLOTS:
     void pausedServer();
     void stopWaitingForTheServer();
     void lockedLocalFile();
+    void commitAnswerHeldBack();
 };
 
 void TestDatabase::statementsAgree()
@@ -275,33 +304,31 @@ void TestDatabase::counterUnderConcurrency()
     TestInstall install;
     ON_ENGINE(install);
     // four computers storing 15 batches each at the same moment
-    constexpr int Threads = 4;
+    constexpr int Computers = 4;
     constexpr int Batches = 15;
-    std::atomic<int> failures{0};
-    QList<QThread *> threads;
-    for (int t = 0; t < Threads; ++t) {
-        threads << QThread::create([&install, &failures, t] {
-            AppContext context(install.folder(), install.dialogs, install.context().scanner);
-            for (int b = 0; b < Batches; ++b) {
-                const QList<ScanRecord> records{label(QStringLiteral("T%1-%2-1").arg(t).arg(b)),
-                                                label(QStringLiteral("T%1-%2-2").arg(t).arg(b))};
-                const Result<ImportOutcome> stored = ImportStep::Store(context, records, std::nullopt, std::nullopt);
-                if (!stored)
-                    qWarning("%s", qPrintable(stored.failure().cause));
-                if (!stored || stored->stored != 2)
-                    ++failures;
-            }
-        });
-        threads.last()->start();
+    QList<QProcess *> computers;
+    for (int t = 0; t < Computers; ++t) {
+        auto *process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(StoreChildVariable, QStringLiteral("%1|%2|%3").arg(install.folder()).arg(t).arg(Batches));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QCoreApplication::applicationFilePath(), {});
+        computers << process;
     }
-    for (QThread *thread : threads) {
-        QVERIFY(thread->wait(120000));
-        delete thread;
+    int failures = 0;
+    for (QProcess *process : computers) {
+        QVERIFY(process->waitForFinished(120000));
+        if (process->exitCode() != 0) {
+            qWarning("%s", process->readAll().constData());
+            ++failures;
+        }
+        delete process;
     }
-    QCOMPARE(failures.load(), 0);
+    QCOMPARE(failures, 0);
     auto db = install.db();
     QCOMPARE(db->scalar(QStringLiteral("SELECT Wert FROM db09_tmp_Nummernkreise WHERE ID = '1'")),
-             QString::number(Threads * Batches));
+             QString::number(Computers * Batches));
     // every batch holds the two labels of one store, and no other
     DbRows batches = db->query(QStringLiteral("SELECT ScanID, COUNT(*) AS n, MIN(ANR) AS a, MAX(ANR) AS z "
                                               "FROM db03_ArtikelScan GROUP BY ScanID"));
@@ -311,7 +338,7 @@ void TestDatabase::counterUnderConcurrency()
         QCOMPARE(batches.text(QStringLiteral("n")), QStringLiteral("2"));
         QCOMPARE(batches.text(QStringLiteral("a")).chopped(2), batches.text(QStringLiteral("z")).chopped(2));
     }
-    QCOMPARE(seen, Threads * Batches);
+    QCOMPARE(seen, Computers * Batches);
 }
 
 void TestDatabase::locationFromIni_data()
@@ -1062,6 +1089,7 @@ void TestDatabase::pausedServer()
         step();
         const qint64 took = clock.elapsed();
         pg->resume();
+        QTest::qWait(300); // the windows are idle again before the next action
         const QString shown = install.dialogs.texts().join(QStringLiteral("\n---\n"));
         if (took > 30000)
             return QStringLiteral("the step took %1 ms: %2").arg(took).arg(shown);
@@ -1171,21 +1199,27 @@ void TestDatabase::lockedLocalFile()
         if (!holder.waitForReadyRead(20000) || holder.readAllStandardOutput().trimmed() != "gesperrt")
             return QStringLiteral("python3 cannot lock the database file");
         install.dialogs.clear();
+        // whoever waits reads the window, then does not want to wait longer
         QString waitShown = QStringLiteral("(no wait window)");
-        QTimer::singleShot(1600, desk.window.get(), [&waitShown] {
-            waitShown = WaitWindowText();
+        QTimer looking;
+        QObject::connect(&looking, &QTimer::timeout, desk.window.get(), [&waitShown, &looking] {
             for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (auto *stop = window->findChild<QPushButton *>(QStringLiteral("cmdNichtWarten"));
-                    stop && stop->isVisible())
-                    stop->click();
+                auto *stop = window->findChild<QPushButton *>(QStringLiteral("cmdNichtWarten"));
+                if (!stop || !stop->isVisible() || !stop->isEnabled())
+                    continue;
+                waitShown = WaitWindowText();
+                looking.stop();
+                stop->click();
             }
         });
+        looking.start(100);
         QElapsedTimer clock;
         clock.start();
         step();
         const qint64 took = clock.elapsed();
         holder.closeWriteChannel();
         holder.waitForFinished(20000);
+        QTest::qWait(300); // the windows are idle again before the next action
         const QString shown = install.dialogs.texts().join(QStringLiteral("\n---\n"));
         if (took > 15000)
             return QStringLiteral("the step took %1 ms").arg(took);
@@ -1213,11 +1247,103 @@ void TestDatabase::lockedLocalFile()
     QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
 }
 
+// Forwards a loopback TCP port to the test server's socket, on a thread of
+// its own; after the first COMMIT that passes it, that connection's answers
+// are held back, as by a network that fails at the worst moment.
+class CommitSwallower : public QObject
+{
+public:
+    explicit CommitSwallower(QString socketFile) : m_socketFile(std::move(socketFile))
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(this, [this] {
+            m_server = new QTcpServer(this);
+            m_server->listen(QHostAddress::LocalHost);
+            connect(m_server, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *client = m_server->nextPendingConnection())
+                    forward(client);
+            });
+            m_port = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~CommitSwallower() override
+    {
+        QMetaObject::invokeMethod(this, [this] { delete m_server; m_server = nullptr; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    bool swallowed() const { return m_swallowed; }
+
+private:
+    void forward(QTcpSocket *client)
+    {
+        auto *server = new QLocalSocket(client);
+        auto holding = std::make_shared<bool>(false);
+        connect(client, &QTcpSocket::readyRead, server, [this, client, server, holding] {
+            const QByteArray bytes = client->readAll();
+            server->write(bytes);
+            if (!m_swallowed && bytes.contains(QByteArrayLiteral("COMMIT\0"))) {
+                m_swallowed = true;
+                *holding = true;
+            }
+        });
+        connect(server, &QLocalSocket::readyRead, client, [client, server, holding] {
+            const QByteArray bytes = server->readAll();
+            if (!*holding)
+                client->write(bytes);
+        });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(server, &QLocalSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        server->connectToServer(m_socketFile);
+    }
+
+    QString m_socketFile;
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_swallowed{false};
+};
+
+// The answer to an import's COMMIT does not come: the program does not say
+// nothing was stored, it looks the batch up by its upload record on a new
+// connection, finds it stored, and erases the scanner as after any import.
+void TestDatabase::commitAnswerHeldBack()
+{
+    NEED_CLUSTER(pg);
+    TestInstall install;
+    QVERIFY(install.useServer());
+    const QString target = install.databaseTarget();
+    const QString database = QUrl(target).path().mid(1);
+    CommitSwallower proxy(pg->socketFile());
+    QVERIFY(proxy.port() > 0);
+    QVERIFY(DbLocation::writeServer(install.path(QStringLiteral("DATA")),
+                                    QStringLiteral("postgresql://tarvolo@127.0.0.1:%1/%2?sslmode=disable")
+                                        .arg(proxy.port())
+                                        .arg(database))
+                .ok());
+    const ServerDeadline deadline(3000);
+    Desk desk(install);
+    Cs1504Emulator emulator(desk.link(), Cs1504Emulator::code39Labels(12, 10));
+    QVERIFY2(emulator.started(), qPrintable(emulator.error()));
+    install.dialogs.clear();
+    desk.read();
+    QVERIFY(proxy.swallowed());
+    const QString shown = install.dialogs.texts().join(QLatin1Char('\n'));
+    QVERIFY2(!shown.contains(QStringLiteral("nicht gespeichert")), qPrintable(shown));
+    DbConnection direct(target);
+    QCOMPARE(count(direct, QStringLiteral("db03_ArtikelScan")), 12);
+    QCOMPARE(emulator.state(QStringLiteral("clears")), 1);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(qPrintable(ChildVariable)))
         return importChild();
+    if (qEnvironmentVariableIsSet(qPrintable(StoreChildVariable)))
+        return storeChild();
     TestDatabase test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,4 +1,5 @@
 #include "core/db/Database.h"
+#include "core/db/DbThread.h"
 
 #include "core/app/FileErrors.h"
 #include "core/db/Schema.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -82,6 +84,8 @@ constexpr int KeptStatements = 64;
 constexpr int KeptConnections = 4;
 
 
+void closeKeptConnections();
+
 // The database thread: every connection of the program is opened, used and
 // closed on it, one call after the other. Made at the first use; it closes
 // what it kept open and ends with the application.
@@ -97,9 +101,6 @@ public:
     bool running() const { return !m_ended.load(); }
     void post(std::function<void()> job) { QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection); }
 
-    // What the thread closes before it ends (on the thread).
-    std::function<void()> closeKept;
-
 private:
     DatabaseThread() : m_thread(new QThread), m_context(new QObject)
     {
@@ -112,9 +113,8 @@ private:
     static void end()
     {
         DatabaseThread &self = instance();
-        self.post([&self] {
-            if (self.closeKept)
-                self.closeKept();
+        self.post([] {
+            closeKeptConnections();
             QThread::currentThread()->quit();
         });
         self.m_thread->wait();
@@ -203,6 +203,9 @@ public:
     }
     bool pastBound() const { return Clock::now() >= m_until; }
     void noteLocked() { m_locked = true; }
+    // The call failed because its wait was ended (stopped, or past its bound).
+    void noteGivenUp() { m_givenUp = true; }
+    bool givenUp() const { return m_givenUp; }
 
     bool finishedWithin(int milliseconds) override
     {
@@ -272,6 +275,7 @@ private:
     bool m_connecting = false;
     Ended m_endedBy = Ended::No;
     std::atomic<bool> m_locked{false};
+    std::atomic<bool> m_givenUp{false};
 };
 
 // While another program holds the local file locked, the call waits in
@@ -321,6 +325,50 @@ void await(ThreadCall &call)
     }
     while (!call.finishedWithin(100))
         call.expireIfLate();
+}
+
+// The databases the windows' thread stopped waiting for, with the message
+// that ended the wait: the rest of that step (its event log entry, a second
+// statement) is not kept waiting for them again. Forgotten as soon as the
+// windows are idle again (no wait, no modal window), so the next action
+// asks again at once.
+class GivenUp
+{
+public:
+    static GivenUp &instance()
+    {
+        static GivenUp *givenUp = new GivenUp;
+        return *givenUp;
+    }
+    void note(const QString &target, const QString &message)
+    {
+        m_messages.insert(target, message);
+        if (!m_forget) {
+            m_forget = new QTimer;
+            m_forget->setInterval(100);
+            QObject::connect(m_forget, &QTimer::timeout, m_forget, [this] {
+                if (waitDepth() > 0 || QGuiApplication::modalWindow())
+                    return;
+                m_messages.clear();
+                m_forget->stop();
+            });
+        }
+        m_forget->start();
+    }
+    std::optional<QString> message(const QString &target) const
+    {
+        const auto found = m_messages.constFind(target);
+        return found == m_messages.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+
+private:
+    QHash<QString, QString> m_messages;
+    QTimer *m_forget = nullptr;
+};
+
+bool onWindowsThread()
+{
+    return installedWaiting.load() && QThread::currentThread() == waitingThread.load();
 }
 
 PGconn *pgConnection(const QSqlDriver *driver);
@@ -595,12 +643,15 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<Session>>> m_idle;
 };
 
-// On the database thread only.
+// On the database thread only; closed before it ends, never destroyed
+// (the program's end may not touch a connection from another thread).
 ServerConnections &serverConnections()
 {
-    static ServerConnections connections;
-    return connections;
+    static ServerConnections *connections = new ServerConnections;
+    return *connections;
 }
+
+void closeKeptConnections() { serverConnections().clear(); }
 } // namespace
 
 
@@ -684,6 +735,11 @@ auto runOn(const DbLink &link, Work &&work) -> std::invoke_result_t<Work>
         return work();
     if (!thread.running())
         throw DbError(QStringLiteral("Das Programm wird beendet; die Datenbank ist geschlossen."));
+    const bool windows = onWindowsThread();
+    if (windows) {
+        if (const std::optional<QString> message = GivenUp::instance().message(link.file))
+            throw DbError(*message);
+    }
     auto call = std::make_shared<ThreadCall>(link.server, link.file, link.bound());
     std::optional<std::conditional_t<std::is_void_v<Value>, int, Value>> result;
     call->setJob([&] {
@@ -696,6 +752,16 @@ auto runOn(const DbLink &link, Work &&work) -> std::invoke_result_t<Work>
     });
     thread.post([call] { call->run(); });
     await(*call);
+    if (windows && call->givenUp()) {
+        try {
+            call->rethrow();
+        } catch (const DbError &error) {
+            // what became of an unanswered COMMIT is looked up at once
+            if (!error.outcomeUnknown())
+                GivenUp::instance().note(link.file, error.message());
+            throw;
+        }
+    }
     call->rethrow();
     if constexpr (!std::is_void_v<Value>)
         return std::move(*result);
@@ -895,8 +961,11 @@ Result<DbLocation> DbLocation::current(const QString &dataFolder)
 
 DbError DbLink::failure(const QSqlError &error, const QSqlDriver *driver)
 {
-    const ThreadCall *call = ThreadCall::current();
+    ThreadCall *call = ThreadCall::current();
     const Ended ended = call ? call->endedBy() : Ended::No;
+    const int primary = codeOf(error) & 0xFF;
+    if (call && ended != Ended::No)
+        call->noteGivenUp();
     if (engine == DbConnection::Engine::SQLite) {
         const QString shown = QDir::toNativeSeparators(file);
         if (ended == Ended::Stopped)
@@ -905,7 +974,6 @@ DbError DbLink::failure(const QSqlError &error, const QSqlDriver *driver)
                                .arg(shown));
         // "database is locked" after the wait for the lock: another program
         // holds the file
-        const int primary = codeOf(error) & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || ended == Ended::Late)
             return DbError(DbText::locked(shown), codeOf(error));
         QString cause;
@@ -1259,6 +1327,8 @@ void InstallDbWaiting(DbWaiting *waiting)
 }
 
 bool WaitingForDatabase() { return waitDepth() > 0; }
+
+void RunOnDatabaseThread(const std::function<void()> &work) { runOn(DbLink(QString()), work); }
 
 int DbConnection::socket() const { return m_link->socket.load(); }
 

@@ -399,7 +399,10 @@ Result<ImportOutcome> Store(AppContext &context, const QList<ScanRecord> &record
                == records.size();
     });
     if (!found)
-        return Failure(QString(), unanswered + QStringLiteral(" Nachsehen ging nicht: ") + found.failure().cause);
+        return Failure(QStringLiteral("Ob die Barcodes gespeichert wurden, ist unbekannt; der Scanner wurde nicht "
+                                      "gelöscht. Lesen Sie ihn noch einmal aus, sobald die Datenbank wieder antwortet: "
+                                      "schon gespeicherte Barcodes werden dabei nicht noch einmal gespeichert."),
+                       unanswered + QStringLiteral(" Nachsehen ging nicht: ") + found.failure().cause);
     if (found.value())
         return stored;
     return Failure(QString(), QStringLiteral("Der Datenbankserver hat das Speichern nicht bestätigt; nachgesehen: "

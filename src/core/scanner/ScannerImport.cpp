@@ -84,8 +84,11 @@ ScannerImportResult ScannerImport::store(const ScannerReading &reading, bool era
         m_context, reading.holdsBarcodes() ? reading.records : QList<ScanRecord>(), std::nullopt, upload);
     if (!saved) {
         m_line(QStringLiteral("Barcodes konnten nicht gespeichert werden!"));
-        result.failure = Failure{QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner wurde "
-                                                "nicht gelöscht."),
+        // a step whose outcome is unknown says so itself
+        result.failure = Failure{saved.failure().message.isEmpty()
+                                     ? QStringLiteral("Die Barcodes konnten nicht gespeichert werden; der Scanner "
+                                                      "wurde nicht gelöscht.")
+                                     : saved.failure().message,
                                  saved.failure().cause};
         return result;
     }

@@ -188,6 +188,8 @@ bool PgCluster::giveToServer(const QString &folder)
     return user && ::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid) == 0;
 }
 
+QString PgCluster::socketFile() const { return QStringLiteral("%1/.s.PGSQL.%2").arg(m_data).arg(Port); }
+
 QString PgCluster::uri(const QString &database, const QString &user) const
 {
     return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database, m_data).arg(Port);

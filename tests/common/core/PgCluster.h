@@ -27,6 +27,9 @@ public:
     // The connection URI of DATABASE for USER; more parameters follow with "&".
     QString uri(const QString &database, const QString &user = QStringLiteral("tarvolo")) const;
 
+    // The socket file the server listens on.
+    QString socketFile() const;
+
     // Stops and starts the server, for the faults of a lost server.
     bool stop();
     bool start();

@@ -1,4 +1,5 @@
 #include "RealFaults.h"
+#include "core/db/DbThread.h"
 
 #include "PgCluster.h"
 #include "TestInstall.h"
@@ -53,28 +54,46 @@ bool TestMount::makeReadOnly()
     return runMount({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), m_target});
 }
 
-PermissionsBindRoot::PermissionsBindRoot()
+namespace {
+// Switches root's power to pass over file permissions off (or back on with
+// the EFFECTIVE set it had) for the calling thread; true when it was off.
+bool dropOverride(quint32 effective[2])
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::geteuid() != 0 || ::syscall(SYS_capget, &header, data) != 0)
-        return;
-    m_effective[0] = data[0].effective;
-    m_effective[1] = data[1].effective;
+        return false;
+    effective[0] = data[0].effective;
+    effective[1] = data[1].effective;
     data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-    m_dropped = ::syscall(SYS_capset, &header, data) == 0;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+void restoreOverride(const quint32 effective[2])
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    ::syscall(SYS_capget, &header, data);
+    data[0].effective = effective[0];
+    data[1].effective = effective[1];
+    ::syscall(SYS_capset, &header, data);
+}
+} // namespace
+
+PermissionsBindRoot::PermissionsBindRoot()
+{
+    // here and where the database's files are opened
+    m_dropped = dropOverride(m_effective);
+    if (m_dropped)
+        RunOnDatabaseThread([this] { m_droppedThere = dropOverride(m_effectiveThere); });
 }
 
 PermissionsBindRoot::~PermissionsBindRoot()
 {
-    if (!m_dropped)
-        return;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    ::syscall(SYS_capget, &header, data);
-    data[0].effective = m_effective[0];
-    data[1].effective = m_effective[1];
-    ::syscall(SYS_capset, &header, data);
+    if (m_droppedThere)
+        RunOnDatabaseThread([this] { restoreOverride(m_effectiveThere); });
+    if (m_dropped)
+        restoreOverride(m_effective);
 }
 
 bool RunKilledAtFileSize(const QStringList &arguments, qint64 limit, QString *output)

@@ -34,7 +34,7 @@ private:
 };
 
 // While it lives, root's power to pass over file permissions is switched
-// off for this thread, so a folder without write permission refuses the test
+// off for this thread and the database thread, so a folder without write permission refuses the test
 // as it refuses any user. Other users have no such power; then it does nothing.
 class PermissionsBindRoot
 {
@@ -47,6 +47,8 @@ public:
 private:
     bool m_dropped = false;
     quint32 m_effective[2] = {0, 0};
+    bool m_droppedThere = false; // on the database thread
+    quint32 m_effectiveThere[2] = {0, 0};
 };
 
 // Runs this test program again as a child with ARGUMENTS, its files limited

@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeView>
 

@@ -23,7 +23,6 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -1123,7 +1122,10 @@ void TestBrowser::batchAppearsAfterServerRestart()
     other.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(other.waitForFinished(120000));
     QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, other.readAll().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.selector().size()), entries + 1, 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(int(f.selector().size()) == entries + 1,
+                              qPrintable(f.selector().join(QLatin1Char(' ')) + QStringLiteral(" / ")
+                                         + f.install.dialogs.texts().join(QLatin1Char('\n'))),
+                              5000);
     QVERIFY2(f.install.dialogs.shown.isEmpty(), qPrintable(f.install.dialogs.texts().join(QLatin1Char('\n'))));
 }
 

@@ -25,8 +25,6 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>

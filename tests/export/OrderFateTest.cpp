@@ -271,11 +271,17 @@ void OrderFateTest::databaseAwayAfterTheShopAnswered()
     away.reset();
     QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
 
-    // back: still "wird gesendet" until the journal takes the answer over
-    QCOMPARE(journal(fixture.install), QStringList{QStringLiteral("XML|wird gesendet|")});
+    // back: still "wird gesendet" until the journal takes the answer over;
+    // a halted server may still carry out the change that was on its way to
+    // it (its answer did not come, so the run could not know), and then the
+    // journal holds the answer already
+    const QStringList before = journal(fixture.install);
+    const bool carriedOut = paused && before == QStringList{QStringLiteral("XML|übertragen|101")};
+    QVERIFY2(before == QStringList{QStringLiteral("XML|wird gesendet|")} || carriedOut,
+             qPrintable(before.join(QLatin1Char(' '))));
     const Result<OrderRepair::Repaired> repaired = OrderRepair::run(fixture.context());
     QVERIFY(repaired);
-    QCOMPARE(repaired->carried, 1);
+    QCOMPARE(repaired->carried, carriedOut ? 0 : 1);
     QCOMPARE(repaired->unknown, 0);
     QCOMPARE(journal(fixture.install), QStringList{QStringLiteral("XML|übertragen|101")});
     QVERIFY(ShopAnswers::read(fixture.install.path(QStringLiteral("DATA"))).isEmpty());

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QMap>
 #include <QPointer>
-#include <QSqlRecord>
 
 class SetSetupWindow;
 

@@ -392,6 +392,15 @@ QString notAnswered(const QString &server, int seconds = (serverDeadlineMs.load(
         .arg(seconds);
 }
 
+// A change the server may have stored although its answer did not come.
+DbError unknownOutcome(const QString &server, const QString &cause)
+{
+    return DbError(QStringLiteral("Die Antwort des Datenbankservers %1 auf das Speichern ist ausgeblieben; ob "
+                                  "gespeichert wurde, ist unbekannt. %2")
+                       .arg(server, cause))
+        .markOutcomeUnknown();
+}
+
 QString waitStopped(const QString &server)
 {
     return QStringLiteral("Das Warten auf den Datenbankserver %1 wurde abgebrochen; der Vorgang wurde nicht zu Ende "
@@ -1003,7 +1012,16 @@ DbError DbLink::failure(const QSqlError &error, const QSqlDriver *driver)
         return DbError(QStringLiteral("SQL-Fehler: %1").arg(describe(error)), codeOf(error));
     }
     PGconn *connection = pgConnection(driver);
-    const bool lost = ended != Ended::No || !connection || PQstatus(connection) == CONNECTION_BAD;
+    // The client library does not always mark a connection the server
+    // closed (a restart) as bad at once; its words and the SQLSTATE tell.
+    const QString state = error.nativeErrorCode();
+    const QString text = error.text();
+    const bool closed = state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01")
+                        || state == QLatin1String("57P02") || state == QLatin1String("57P03")
+                        || text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
+                        || text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
+                        || text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive);
+    const bool lost = ended != Ended::No || !connection || PQstatus(connection) == CONNECTION_BAD || closed;
     broken = broken || lost;
     if (ended == Ended::Stopped)
         return DbError(waitStopped(server));
@@ -1058,8 +1076,8 @@ QSqlQuery DbLink::run(const QString &sql, const QVariantList &values, bool *kept
         // meanwhile (restarted) fails at its first statement: it is
         // replaced, and the statement runs on the new one.
         const ThreadCall *call = ThreadCall::current();
-        if (attemptNo == 0 && broken && fromPool && statements == 1 && !inTransaction
-            && (!call || call->endedBy() == Ended::No)) {
+        const bool cut = call && call->endedBy() != Ended::No;
+        if (attemptNo == 0 && broken && fromPool && statements == 1 && !inTransaction && !cut) {
             query = QSqlQuery();
             close();
             broken = false;
@@ -1068,6 +1086,12 @@ QSqlQuery DbLink::run(const QString &sql, const QVariantList &values, bool *kept
             statements = 0;
             continue;
         }
+        // A change outside a transaction that was sent but not answered in
+        // time may still be carried out when the server goes on.
+        static const QRegularExpression change(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (onServer() && cut && !inTransaction && change.match(sql).hasMatch())
+            throw unknownOutcome(server, error.message());
         throw error;
     }
 }
@@ -1552,10 +1576,7 @@ void DbConnection::commit()
             // The server may have stored it before the answer was lost.
             if (link.onServer() && link.broken) {
                 link.inTransaction = false;
-                throw DbError(QStringLiteral("Die Antwort des Datenbankservers %1 auf das Speichern ist ausgeblieben; "
-                                             "ob gespeichert wurde, ist unbekannt. %2")
-                                  .arg(link.server, error.message()))
-                    .markOutcomeUnknown();
+                throw unknownOutcome(link.server, error.message());
             }
             throw;
         }

@@ -4,7 +4,6 @@
 #include "core/db/Schema.h"
 #include "core/settings/SystemRecord.h"
 
-#include <QSqlRecord>
 #include <QStringList>
 
 namespace {

@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "RealFaults.h"
 #include "ReviewAnswers.h"
 #include "ScriptedDialogs.h"
+#include "TestClasses.h"
 #include "TestInstall.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
@@ -1207,6 +1208,7 @@ void TestDatabase::lockedLocalFile()
                     continue;
                 waitShown = WaitWindowText();
                 looking.stop();
+                keepScreenshot(window, QStringLiteral("frmWarten-gesperrt"));
                 stop->click();
             }
         });

@@ -400,7 +400,7 @@ void OrderFateTest::runStillGoingIsLeftAlone()
     // opening the Bestellungen window mends what cannot be going any more
     OrdersWindow window(fixture.context(), {});
     QTableWidget *orders = window.orders();
-    QCOMPARE(orders->rowCount(), 4);
+    QTRY_COMPARE(orders->rowCount(), 4); // read once the window is there
     QCOMPARE(orders->item(0, 1)->text(), QStringLiteral("PC-C"));
     QCOMPARE(orders->item(0, 6)->text(), QStringLiteral("Textdatei: nicht ausgeführt; Webshop: unbekannt"));
     QCOMPARE(orders->item(1, 6)->text(), QStringLiteral("Textdatei: offen; Webshop: wird gesendet"));

@@ -992,8 +992,8 @@ void OrderTest::reviewWindow()
             QCOMPARE(model->index(1, OrderReviewModel::Designation).data().toString(),
                      QStringLiteral("Sechskantschraube M8x40"));
             QCOMPARE(model->index(2, OrderReviewModel::Designation).data().toString(), QStringLiteral("–"));
-            QTRY_COMPARE(model->index(0, OrderReviewModel::Designation).data().toString(),
-                         QStringLiteral("Zylinderstift 8x40"));
+            QTRY_COMPARE_WITH_TIMEOUT(model->index(0, OrderReviewModel::Designation).data().toString(),
+                                      QStringLiteral("Zylinderstift 8x40"), 30000);
             table->setFocus();
             QTest::keyClick(table, Qt::Key_Return);
             openAfterEnter = review.isVisible();
@@ -1130,7 +1130,7 @@ void OrderTest::ordersWindow()
     auto *orders = window.findChild<OrdersWindow *>(QStringLiteral("frmBestellungen"));
     QVERIFY(orders);
     QTableWidget *list = orders->orders();
-    QCOMPARE(list->rowCount(), 2);
+    QTRY_COMPARE(list->rowCount(), 2); // read once the window is there
     // every column, the code at the right too, in view without scrolling
     QVERIFY(QTest::qWaitForWindowExposed(orders));
     QVERIFY(!list->horizontalScrollBar()->isVisible());

@@ -312,6 +312,8 @@ void await(ThreadCall &call)
         return;
     }
     if (windows) {
+        if (call.finishedWithin(50))
+            return;
         QEventLoop loop;
         QTimer bound;
         QObject::connect(&bound, &QTimer::timeout, &loop, [&call] { call.expireIfLate(); });

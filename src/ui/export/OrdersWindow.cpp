@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,8 +109,9 @@ OrdersWindow::OrdersWindow(AppContext &context, std::function<void(qint64)> orde
     InstallHelpKey(m_context, this, QStringLiteral("Sourcecode/def/5bestell.htm#a2"));
     // Esc closes (the dialog's own); Tab leaves the tables
     InstallWindowKeys(this, nullptr, false);
-    reload();
     CenterForm(this);
+    // read once the window is there: it stays painted while the journal is read
+    QTimer::singleShot(0, this, &OrdersWindow::reload);
 }
 
 void OrdersWindow::reload()

@@ -19,6 +19,8 @@
 
 namespace {
 
+// How long a call may take before the windows are served while it goes on.
+constexpr int QuickMs = 50;
 // How long a call may take before the window appears.
 constexpr int QuietMs = 1000;
 // How often the countdown and the bound are looked at.
@@ -35,6 +37,10 @@ class ServerWaitWindow final : public DbWaiting
 public:
     void wait(DbCall &call) override
     {
+        // Nearly every call is over within a few milliseconds: it is not
+        // worth serving the windows (and what their timers start) meanwhile.
+        if (call.finishedWithin(QuickMs))
+            return;
         // The windows stay painted from what they hold and take no input
         // meanwhile; after a second the window says what is waited for.
         QEventLoop loop;

@@ -975,7 +975,9 @@ DbError DbLink::failure(const QSqlError &error, const QSqlDriver *driver)
     ThreadCall *call = ThreadCall::current();
     const Ended ended = call ? call->endedBy() : Ended::No;
     const int primary = codeOf(error) & 0xFF;
-    if (call && ended != Ended::No)
+    // the user stopped waiting, or the server did not answer in time: the
+    // rest of the step does not wait again
+    if (call && (ended == Ended::Stopped || (ended == Ended::Late && onServer())))
         call->noteGivenUp();
     if (engine == DbConnection::Engine::SQLite) {
         const QString shown = QDir::toNativeSeparators(file);
